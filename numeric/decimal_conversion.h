@@ -1,0 +1,22 @@
+#pragma once
+// Decimal to double: the nearest double of an integer significand times a
+// power of ten, as the input fields and the scratch file need it.
+//
+//   decimalToDouble(15, -1)      -> 1.5
+//   decimalToDouble(1, -400)     -> 0          (underflow is not an error)
+//   decimalToDouble(1, 400)      -> nullopt    (beyond the range of a double)
+
+#include <cstdint>
+#include <optional>
+
+namespace zevivad {
+
+std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10);
+
+// Parses a number of the form [sign] digits [. digits] [(E|e) [sign] digits]
+// occupying all of [first, last), to the nearest double. nullopt when the
+// text is not of that form; *tooLarge is set when it is, but lies beyond the
+// range of a double.
+std::optional<double> parseDecimalNumber(const char* first, const char* last, bool* tooLarge);
+
+}  // namespace zevivad

@@ -1,0 +1,60 @@
+#include "numeric/floating_point.h"
+
+#include <fenv.h>
+#include <signal.h>
+#include <cstdlib>
+
+namespace zevivad {
+namespace {
+
+MathFaultHandler currentHandler = nullptr;
+
+void onFloatingPointSignal(int, siginfo_t* info, void*) {
+  MathFault fault = MathFault::Invalid;
+  switch (info->si_code) {
+    case FPE_FLTDIV:
+    case FPE_INTDIV:
+      fault = MathFault::DivideByZero;
+      break;
+    case FPE_FLTOVF:
+      fault = MathFault::Overflow;
+      break;
+    default:
+      fault = MathFault::Invalid;
+      break;
+  }
+  raiseMathFault(fault, nullptr);
+}
+
+}  // namespace
+
+void setMathFaultHandler(MathFaultHandler handler) { currentHandler = handler; }
+
+void enableFloatingPointTraps() {
+  struct sigaction action {};
+  action.sa_sigaction = onFloatingPointSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+}
+
+void raiseMathFault(MathFault fault, const char* function) {
+  if (currentHandler != nullptr) currentHandler(fault, function);
+  std::abort();  // a handler that returns is a programming error
+}
+
+OverflowTrapMask::OverflowTrapMask()
+    : wasEnabled_((fegetexcept() & FE_OVERFLOW) != 0) {
+  if (wasEnabled_) fedisableexcept(FE_OVERFLOW);
+}
+
+OverflowTrapMask::~OverflowTrapMask() {
+  if (wasEnabled_) {
+    feclearexcept(FE_OVERFLOW);
+    feenableexcept(FE_OVERFLOW);
+  }
+}
+
+}  // namespace zevivad

@@ -1,0 +1,46 @@
+#pragma once
+// The floating-point environment of a run. Invalid operations, divisions by
+// zero and overflows of the basic operations trap and end the run; underflow,
+// denormal operands and inexact results do not. The mathematical functions of
+// checked_math.h report their own faults through the same path, so no
+// formula of the method ever checks anything itself.
+
+namespace zevivad {
+
+enum class MathFault {
+  Invalid,         // basic operation: invalid (0/0, inf - inf, ...)
+  DivideByZero,    // basic operation: finite / 0
+  Overflow,        // basic operation: result too large for a double
+  Domain,          // function argument outside its domain
+  Singularity,     // function pole
+  ResultOverflow,  // function result too large
+  TotalLoss,       // function argument too large for any precision
+};
+
+// Called with the fault and, for the function faults, the function's name
+// ("sqrt", "pow", "log10", "exp", "cos"); must not return. It may be called
+// from a signal handler, so it may only use async-signal-safe operations.
+using MathFaultHandler = void (*)(MathFault fault, const char* function);
+
+void setMathFaultHandler(MathFaultHandler handler);
+
+// Unmasks the invalid, divide-by-zero and overflow traps and routes them to
+// the handler.
+void enableFloatingPointTraps();
+
+[[noreturn]] void raiseMathFault(MathFault fault, const char* function);
+
+// While alive, the overflow trap is masked: for the few library calls whose
+// overflow is reported as a function fault instead.
+class OverflowTrapMask {
+ public:
+  OverflowTrapMask();
+  ~OverflowTrapMask();
+  OverflowTrapMask(const OverflowTrapMask&) = delete;
+  OverflowTrapMask& operator=(const OverflowTrapMask&) = delete;
+
+ private:
+  bool wasEnabled_;
+};
+
+}  // namespace zevivad

@@ -1,0 +1,180 @@
+#include "report/decimal16.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace zevivad {
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+constexpr u64 kPow10[] = {1ull,
+                          10ull,
+                          100ull,
+                          1000ull,
+                          10000ull,
+                          100000ull,
+                          1000000ull,
+                          10000000ull,
+                          100000000ull,
+                          1000000000ull,
+                          10000000000ull,
+                          100000000000ull,
+                          1000000000000ull,
+                          10000000000000ull,
+                          100000000000000ull,
+                          1000000000000000ull,
+                          10000000000000000ull,
+                          100000000000000000ull,
+                          1000000000000000000ull,
+                          10000000000000000000ull};
+
+// Just enough of an unsigned big integer for exact scaling of a double by
+// powers of two and ten: m * 10^340 and m * 2^1025 both fit.
+class BigInteger {
+ public:
+  explicit BigInteger(u64 value) { limbs_[0] = value; }
+
+  void multiply(u64 factor) {
+    u128 carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      u128 product = static_cast<u128>(limbs_[i]) * factor + carry;
+      limbs_[i] = static_cast<u64>(product);
+      carry = product >> 64;
+    }
+    if (carry != 0) limbs_[size_++] = static_cast<u64>(carry);
+  }
+
+  // floor(this / divisor)
+  void divide(u64 divisor) {
+    u128 remainder = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      u128 current = (remainder << 64) | limbs_[i];
+      limbs_[i] = static_cast<u64>(current / divisor);
+      remainder = current % divisor;
+    }
+    trim();
+  }
+
+  void shiftLeft(int bits) {
+    int words = bits / 64;
+    int rest = bits % 64;
+    if (words > 0) {
+      for (int i = size_ - 1; i >= 0; --i) limbs_[i + words] = limbs_[i];
+      for (int i = 0; i < words; ++i) limbs_[i] = 0;
+      size_ += words;
+    }
+    if (rest > 0) {
+      u64 carry = 0;
+      for (int i = 0; i < size_; ++i) {
+        u64 next = limbs_[i] >> (64 - rest);
+        limbs_[i] = (limbs_[i] << rest) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_[size_++] = carry;
+    }
+  }
+
+  // floor(this / 2^bits)
+  void shiftRight(int bits) {
+    int words = bits / 64;
+    int rest = bits % 64;
+    if (words >= size_) {
+      size_ = 1;
+      limbs_[0] = 0;
+      return;
+    }
+    for (int i = 0; i + words < size_; ++i) limbs_[i] = limbs_[i + words];
+    for (int i = size_ - words; i < size_; ++i) limbs_[i] = 0;
+    size_ -= words;
+    if (rest > 0) {
+      for (int i = 0; i < size_; ++i) {
+        u64 high = (i + 1 < size_) ? limbs_[i + 1] << (64 - rest) : 0;
+        limbs_[i] = (limbs_[i] >> rest) | high;
+      }
+    }
+    trim();
+  }
+
+  u64 low() const { return limbs_[0]; }
+
+ private:
+  void trim() {
+    while (size_ > 1 && limbs_[size_ - 1] == 0) --size_;
+  }
+  u64 limbs_[24] = {};
+  int size_ = 1;
+};
+
+// floor(m * 2^binaryExponent * 10^decimalExponent), known to fit 64 bits.
+u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
+  if (decimalExponent >= 0 && decimalExponent <= 19 && binaryExponent > -128 &&
+      binaryExponent <= 0) {
+    u128 product = static_cast<u128>(m) * kPow10[decimalExponent];
+    return static_cast<u64>(product >> (-binaryExponent));
+  }
+  BigInteger n(m);
+  // Every multiplication first, then the divisions: a chain of floors of
+  // divisions by whole numbers is the floor of the whole division.
+  for (int k = decimalExponent; k > 0; k -= 19) n.multiply(kPow10[k > 19 ? 19 : k]);
+  if (binaryExponent > 0) n.shiftLeft(binaryExponent);
+  for (int k = -decimalExponent; k > 0; k -= 19) n.divide(kPow10[k > 19 ? 19 : k]);
+  if (binaryExponent < 0) n.shiftRight(-binaryExponent);
+  return n.low();
+}
+
+}  // namespace
+
+Decimal16 toDecimal16(double x) {
+  Decimal16 result;
+  if (x == 0.0) return result;
+
+  u64 bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  result.negative = (bits >> 63) != 0;
+  int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  u64 m = bits & ((u64{1} << 52) - 1);
+  int q;  // |x| = m * 2^q
+  if (biased == 0) {
+    q = -1074;
+  } else {
+    m |= u64{1} << 52;
+    q = biased - 1075;
+  }
+
+  // floor(log2 |x|) gives floor(log10 |x|) + 1 or one less: 78913 / 2^18
+  // stands for log10(2) exactly enough for every binary exponent of a
+  // double, so e is the exponent or one below it.
+  int log2x = q + 63 - std::countl_zero(m);
+  int e = ((log2x * 78913) >> 18) + 1;
+
+  // twice |x| scaled to 16 digits before the point, floored: its last bit
+  // says whether the rest is at least one half.
+  u64 twice = scaledFloor(m, q + 1, 16 - e);
+  while (twice >= 2 * kPow10[16]) {
+    twice /= 10;
+    ++e;
+  }
+  u64 s = twice >> 1;
+  if ((twice & 1) != 0) ++s;  // half up
+  if (s == kPow10[16]) {
+    s = kPow10[15];
+    ++e;
+  }
+
+  char digits[16];
+  for (int i = 15; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + s % 10);
+    s /= 10;
+  }
+  int length = 16;
+  while (length > 1 && digits[length - 1] == '0') --length;
+  std::memcpy(result.digits, digits, 16);
+  result.length = length;
+  result.exponent = e;
+  return result;
+}
+
+}  // namespace zevivad

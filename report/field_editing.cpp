@@ -1,0 +1,113 @@
+#include "report/field_editing.h"
+
+#include <charconv>
+
+#include "numeric/floating_point.h"
+#include "report/decimal16.h"
+
+namespace zevivad {
+namespace {
+
+void appendJustified(std::string& out, std::string_view text, int width) {
+  if (static_cast<int>(text.size()) > width) {
+    out.append(static_cast<std::size_t>(width), '*');
+    return;
+  }
+  out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  out.append(text);
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double x, int width, int decimals) {
+  Decimal16 decimal = toDecimal16(x);
+  char digits[17];
+  int length = decimal.length;
+  for (int k = 0; k < length; ++k) digits[k] = decimal.digits[k];
+
+  bool minus = decimal.negative;
+  int i = decimal.exponent;       // digits before the point
+  int n = decimals + decimal.exponent;  // digits to print
+  if (n < 0) {
+    i = -decimals;
+    n = 0;
+    length = 0;
+    minus = false;
+  } else {
+    if (length > n) {
+      bool up = digits[n] >= '5';
+      length = n;
+      if (up) {
+        int k = n - 1;
+        while (k >= 0 && digits[k] == '9') {
+          digits[k] = '0';
+          --k;
+        }
+        if (k >= 0) {
+          ++digits[k];
+        } else {  // the carry ran out of digits
+          digits[0] = '1';
+          length = 1;
+          ++i;
+          ++n;
+        }
+      }
+    }
+    bool allZero = true;
+    for (int k = 0; k < length; ++k) allZero = allZero && digits[k] == '0';
+    if (allZero) minus = false;
+  }
+
+  char text[400];
+  int t = 0;
+  int next = 0;  // next digit of s
+  auto digit = [&]() { return next < length ? digits[next++] : '0'; };
+  if (minus) text[t++] = '-';
+  if (i == 0 && n == 0) text[t++] = '0';
+  for (int k = 0; k < i; ++k) text[t++] = digit();
+  text[t++] = '.';
+  int after = 0;
+  for (int k = 0; k < -i && after < decimals; ++k, ++after) text[t++] = '0';
+  for (; after < decimals; ++after) text[t++] = digit();
+  appendJustified(out, std::string_view(text, static_cast<std::size_t>(t)), width);
+}
+
+void appendInteger(std::string& out, std::int32_t v, int width) {
+  char text[16];
+  auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  appendJustified(out, std::string_view(text, static_cast<std::size_t>(end - text)), width);
+}
+
+void appendText(std::string& out, std::string_view s, int width) {
+  if (static_cast<int>(s.size()) <= width) {
+    out.append(static_cast<std::size_t>(width) - s.size(), ' ');
+    out.append(s);
+  } else {
+    out.append(s.substr(0, static_cast<std::size_t>(width)));
+  }
+}
+
+std::string editFixed(double x, int width, int decimals) {
+  std::string out;
+  appendFixed(out, x, width, decimals);
+  return out;
+}
+
+std::string editInteger(std::int32_t v, int width) {
+  std::string out;
+  appendInteger(out, v, width);
+  return out;
+}
+
+std::string editText(std::string_view s, int width) {
+  std::string out;
+  appendText(out, s, width);
+  return out;
+}
+
+std::int32_t truncateToInt32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) raiseMathFault(MathFault::Invalid, nullptr);
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace zevivad

@@ -1,0 +1,25 @@
+#pragma once
+// The free number form of the scratch file, from the 16-digit significand s
+// and exponent e of toDecimal16:
+//   1 <= e <= 7 (1 <= |x| < 10^7): e digits, the point, exactly 15 digits;
+//   otherwise, zero included: one digit, the point, 15 digits, E, the
+//   exponent e - 1 with its sign and exactly three digits.
+// Digits beyond s are zeros; no plus sign before a positive value.
+//
+//   12         -> "12.000000000000000"
+//   0.25       -> "2.500000000000000E-001"
+//   0, -0      -> "0.000000000000000E+000"
+//   -0.05      -> "-5.000000000000000E-002"
+//   9999999    -> "9999999.000000000000000"
+//   1e7        -> "1.000000000000000E+007"
+
+#include <string>
+
+namespace zevivad {
+
+// Writes the form into out (room for 24 characters); returns its length.
+int formatFreeNumber(double x, char* out);
+
+void appendFreeNumber(std::string& out, double x);
+
+}  // namespace zevivad

@@ -1,0 +1,205 @@
+#include "report/report_writer.h"
+
+#include <string>
+#include <vector>
+
+#include "report/field_editing.h"
+
+namespace zevivad {
+namespace {
+
+const LineFormat kPageHeader(
+    "'1',6(/),"
+    "5X,'PRORACUN KOMPONENATA OTPORA I PROPULZIJE STATISTICKOM METODOM',3X,'str.',I2,/,"
+    "5X,'     prema: Zevivadu i Mennenu (1982) i Zevivadu (1984)',2(/),"
+    "5X,'Identifikacija objekta       : ',A30,/,"
+    "5X,'Identifikacija proracuna     : ',A30,/,"
+    "5X,'Ulazni podaci prema datoteci : ',A30,2(/)");
+
+// A page-1 line: 5 blanks, a 42-character label, the value, the unit text.
+LineFormat dataLine(const char* label, const char* field, const char* unit) {
+  std::string notation = std::string("5X,'") + label + "'," + field;
+  if (unit != nullptr) notation += std::string(",'") + unit + "'";
+  return LineFormat(notation);
+}
+
+const LineFormat kHullTitle("5X,'GEOMETRIJSKI PODACI TRUPA'");
+const LineFormat kCoefficientTitle("5X,'KOEFICIJENTI TRUPA'");
+const LineFormat kPropellerTitle("/,5X,'VIJAK'");
+const LineFormat kDiagramTitle("5X,'DIJAGRAM SLOBODNE VOZNJE MODELA VIJKA'");
+const LineFormat kDiagramLabels("5X,'   Jo       KTm    10xKQm      etaO      KTpr   10xKQpr'");
+const LineFormat kDiagramRow("5X,F5.3,5F10.3");
+
+const LineFormat kResistanceHeading(
+    "10X,'K O E F I C I J E N T I   K O M P O N E N ','A T A   O T P O R A',/,"
+    "10X,'-------------------------------------------------------------',/,/,"
+    "9X,'V',5X,'Fn',5X,'CF',4X,'CPV',3X,'CAPP',6X,'CW',4X,'CPB',4X,'CPT',5X,'CA',6X,'CT',/,"
+    "6X,'cvor',7X,3(2X,'x1000'),3X,'x1000',3(2X,'x1000'),3X,'x1000',/");
+const LineFormat kResistanceRow("5X,F5.2,4F7.3,F8.3,3F7.3,F8.3");
+
+const LineFormat kPropulsionHeading(
+    "3(/),20X,'K O M P O N E N T E   P R O P U L Z I J E',/,"
+    "20X,'-----------------------------------------',/,/,"
+    "5X,'Vcvor',6X,'w',6X,'t',5X,'jO',5X,'KT',6X,'KQ',4X,'etaO',3X,'etaH',3X,'etaR',3X,'etaD',/");
+const LineFormat kPropulsionRow("5X,F5.2,4F7.3,F8.4,1X,4F7.3");
+
+const LineFormat kPowerHeading(
+    "12X,'P R O G N O Z A   V I J K U   P R E D A N E   ','S N A G E',/,"
+    "12X,'-------------------------------------------------------',/,/,"
+    "9X,'V',6X,'RT',7X,'PE',7X,'PD',7X,'N',5X,'kp',6X,'PDk',5X,'kn',6X,'Nk',/,"
+    "6X,'cvor',6X,'kN',2(7X,'kW'),3X,'o/min',14X,'kW',10X,'o/min',/");
+const LineFormat kPowerRow("5X,F5.2,F8.1,2F9.1,F8.1,F7.3,F9.1,F7.3,F8.1");
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
+  OpenError error{};
+  auto file = files.openOrCreate(kReportFileName, &error);
+  if (!file) {
+    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
+                         Statement::Open, kReportFileName);
+  }
+  return std::unique_ptr<ReportWriter>(
+      new ReportWriter(std::make_unique<BufferedFile>(std::move(file), kReportFileName)));
+}
+
+Status ReportWriter::record(std::string_view text, bool) {
+  if (Status s = file_->write(text)) return s;
+  return file_->write("\r\n");
+}
+
+Status ReportWriter::writePageHeader(const InputDeck& deck, int page) {
+  return writeFormatted(*this, kPageHeader,
+                        {std::int32_t{page}, std::string_view(deck.objectTitle),
+                         std::string_view(deck.calculationTitle), std::string_view(deck.deckFileName)});
+}
+
+Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+  struct Line {
+    const char* label;
+    const char* unit;
+    double value;
+  };
+  static const char* F = "F10.3";
+  const Line hullLines[] = {
+      {"Duljina na vodnoj liniji ________________ ", " m", hull.LWL},
+      {"Duljina iznedju okomica _________________ ", " m", deck.LPP},
+      {"Sirina __________________________________ ", " m", deck.B},
+      {"Gaz srednji _____________________________ ", " m", hull.T},
+      {"    na pramcu ___________________________ ", " m", deck.TF},
+      {"    na krmi _____________________________ ", " m", deck.TA},
+      {"Udaljenost tezista istisnine od K.O. ____ ", " m", deck.LCB},
+      {"Volumen istisnine _______________________ ", " m3", deck.VOL},
+      {"Oplakana povrsina _______________________ ", " m2", hull.S},
+      {"Hrapavost trupa _________________________ ", " mm", deck.ks * 1000.0},
+      {"Poprecna povrsina krmenog transoma ______ ", " m2", deck.AT},
+      {"Parametar oblika krme ___________________ ", nullptr, deck.Cstern},
+      {"Ulazni kut vodne linije (1/2) ___________ ", " stup.", hull.iE},
+      {"Poprecna povrsina pramcanog bulba _______ ", " m2", deck.ABT},
+      {"Teziste povrsine bulba iznad osnovice ___ ", " m", hull.hB},
+      {"Ukupna povrsina privjesaka ______________ ", " m2", hull.SAPP},
+      {"Ukupni faktor privjesaka ________________ ", nullptr, hull.k2eq},
+      {"Promjer otvora pramcanog propulzora _____ ", " m", deck.dTH},
+      {"Faktor  otpora pramcanog propulzora _____ ", nullptr, deck.CBTO},
+  };
+  const Line coefficientLines[] = {
+      {"Koeficijent istisnine, blok _____________ ", nullptr, hull.CB},
+      {"                       prizmaticki ______ ", nullptr, hull.CP},
+      {"Koeficijent punoce glavnog rebra ________ ", nullptr, hull.CM},
+      {"Koeficijent punoce vodne linije _________ ", nullptr, hull.CWP},
+  };
+
+  if (Status s = writeFormatted(*this, kHullTitle, {})) return s;
+  for (const Line& line : hullLines) {
+    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
+  }
+  if (Status s = writeFormatted(*this, kCoefficientTitle, {})) return s;
+  for (const Line& line : coefficientLines) {
+    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
+  }
+
+  if (Status s = writeFormatted(*this, kPropellerTitle, {})) return s;
+  const std::int32_t propellers = truncateToInt32(deck.Np);
+  if (Status s = writeFormatted(*this, dataLine("Broj vijaka _____________________________ ", "I10", nullptr),
+                                {propellers}))
+    return s;
+  const std::int32_t blades = truncateToInt32(deck.Z);
+  if (Status s = writeFormatted(*this, dataLine("Broj krila vijka ________________________ ", "I10", nullptr),
+                                {blades}))
+    return s;
+  const Line propellerLines[] = {
+      {"Promjer _________________________________ ", " m", deck.D},
+      {"Visina osovine iznad osnovice ___________ ", " m", deck.hS},
+      {"Omjer uspona ____________________________ ", nullptr, deck.P / deck.D},
+      {"Omjer rasirene povrsine _________________ ", nullptr, deck.AEA0},
+      {"Hrapavost povrsine vijka ________________ ", " mm", deck.kprop * 1000.0},
+      {"Duljina  profila na r/R=0.75 ____________ ", " m", deck.c075},
+      {"Debljina profila na r/R=0.75 ____________ ", " m", deck.tc075 * deck.c075},
+  };
+  for (const Line& line : propellerLines) {
+    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
+  }
+
+  if (Status s = writeFormatted(*this, kDiagramTitle, {})) return s;
+  if (Status s = writeFormatted(*this, kDiagramLabels, {})) return s;
+  if (deck.IJ != 1) {
+    for (int I = 1; I <= deck.IJ; ++I) {
+      const OpenWaterRow row = openWaterRow(deck, fits, I);
+      if (Status s = writeFormatted(*this, kDiagramRow,
+                                    {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
+        return s;
+    }
+  }
+  return std::nullopt;
+}
+
+Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {
+  if (Status s = writePageHeader(deck, 2)) return s;
+  if (Status s = writeFormatted(*this, kResistanceHeading, {})) return s;
+  if (Status s = speeds.rewind()) return s;
+  for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
+    auto read = speeds.readNext();
+    if (!read.ok()) return read.failure();
+    const SpeedResult& r = read.value();
+    if (Status s = writeFormatted(*this, kResistanceRow,
+                                  {r.V, r.Fn, r.CF * 1000.0, r.CPV * 1000.0, r.CAPP * 1000.0, r.CW * 1000.0,
+                                   r.CPB * 1000.0, r.CPT * 1000.0, r.CA * 1000.0, r.CT * 1000.0}))
+      return s;
+  }
+
+  if (Status s = writeFormatted(*this, kPropulsionHeading, {})) return s;
+  if (Status s = speeds.rewind()) return s;
+  for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
+    auto read = speeds.readNext();
+    if (!read.ok()) return read.failure();
+    const SpeedResult& r = read.value();
+    if (Status s = writeFormatted(*this, kPropulsionRow,
+                                  {r.V, r.w, r.t, r.J, r.KT, r.KQ, r.etaO, r.etaH, r.etaR, r.etaD}))
+      return s;
+  }
+  return std::nullopt;
+}
+
+Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) {
+  if (Status s = speeds.rewind()) return s;
+  if (Status s = writePageHeader(deck, 3)) return s;
+  if (Status s = writeFormatted(*this, kPowerHeading, {})) return s;
+  for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
+    auto read = speeds.readNext();
+    if (!read.ok()) return read.failure();
+    const SpeedResult& r = read.value();
+    if (Status s = writeFormatted(*this, kPowerRow, {r.V, r.RT, r.PE, r.PD, r.N, r.kp, r.PDk, r.kn, r.Nk}))
+      return s;
+  }
+  return std::nullopt;
+}
+
+Status ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
+                                 SpeedResultFile& speeds) {
+  if (Status s = writePageHeader(deck, 1)) return s;
+  if (Status s = writePage1(deck, hull, fits)) return s;
+  if (Status s = writePage2(deck, speeds)) return s;
+  return writePage3(deck, speeds);
+}
+
+}  // namespace zevivad

@@ -1,0 +1,48 @@
+#pragma once
+// The report "ZEVIVAD.PRT": three pages for a line printer, each beginning
+// with a 14-line header whose first line is the page-eject mark "1".
+//   page 1  hull data, hull coefficients, propeller data, and the measured
+//           open-water diagram against the fitted one;
+//   page 2  resistance coefficients (x1000) and propulsion components;
+//   page 3  power prediction.
+// The per-speed tables are printed from the scratch file, read back from its
+// start once per table. Every line ends with CR LF; the first line written
+// shortens the file, so an earlier report is replaced as a whole.
+
+#include <memory>
+
+#include "hull/hull_form.h"
+#include "propulsion/open_water_fits.h"
+#include "report/line_format.h"
+#include "report/speed_result_file.h"
+#include "run/buffered_file.h"
+#include "run/input_deck.h"
+
+namespace zevivad {
+
+inline constexpr const char* kReportFileName = "ZEVIVAD.PRT";
+
+class ReportWriter : private RecordSink {
+ public:
+  static Result<std::unique_ptr<ReportWriter>> open(FileSystem& files);
+
+  Status rewind() { return file_->rewind(); }
+  // Pages 1, 2 and 3. The open-water rows come from the fits (none when
+  // IJ = 1).
+  Status writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
+                     SpeedResultFile& speeds);
+  Status close() { return file_->close(); }
+
+ private:
+  explicit ReportWriter(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}
+  Status record(std::string_view text, bool openEnd) override;
+
+  Status writePageHeader(const InputDeck& deck, int page);
+  Status writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
+  Status writePage2(const InputDeck& deck, SpeedResultFile& speeds);
+  Status writePage3(const InputDeck& deck, SpeedResultFile& speeds);
+
+  std::unique_ptr<BufferedFile> file_;
+};
+
+}  // namespace zevivad

@@ -1,0 +1,83 @@
+#include "report/speed_result_file.h"
+
+#include "numeric/decimal_conversion.h"
+#include "numeric/floating_point.h"
+#include "report/free_number.h"
+
+namespace zevivad {
+namespace {
+
+constexpr int kLineBudget = 79;  // characters, the record's first blank not counted
+constexpr std::size_t kValueWidth = 24;
+
+void appendRecordText(std::string& out, const SpeedResult& result) {
+  out.push_back(' ');
+  int budgetLeft = kLineBudget;
+  bool first = true;
+  char text[24];
+  for (double value : valuesInOrder(result)) {
+    // The first value of the record takes 24 characters, every later one a
+    // separating blank more; a value that does not fit what is left of the
+    // line's budget starts a new line.
+    int width = first ? 24 : 25;
+    if (width >= budgetLeft) {
+      out.append("\r\n");
+      budgetLeft = kLineBudget;
+    }
+    if (!first) out.push_back(' ');
+    std::size_t length = static_cast<std::size_t>(formatFreeNumber(value, text));
+    out.append(kValueWidth - length, ' ');
+    out.append(text, length);
+    budgetLeft -= width;
+    first = false;
+  }
+  out.append("\r\n");
+}
+
+}  // namespace
+
+std::string speedRecordText(const SpeedResult& result) {
+  std::string text;
+  appendRecordText(text, result);
+  return text;
+}
+
+Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files) {
+  OpenError error{};
+  auto file = files.openOrCreate(kScratchFileName, &error);
+  if (!file) {
+    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
+                         Statement::Open, kScratchFileName);
+  }
+  return std::unique_ptr<SpeedResultFile>(
+      new SpeedResultFile(std::make_unique<BufferedFile>(std::move(file), kScratchFileName)));
+}
+
+Status SpeedResultFile::append(const SpeedResult& result) {
+  line_.clear();
+  appendRecordText(line_, result);
+  if (Status s = file_->write(line_)) return s;
+  ++speedCount_;
+  return std::nullopt;
+}
+
+Result<SpeedResult> SpeedResultFile::readNext() {
+  SpeedResult result;
+  for (double* field : fieldsInOrder(result)) {
+    auto word = file_->nextWord();
+    if (!word.ok()) return word.failure();
+    if (word.value().empty()) return Failure::file(FailureCode::F6501, Statement::Read, kScratchFileName);
+    bool tooLarge = false;
+    std::optional<double> value =
+        parseDecimalNumber(word.value().data(), word.value().data() + word.value().size(), &tooLarge);
+    if (!value) {
+      if (tooLarge) raiseMathFault(MathFault::Overflow, nullptr);
+      return Failure::file(FailureCode::F6103, Statement::Read, kScratchFileName);
+    }
+    *field = *value;
+  }
+  if (Status s = file_->skipLine()) return *s;
+  return result;
+}
+
+}  // namespace zevivad

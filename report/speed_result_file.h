@@ -1,0 +1,45 @@
+#pragma once
+// The scratch file "ZEVIVAD.TMP" of per-speed results. append writes a
+// record as nine 75-character lines of three values in the free number form,
+// right-justified in 24 characters with one blank before each (the record's
+// first line begins with one blank more); readNext reads the next 27
+// blank-separated numbers back to the nearest double and skips the rest of
+// the line.
+//
+// The file is opened unchanged; the first append of the run shortens it at
+// its start, so a run without a speed leaves an earlier file as it was.
+
+#include <cstdint>
+#include <memory>
+
+#include "run/buffered_file.h"
+#include "run/speed_result.h"
+
+namespace zevivad {
+
+inline constexpr const char* kScratchFileName = "ZEVIVAD.TMP";
+
+class SpeedResultFile {
+ public:
+  static Result<std::unique_ptr<SpeedResultFile>> open(FileSystem& files);
+
+  Status rewind() { return file_->rewind(); }
+  Status append(const SpeedResult& result);
+  Result<SpeedResult> readNext();
+  Status close() { return file_->close(); }
+
+  // The number of records appended since the speed range was started.
+  std::int64_t speedCount() const { return speedCount_; }
+  void startSpeedRange() { speedCount_ = 0; }
+
+ private:
+  explicit SpeedResultFile(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}
+  std::unique_ptr<BufferedFile> file_;
+  std::int64_t speedCount_ = 0;
+  std::string line_;
+};
+
+// The text append writes for one record, CR LF line ends included.
+std::string speedRecordText(const SpeedResult& result);
+
+}  // namespace zevivad

@@ -1,0 +1,16 @@
+// zevivad: resistance and propulsion of a ship by the statistical method,
+// from one input deck to the report ZEVIVAD.PRT.
+
+#include "run/posix_platform.h"
+#include "run/run_sequence.h"
+
+int main(int argc, char** argv) {
+  zevivad::installRunFaultHandling();
+  zevivad::FdSource consoleIn(0);
+  zevivad::FdSink standardOut(1);
+  zevivad::FdSink errorOut(2);
+  zevivad::PosixFileSystem files;
+  zevivad::Platform platform{consoleIn, standardOut, errorOut, files, {}};
+  for (int i = 1; i < argc; ++i) platform.arguments.emplace_back(argv[i]);
+  return zevivad::runProgram(platform);
+}

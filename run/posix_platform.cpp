@@ -1,0 +1,105 @@
+#include "run/posix_platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zevivad {
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t written = ::write(fd, data, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+long readSome(int fd, char* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+OpenError classify(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return OpenError::NotFound;
+    default:
+      return OpenError::AccessDenied;
+  }
+}
+
+class PosixDataFile : public DataFile {
+ public:
+  PosixDataFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  ~PosixDataFile() override { close(); }
+  long read(char* buffer, std::size_t n) override { return readSome(fd_, buffer, n); }
+  bool write(const char* data, std::size_t n) override { return fd_ >= 0 && writeAll(fd_, data, n); }
+  bool rewind() override { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
+  bool truncateAtPosition() override {
+    if (!regular_) return true;
+    off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    return position >= 0 && ::ftruncate(fd_, position) == 0;
+  }
+  bool close() override {
+    if (fd_ < 0) return true;
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+  bool regular_;
+};
+
+}  // namespace
+
+FdSource::~FdSource() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+long FdSource::read(char* buffer, std::size_t n) { return readSome(fd_, buffer, n); }
+
+bool FdSink::write(const char* data, std::size_t n) { return writeAll(fd_, data, n); }
+
+std::unique_ptr<ByteSource> PosixFileSystem::openForReading(const std::string& name,
+                                                            OpenError* error) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = classify(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    *error = OpenError::AccessDenied;
+    return nullptr;
+  }
+  return std::make_unique<FdSource>(fd, true);
+}
+
+std::unique_ptr<DataFile> PosixFileSystem::openOrCreate(const std::string& name, OpenError* error) {
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = classify(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return std::make_unique<PosixDataFile>(fd, regular);
+}
+
+}  // namespace zevivad

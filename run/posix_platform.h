@@ -1,0 +1,34 @@
+#pragma once
+// The real machine: file descriptors 0, 1, 2 and the POSIX file system.
+
+#include "run/platform.h"
+
+namespace zevivad {
+
+class FdSource : public ByteSource {
+ public:
+  explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+  ~FdSource() override;
+  long read(char* buffer, std::size_t n) override;
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool write(const char* data, std::size_t n) override;
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) override;
+  std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) override;
+};
+
+}  // namespace zevivad

@@ -1,0 +1,30 @@
+#pragma once
+// One run of the program, start to end:
+//   1  the prompt " Datoteka: " and the deck name (30 columns, trimmed; a
+//      blank reply falls back to the first command-line argument, then to
+//      the question "UNIT 1? " until a name is typed);
+//   2  the deck, "ZEVIVAD.TMP" and "ZEVIVAD.PRT" opened without clearing;
+//   3  cards K1 to K9, the check of IJ, the defaults (and the refusal of a
+//      speed range that never ends);
+//   4  the speed-independent phase: hull form, blade section and open-water
+//      fits, hull coefficients, propulsion factors, scale correction,
+//      wave-resistance anchors;
+//   5  the speed loop, one record per speed appended to the scratch file;
+//   6  the report; "Stop - Program terminated." and exit status 0.
+// A run-time failure ends the run at once with its report on the error
+// output, every file closed with what is buffered written, and status 1,
+// 129, 131 or 132.
+
+#include "run/platform.h"
+
+namespace zevivad {
+
+// Runs the program on the platform; returns the exit status. Arithmetic and
+// function faults do not return: they end the process with their report.
+int runProgram(Platform& platform);
+
+// Routes the faults of the floating-point environment to the end of the run:
+// report on the standard error output, buffered files written, exit.
+void installRunFaultHandling();
+
+}  // namespace zevivad

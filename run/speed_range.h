@@ -1,0 +1,26 @@
+#pragma once
+// The speed range in m/s: from V1 to V2 in steps of dV (knots times 0.5144),
+// the last speed admitted within 0.001 m/s. The speed is accumulated by
+// repeated addition and never recomputed from the number of steps.
+
+#include "run/input_deck.h"
+
+namespace zevivad {
+
+struct SpeedRange {
+  double VmsFirst = 0;
+  double VmsStep = 0;
+  double VmsLast = 0;
+
+  // The loop test before every speed, the first included.
+  bool admits(double Vms) const;
+  double next(double Vms) const { return VmsStep + Vms; }
+  bool empty() const { return !admits(VmsFirst); }
+  // A non-empty range whose step is not positive, or too small to move the
+  // speed anywhere in the range, would never end.
+  bool neverEnds() const;
+};
+
+SpeedRange speedRangeOf(const InputDeck& deck);
+
+}  // namespace zevivad
