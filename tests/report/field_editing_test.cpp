@@ -1,0 +1,107 @@
+#include "report/field_editing.h"
+
+#include <gtest/gtest.h>
+
+#include "report/free_number.h"
+
+namespace zevivad {
+namespace {
+
+TEST(EditFixed, RoundsTheSignificandHalfUpAndFillsTheField) {
+  struct Case {
+    double x;
+    int w;
+    int d;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.125, 4, 2, " .13"},
+      {0.145, 4, 2, " .15"},   // significand 145, though the double lies below
+      {0.135, 4, 2, " .14"},
+      {0.0, 10, 3, "      .000"},
+      {-0.0, 10, 3, "      .000"},
+      {0.25, 7, 3, "   .250"},
+      {-0.25, 7, 3, "  -.250"},
+      {0.5, 5, 3, " .500"},
+      {0.213, 7, 3, "   .213"},
+      {1e-5, 7, 3, "   .000"},
+      {-1e-5, 7, 3, "   .000"},
+      {-0.0004, 7, 3, "   .000"},
+      {-0.0005, 7, 3, "  -.001"},
+      {0.0005, 7, 3, "   .001"},
+      {0.996, 5, 2, " 1.00"},
+      {9.96, 5, 1, " 10.0"},
+      {99.96, 5, 1, "100.0"},
+      {999.96, 5, 1, "*****"},
+      {0.995, 3, 2, "***"},
+      {-1.25, 5, 2, "-1.25"},
+      {-12.5, 4, 1, "****"},
+      {12.0, 5, 2, "12.00"},
+      {100.0, 5, 2, "*****"},  // a speed of 100 knots
+      {99.994, 5, 2, "99.99"},
+      {99.995, 5, 2, "*****"},
+      {205.0, 10, 3, "   205.000"},
+      {7737.2954, 10, 3, "  7737.295"},
+      {0.0235, 8, 4, "   .0235"},
+      {1e7, 9, 1, "*********"},  // an effective power of 10^7 kW
+      {9999999.94, 9, 1, "9999999.9"},
+      {0.4, 5, 0, "   0."},
+      {0.6, 5, 0, "   1."},
+      {-0.4, 5, 0, "   0."},
+      {1234.5, 8, 0, "   1235."},
+      {1.5e20, 25, 2, " 150000000000000000000.00"},  // digits beyond s are zeros
+      {0.123456789, 12, 10, " .1234567890"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(editFixed(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
+}
+
+TEST(EditInteger, RightJustifiedOrAsterisks) {
+  EXPECT_EQ(editInteger(3, 2), " 3");
+  EXPECT_EQ(editInteger(-1, 10), "        -1");
+  EXPECT_EQ(editInteger(0, 3), "  0");
+  EXPECT_EQ(editInteger(123, 2), "**");
+  EXPECT_EQ(editInteger(-2147483647 - 1, 11), "-2147483648");
+}
+
+TEST(EditText, PadsOrCuts) {
+  EXPECT_EQ(editText("AB", 4), "  AB");
+  EXPECT_EQ(editText("ABCDE", 3), "ABC");
+  EXPECT_EQ(editText("SHIP  ", 6), "SHIP  ");  // trailing blanks kept
+}
+
+TEST(TruncateToInt32, TowardZeroAndInvalidOutsideTheRange) {
+  EXPECT_EQ(truncateToInt32(2.9), 2);
+  EXPECT_EQ(truncateToInt32(-1.5), -1);
+  EXPECT_EQ(truncateToInt32(-0.9), 0);
+  EXPECT_EQ(truncateToInt32(2147483647.9), 2147483647);
+  EXPECT_EQ(truncateToInt32(-2147483648.9), -2147483647 - 1);
+}
+
+TEST(FreeNumber, FixedFormForOneToTenToTheSeven) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12.0, "12.000000000000000"},
+      {0.25, "2.500000000000000E-001"},
+      {0.0, "0.000000000000000E+000"},
+      {-0.0, "0.000000000000000E+000"},
+      {-0.05, "-5.000000000000000E-002"},
+      {1e7, "1.000000000000000E+007"},
+      {1e7 - 1, "9999999.000000000000000"},
+      {1.0, "1.000000000000000"},
+      {0.9999999999999999, "9.999999999999999E-001"},
+      {0.99999999999999995, "1.000000000000000"},  // the nearest double is 1
+      {498.0775186943381, "498.077518694338100"},
+      {1.0 / 3.0, "3.333333333333333E-001"},
+      {-1234.5678, "-1234.567800000000000"},
+      {1.7976931348623157e308, "1.797693134862316E+308"},
+      {5e-324, "4.940656458412465E-324"},
+      {1.5e-100, "1.500000000000000E-100"},
+  };
+  for (const auto& c : cases) EXPECT_EQ([&] { std::string s; appendFreeNumber(s, c.x); return s; }(), c.text) << c.x;
+}
+
+}  // namespace
+}  // namespace zevivad
