@@ -199,7 +199,8 @@ Status ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, co
   if (Status s = writePageHeader(deck, 1)) return s;
   if (Status s = writePage1(deck, hull, fits)) return s;
   if (Status s = writePage2(deck, speeds)) return s;
-  return writePage3(deck, speeds);
+  if (Status s = writePage3(deck, speeds)) return s;
+  return file_->flush();  // a write failure still belongs to the report
 }
 
 }  // namespace zevivad

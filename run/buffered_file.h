@@ -27,6 +27,8 @@ class BufferedFile {
   const std::string& name() const { return name_; }
 
   Status write(std::string_view text);
+  // Writes out pending output.
+  Status flush() { return flushOutput(); }
   // Completes pending output and positions the file at its start.
   Status rewind();
   // The next blank-separated word of the input (blanks, CR and LF separate
