@@ -1,0 +1,339 @@
+// End-to-end runs of the real program in a temporary directory: whole
+// output files compared with expected files, and the ends of a run with
+// their exit status, console texts, failure reports and file states.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBinary = ZEVIVAD_BINARY;
+const fs::path kData = ZEVIVAD_E2E_DATA;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class RunDirectory {
+ public:
+  RunDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "zevivad-e2e-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~RunDirectory() { fs::remove_all(dir_); }
+
+  fs::path operator/(const std::string& name) const { return dir_ / name; }
+  void put(const std::string& name, const std::string& text) const { writeFile(dir_ / name, text); }
+  void copyDeck(const std::string& name) const { fs::copy_file(kData / "decks" / name, dir_ / name); }
+  std::string get(const std::string& name) const { return readFile(dir_ / name); }
+  bool has(const std::string& name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
+
+  // Runs the program here with the given console input and arguments.
+  Outcome run(const std::string& input, const std::vector<std::string>& arguments = {}) const {
+    fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    writeFile(in, input);
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+          e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(i, 0);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(kBinary.c_str())};
+      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(kBinary.c_str(), argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+    outcome.out = readFile(out);
+    outcome.err = readFile(err);
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find("\r\n", begin);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 2;
+  }
+  return lines;
+}
+
+// The layout rules of the report that hold for every deck.
+void checkReportLayout(const std::string& report, int IJ, int speeds) {
+  auto lines = linesOf(report);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(52 + (IJ == 1 ? 0 : IJ) + (14 + 6 + speeds + 3 + 5 + speeds) +
+                                                   (14 + 6 + speeds)));
+  std::vector<std::size_t> pages;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "1") pages.push_back(i);
+    EXPECT_NE(lines[i].find('\n'), 0u);
+    bool header = lines[i].rfind("     Identifikacija", 0) == 0 || lines[i].rfind("     Ulazni podaci", 0) == 0;
+    if (header) {
+      EXPECT_EQ(lines[i].size(), 66u) << i;
+    } else if (!lines[i].empty()) {
+      EXPECT_NE(lines[i].back(), ' ') << "trailing blank in line " << i + 1;
+    }
+  }
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0], 0u);
+  EXPECT_EQ(pages[1], static_cast<std::size_t>(52 + (IJ == 1 ? 0 : IJ)));
+  for (std::size_t p : pages) EXPECT_EQ(lines[p + 6].size(), 75u);
+  // Every table row and label line of pages 2 and 3 is 75 characters long.
+  for (std::size_t i = pages[1] + 14; i < lines.size(); ++i) {
+    if (lines[i].empty() || lines[i] == "1" || (i >= pages[2] && i < pages[2] + 14)) continue;
+    bool title = lines[i].find("K O ") != std::string::npos || lines[i].find("P R O G") != std::string::npos ||
+                 lines[i].find("---") != std::string::npos;
+    if (!title) {
+      EXPECT_EQ(lines[i].size(), 75u) << "line " << i + 1 << ": " << lines[i];
+    }
+  }
+  // The open-water table's label line is 60 characters.
+  EXPECT_EQ(lines[51].size(), 60u);
+}
+
+struct Expected {
+  const char* deck;
+  int IJ;
+  int speeds;
+};
+
+class WholeRun : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(WholeRun, ReportAndScratchFileAreTheExpectedFiles) {
+  const Expected& e = GetParam();
+  RunDirectory dir;
+  dir.copyDeck(e.deck);
+  dir.put("ZEVIVAD.PRT", std::string(100000, '#'));  // an earlier, longer report
+  Outcome o = dir.run(std::string(e.deck) + "\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Datoteka: Stop - Program terminated.\r\n");
+  EXPECT_EQ(o.err, "");
+  const std::string stem = fs::path(e.deck).stem().string();
+  const std::string report = dir.get("ZEVIVAD.PRT");
+  EXPECT_EQ(report, readFile(kData / "expected" / (stem + ".PRT")));
+  EXPECT_EQ(dir.get("ZEVIVAD.TMP"), readFile(kData / "expected" / (stem + ".TMP")));
+  checkReportLayout(report, e.IJ, e.speeds);
+  EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), static_cast<std::size_t>(e.speeds * 9 * 77));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, WholeRun,
+                         ::testing::Values(Expected{"container_ship.dat", 9, 9}, Expected{"twin_screw.dat", 11, 9},
+                                           Expected{"single_point.dat", 1, 7}),
+                         [](const auto& info) { return fs::path(info.param.deck).stem().string(); });
+
+// A deck of the example ship with one card replaced.
+std::string exampleWith(int card, const std::string& text) {
+  std::string deck = readFile(kData / "decks" / "container_ship.dat");
+  std::size_t begin = 0;
+  for (int i = 1; i < card; ++i) begin = deck.find('\n', begin) + 1;
+  std::size_t end = deck.find("\r\n", begin);
+  return deck.replace(begin, end - begin, text);
+}
+
+const std::string kEarlierReport = "an earlier report\r\n";
+const std::string kEarlierScratch = "earlier speed results\r\n";
+
+struct FailureRun {
+  const char* what;
+  int card;
+  std::string text;
+  int status;
+  std::string err;
+  bool reportStarted;  // the failure comes while page 1 is written
+};
+
+class FailingDeck : public ::testing::TestWithParam<FailureRun> {};
+
+TEST_P(FailingDeck, EndsWithItsReportAndLeavesTheFilesAsSpecified) {
+  const FailureRun& f = GetParam();
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(f.card, f.text));
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  dir.put("ZEVIVAD.TMP", kEarlierScratch);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, f.status);
+  EXPECT_EQ(o.err, f.err);
+  EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
+  if (f.reportStarted) {
+    // The speeds are complete; page 1 as far as it was written.
+    EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
+    std::string report = dir.get("ZEVIVAD.PRT");
+    EXPECT_EQ(report.rfind("1\r\n", 0), 0u);
+    EXPECT_NE(report.find("   10xKQpr\r\n"), std::string::npos);
+    EXPECT_EQ(report.find("str. 2"), std::string::npos);
+  } else {
+    EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+    EXPECT_EQ(dir.get("ZEVIVAD.TMP"), kEarlierScratch);
+  }
+}
+
+const char* kMath = "\r\nrun-time error ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingDeck,
+    ::testing::Values(
+        FailureRun{"ZeroAdvanceRatio", 7, " 9 0.000 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850", 131,
+                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", false},
+        FailureRun{"ZeroTorque", 9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000", 131,
+                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", true},
+        FailureRun{"FirstSpeedZero", 2, "     1.025                                       0.       22.        1.", 1,
+                   std::string(kMath) + "M6202: MATH\r\n- log10: SING error\r\n", false},
+        FailureRun{"ZeroBreadth", 3, "      200.      205.        0.       10.       10.       97.    42640.", 131,
+                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", false},
+        FailureRun{"CentreOfBuoyancyFarForward", 3,
+                   "      200.      205.       32.       10.       10.      180.    42640.", 1,
+                   std::string(kMath) + "M6201: MATH\r\n- pow: DOMAIN error\r\n", false},
+        FailureRun{"RealFieldWithALetter", 3, "      200.      2O5.       32.       10.       10.       97.    42640.",
+                   1, std::string(kMath) + "F6103: READ(deck.dat)\r\n- invalid character in a real field\r\n", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FailingDeck, ZeroAdvanceRatioWithZeroThrustIsAnInvalidOperation) {
+  RunDirectory dir;
+  std::string deck = exampleWith(7, " 9 0.000 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850");
+  std::size_t k8 = deck.find("   0.303");
+  deck.replace(k8, 8, "   0.000");
+  dir.put("deck.dat", deck);
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 129);
+  EXPECT_EQ(o.err, std::string(kMath) + "M6101: MATH\r\n- floating-point error: invalid\r\n");
+  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+}
+
+TEST(Dialogue, DeckNameFromTheCommandLineAndTheRepeatedQuestion) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  Outcome o = dir.run("   \n", {"container_ship.dat"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Datoteka: Stop - Program terminated.\r\n");
+  EXPECT_NE(dir.get("ZEVIVAD.PRT").find("Ulazni podaci prema datoteci : " + std::string(30, ' ') + "\r\n"),
+            std::string::npos);
+
+  o = dir.run("\n\ncontainer_ship.dat\n");
+  EXPECT_EQ(o.status, 0);
+  const std::string question = "File name missing or blank - please enter file name\r\nUNIT 1? ";
+  EXPECT_EQ(o.out, "Datoteka: " + question + question + "Stop - Program terminated.\r\n");
+
+  o = dir.run("\n");  // the console input ends while the name is asked for
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6501: READ(stdin)\r\n- end of file\r\n");
+}
+
+TEST(Dialogue, MissingDeckCreatesNoOutputFile) {
+  RunDirectory dir;
+  Outcome o = dir.run("nothere.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6416: OPEN(nothere.dat)\r\n- file not found\r\n");
+  EXPECT_EQ(o.out, "Datoteka: ");
+  EXPECT_FALSE(dir.has("ZEVIVAD.TMP"));
+  EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
+
+  fs::create_directory(dir / "decks");
+  o = dir.run("decks\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(decks)\r\n- file cannot be opened (access denied)\r\n");
+}
+
+TEST(DeckMessages, BadPointCountLeavesEarlierFilesByteForByte) {
+  for (const char* K7 : {" 0", "14"}) {
+    RunDirectory dir;
+    dir.put("deck.dat", exampleWith(7, K7));
+    dir.put("ZEVIVAD.PRT", kEarlierReport);
+    dir.put("ZEVIVAD.TMP", kEarlierScratch);
+    Outcome o = dir.run("deck.dat\n");
+    EXPECT_EQ(o.status, 0);
+    std::string message = std::string(K7) == " 0" ? "IJ < 1" : "IJ > 13";
+    EXPECT_EQ(o.out, "Datoteka: GRESKA NA KARTICI K7 : " + message + "\r\nStop - Program terminated.\r\n");
+    EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+    EXPECT_EQ(dir.get("ZEVIVAD.TMP"), kEarlierScratch);
+  }
+}
+
+TEST(DeckMessages, DiagramThatCannotBeFitted) {
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(7, " 9 0.500 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.500"));
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Datoteka: GRESKA U OPISU KT-KQ-JO DIJAGRAMA\r\nStop - Program terminated.\r\n");
+  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+}
+
+TEST(Files, FullDiskAndADirectoryInPlaceOfAnOutputFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  fs::create_symlink("/dev/full", dir / "ZEVIVAD.PRT");
+  Outcome o = dir.run("container_ship.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "\r\nrun-time error F6503: WRITE(ZEVIVAD.PRT)\r\n- write error (disk full or device failure)\r\n");
+  EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
+
+  RunDirectory other;
+  other.copyDeck("container_ship.dat");
+  fs::create_directory(other / "ZEVIVAD.TMP");
+  o = other.run("container_ship.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(ZEVIVAD.TMP)\r\n- file cannot be opened (access denied)\r\n");
+  EXPECT_FALSE(other.has("ZEVIVAD.PRT"));
+}
+
+TEST(Ships, TwinScrewWithoutAftDraughtRuns) {
+  RunDirectory dir;
+  std::string deck = readFile(kData / "decks" / "twin_screw.dat");
+  // TA = 0: no twin-screw formula divides by it.
+  std::size_t k3 = deck.find("\r\n") + 2;
+  k3 = deck.find("\r\n", k3) + 2;
+  deck.replace(k3 + 40, 10, "        0.");
+  dir.put("deck.dat", deck);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Datoteka: Stop - Program terminated.\r\n");
+}
+
+}  // namespace
