@@ -3,6 +3,9 @@
 #include <fenv.h>
 #include <signal.h>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace zevivad {
 namespace {
@@ -42,7 +45,17 @@ void enableFloatingPointTraps() {
 
 void raiseMathFault(MathFault fault, const char* function) {
   if (currentHandler != nullptr) currentHandler(fault, function);
-  std::abort();  // a handler that returns is a programming error
+  // No run to end (a unit test, say): say what happened and stop.
+  static const char* const names[] = {"invalid", "divide by 0", "overflow", "DOMAIN", "SING", "OVERFLOW", "TLOSS"};
+  const char* name = names[static_cast<int>(fault)];
+  (void)!::write(2, "math fault: ", 12);
+  if (function != nullptr) {
+    (void)!::write(2, function, std::strlen(function));
+    (void)!::write(2, " ", 1);
+  }
+  (void)!::write(2, name, std::strlen(name));
+  (void)!::write(2, "\n", 1);
+  std::abort();
 }
 
 OverflowTrapMask::OverflowTrapMask()
