@@ -28,7 +28,7 @@ void computePowers(const SpeedInputs& in, const InputDeck& deck, SpeedResult& r)
   if (deck.IJ != 1) r.N = ((((1.0 - in.w) * Vms) * 60.0) / r.J) / deck.D;
   r.RT = ((((Vms * Vms) * deck.rho) * in.S) * in.CT) * 0.5;
   r.PE = r.RT * Vms;
-  if (deck.IJ != 1) r.PD = ((r.PE / r.etaH) / r.etaO) / r.etaR;
+  if (deck.IJ != 1) r.PD = ((r.PE / r.etaH) / r.etaO) / in.etaR;
 }
 
 }  // namespace zevivad

@@ -1,0 +1,437 @@
+// Open-water fits, scale correction, propulsion factors, operating point and
+// cavitation: the worked examples and the branch boundaries.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hull/hull_form.h"
+#include "numeric/single_precision.h"
+#include "propulsion/cavitation.h"
+#include "propulsion/open_water_fits.h"
+#include "propulsion/operating_point.h"
+#include "propulsion/propulsion_factors.h"
+#include "propulsion/scale_correction.h"
+
+namespace zevivad {
+namespace {
+
+double relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// ---- open-water fits -------------------------------------------------------
+
+// A 4-bladed propeller of P/D 0.8, 11 points read to three decimals.
+InputDeck diagram() {
+  InputDeck d;
+  d.IJ = 11;
+  d.fitDegree = 4;
+  const double J[] = {0.10, 0.20, 0.30, 0.40, 0.50, 0.55, 0.60, 0.65, 0.70, 0.80, 0.85};
+  const double KT[] = {0.303, 0.275, 0.242, 0.212, 0.176, 0.157, 0.137, 0.117, 0.095, 0.052, 0.032};
+  const double KQ10[] = {0.375, 0.351, 0.325, 0.297, 0.264, 0.248, 0.231, 0.213, 0.195, 0.162, 0.142};
+  for (int i = 0; i < 11; ++i) {
+    d.Jo[i] = J[i];
+    d.KTm[i] = KT[i];
+    d.KQm10[i] = KQ10[i];
+  }
+  return d;
+}
+
+TEST(OpenWaterFits, RealisticDiagramLiesWithinTheScatter) {
+  InputDeck d = diagram();
+  OpenWaterFits fits;
+  ASSERT_EQ(fitOpenWaterDiagram(d, fits), 0);
+  EXPECT_EQ(fits.coefficientCount, 5);
+  EXPECT_EQ(d.KQm10[0], 0.375 / 10.0);  // divided in place: KQ itself from now on
+  for (int i = 0; i < d.IJ; ++i) {
+    EXPECT_NEAR(evalPolynomial(fits.ktOfJ, 5, d.Jo[i]), d.KTm[i], 0.003) << i;
+    EXPECT_NEAR(evalPolynomial(fits.kqOfJ, 5, d.Jo[i]), d.KQm10[i], 0.0003) << i;
+    const double KTJ2 = d.KTm[i] / (d.Jo[i] * d.Jo[i]);
+    EXPECT_NEAR(evalPolynomial(fits.jOfKTJ2, 5, KTJ2), d.Jo[i], 0.06) << i;
+  }
+  // Coefficients beyond M stay 0.
+  EXPECT_EQ(fits.ktOfJ[5], 0.0);
+
+  const OpenWaterRow row = openWaterRow(d, fits, 5);
+  EXPECT_EQ(row.Jo, 0.5);
+  EXPECT_EQ(row.KQm10, 0.264 / 10.0 * 10.0);
+  EXPECT_EQ(row.etaO, 0.5 * 0.176 / (0.264 / 10.0) / 2.0 / sp(3.1416f));
+  EXPECT_NEAR(row.etaO, 0.531, 0.0005);
+}
+
+TEST(OpenWaterFits, DegreeAboveThePointsInterpolates) {
+  InputDeck d = diagram();
+  d.IJ = 4;
+  d.fitDegree = 3;  // completed from 6 with four points
+  OpenWaterFits fits;
+  ASSERT_EQ(fitOpenWaterDiagram(d, fits), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(evalPolynomial(fits.ktOfJ, 4, d.Jo[i]), d.KTm[i], 1e-12);
+}
+
+TEST(OpenWaterFits, HighestDegreeADeckCanAskFor) {
+  InputDeck d = diagram();
+  d.IJ = 13;
+  d.Jo[11] = 0.9;
+  d.KTm[11] = 0.012;
+  d.KQm10[11] = 0.121;
+  d.Jo[12] = 0.95;
+  d.KTm[12] = 0.001;
+  d.KQm10[12] = 0.101;
+  d.fitDegree = 12;
+  // The normal equations of degree 12 are far too ill-conditioned to
+  // interpolate; what matters is that the storage takes them and the fit
+  // is made with every coefficient.
+  OpenWaterFits fits;
+  ASSERT_EQ(fitOpenWaterDiagram(d, fits), 0);
+  EXPECT_EQ(fits.coefficientCount, 13);
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_TRUE(std::isfinite(fits.kqOfJ[i])) << i;
+    EXPECT_NE(fits.ktOfJ[i], 0.0) << i;
+  }
+}
+
+TEST(OpenWaterFits, FirstAndLastAdvanceRatioEqualFails) {
+  InputDeck d = diagram();
+  d.IJ = 3;
+  d.fitDegree = 2;
+  d.Jo[2] = d.Jo[0];
+  OpenWaterFits fits;
+  EXPECT_EQ(fitOpenWaterDiagram(d, fits), 6);  // fit 2 (fit 1 passes: KT differ)
+  EXPECT_EQ(fits.ktOfJ[0], 0.0);
+  EXPECT_NE(fits.jOfKTJ2[0], 0.0);
+
+  InputDeck same = diagram();
+  same.IJ = 3;
+  same.fitDegree = 2;
+  same.Jo[2] = same.Jo[0];
+  same.KTm[2] = same.KTm[0];
+  OpenWaterFits none;
+  EXPECT_EQ(fitOpenWaterDiagram(same, none), 6);  // fit 1 already
+  EXPECT_EQ(none.jOfKTJ2[0], 0.0);
+}
+
+TEST(OpenWaterFits, EvalPolynomialTakesEveryPowerWithTheRealPowerFunction) {
+  std::array<double, kMaxCoefficients> c{};
+  c[0] = 2.0;
+  c[1] = -1.0;
+  c[2] = 0.5;
+  EXPECT_EQ(evalPolynomial(c, 3, 0.0), 2.0);  // 0^0 = 1
+  EXPECT_EQ(evalPolynomial(c, 3, 2.0), 2.0 - 2.0 + 2.0);
+  EXPECT_EQ(evalPolynomial(c, 3, -2.0), 2.0 + 2.0 + 2.0);  // a negative J, whole exponents
+  EXPECT_EQ(evalPolynomial(c, 0, 5.0), 0.0);
+}
+
+// ---- scale correction --------------------------------------------------------
+
+TEST(ScaleCorrection, WorkedExample) {
+  InputDeck d;
+  d.AEA0 = 0.6;
+  d.D = 5;
+  d.Z = 4;
+  d.P = 5;
+  d.kprop = sp(0.03f) / 1000.0;
+  completeBladeSection(d);
+  EXPECT_LT(relative(d.c075, 1.55), 0.005);
+  EXPECT_LT(relative(d.tc075, 0.0434), 0.005);
+  EXPECT_NEAR(std::log10(d.c075 / d.kprop), 4.71, 0.005);
+  const ScaleCorrection s = computeScaleCorrection(d);
+  EXPECT_LT(relative(s.deltaCD, 7.83e-5), 0.005);
+  EXPECT_LT(relative(s.deltaKT, 2.92e-5), 0.005);
+  EXPECT_LT(relative(s.deltaKQ, -2.43e-5), 0.005);
+  // The arithmetic exactly as stated.
+  const double c075 = ((0.6 * 5.0) * sp(2.073f)) / 4.0;
+  EXPECT_EQ(d.c075, c075);
+  EXPECT_EQ(d.tc075, ((sp(0.0185f) - 4.0 * sp(0.00125f)) * 5.0) / c075);
+}
+
+TEST(ScaleCorrection, GivenSectionDataAndRoughness) {
+  InputDeck d;
+  d.AEA0 = 0.6;
+  d.D = 5;
+  d.Z = 4;
+  d.P = 5;
+  d.c075 = 1.8;  // given chord, thickness ratio estimated from it
+  d.tc075 = -0.1;
+  completeBladeSection(d);
+  EXPECT_EQ(d.c075, 1.8);
+  EXPECT_EQ(d.tc075, ((sp(0.0185f) - 4.0 * sp(0.00125f)) * 5.0) / 1.8);
+
+  d.kprop = 0.00003;
+  const ScaleCorrection smooth = computeScaleCorrection(d);
+  d.kprop = 0.0003;
+  const ScaleCorrection rough = computeScaleCorrection(d);
+  EXPECT_LT(rough.deltaCD, 0.0);  // A beyond 0.003605
+  EXPECT_LT(rough.deltaKT, smooth.deltaKT);
+  EXPECT_GT(rough.deltaKQ, smooth.deltaKQ);
+}
+
+// ---- propulsion factors ------------------------------------------------------
+
+InputDeck container() {
+  InputDeck d;
+  d.LPP = 200;
+  d.LWL = 205;
+  d.B = 32;
+  d.TF = 10;
+  d.TA = 10;
+  d.LCB = 97;
+  d.VOL = 42640;
+  d.AM = 313.6;
+  d.AW = 4920;
+  d.iE = 17;
+  d.S = 7700;
+  d.Cstern = 10;
+  d.Np = 1;
+  d.D = 6;
+  d.P = 4.8;
+  d.AEA0 = 0.75;
+  return d;
+}
+
+TEST(PropulsionFactors, SingleAndTwinScrewSwitchAboveOneAndAHalf) {
+  InputDeck d = container();
+  const HullForm h = deriveFormQuantities(d);
+  for (double Np : {1.0, 1.5}) {
+    d.Np = Np;
+    PropulsionFactors f = settlePropulsionFactors(h, d);
+    EXPECT_FALSE(f.twin) << Np;
+    EXPECT_EQ(f.etaR, sp(0.9922f) - sp(0.05908f) * 0.75 + sp(0.07424f) * (h.CP - sp(0.0225f) * h.lcb));
+  }
+  d.Np = 2;
+  PropulsionFactors twin = settlePropulsionFactors(h, d);
+  EXPECT_TRUE(twin.twin);
+  EXPECT_EQ(twin.t, sp(0.325f) * h.CB - sp(0.1885f) * 6.0 / std::sqrt(32.0 * 10.0));
+  EXPECT_EQ(twin.etaR, sp(0.9737f) + sp(0.111f) * (h.CP - sp(0.0225f) * h.lcb) - sp(0.06325f) * 4.8 / 6.0);
+  EXPECT_EQ(wakeFraction(twin, h, d, 0.002),
+            sp(0.3095f) * h.CB + 10.0 * 0.002 * h.CB - sp(0.23f) * 6.0 / std::sqrt(32.0 * 10.0));
+  EXPECT_EQ(twin.c8, 0.0);  // no single-screw coefficient is formed
+
+  // A twin-screw ship needs no aft draught: nothing divides by it.
+  d.TA = 0;
+  d.TF = 20;
+  const HullForm noAft = deriveFormQuantities(d);
+  PropulsionFactors f = settlePropulsionFactors(noAft, d);
+  EXPECT_TRUE(std::isfinite(wakeFraction(f, noAft, d, 0.002)));
+}
+
+TEST(PropulsionFactors, SingleScrewWakeCoefficientBranches) {
+  InputDeck d = container();
+  HullForm h = deriveFormQuantities(d);
+  const double L = 205;
+
+  // B / TA = 5 takes the second c8 formula, just below 5 the first.
+  d.TA = 6.4;
+  ASSERT_EQ(d.B / d.TA, 5.0);
+  EXPECT_EQ(settlePropulsionFactors(h, d).c8, h.S * (7.0 * 32.0 / 6.4 - 25.0) / (L * 6.0 * (32.0 / 6.4 - 3.0)));
+  d.TA = 6.41;
+  EXPECT_EQ(settlePropulsionFactors(h, d).c8, 32.0 * h.S / (L * 6.0 * 6.41));
+
+  // c9: c8 itself up to 28, and the second formula gives 28 there too.
+  d = container();
+  d.D = 32.0 * h.S / (L * 28.0 * 10.0);
+  PropulsionFactors f = settlePropulsionFactors(h, d);
+  EXPECT_NEAR(f.c8, 28.0, 1e-12);
+  EXPECT_NEAR(f.c9, 28.0, 1e-12);
+  EXPECT_NEAR(32.0 - 16.0 / (28.0 - 24.0), 28.0, 0.0);
+  d.D = 32.0 * h.S / (L * 40.0 * 10.0);  // c8 = 40
+  EXPECT_NEAR(settlePropulsionFactors(h, d).c9, 32.0 - 16.0 / (40.0 - 24.0), 1e-12);
+
+  // c11: TA / D = 2 takes the cubic, which lies just below 2.
+  d = container();
+  d.D = 5;
+  f = settlePropulsionFactors(h, d);
+  EXPECT_EQ(f.c11, sp(0.0833333f) * 8.0 + sp(1.333333f));
+  EXPECT_LT(f.c11, 2.0);
+  d.D = 5.01;
+  EXPECT_EQ(settlePropulsionFactors(h, d).c11, 10.0 / 5.01);
+
+  // c19: CP = 0.7 in double lies above 0.699999988079071.
+  h.CP = 0.7;
+  f = settlePropulsionFactors(h, d);
+  EXPECT_EQ(f.c19, sp(0.18567f) / (sp(1.3571f) - h.CM) - sp(0.71276f) + sp(0.38648f) * 0.7);
+  h.CP = 0.6999;
+  f = settlePropulsionFactors(h, d);
+  EXPECT_EQ(f.c19, sp(0.12997f) / (sp(0.95f) - h.CB) - sp(0.11056f) / (sp(0.95f) - 0.6999));
+
+  // A CB of 0.95 divides by zero only in the branch that is not taken.
+  h.CP = 0.75;
+  h.CB = 0.95;
+  EXPECT_TRUE(std::isfinite(settlePropulsionFactors(h, d).c19));
+
+  // Cstern = 0: c20 = 1 and no stern term in t.
+  d.Cstern = 0;
+  f = settlePropulsionFactors(h, d);
+  EXPECT_EQ(f.c20, 1.0);
+}
+
+TEST(PropulsionFactors, BreadthOverDraughtThreeIsOnlyInTheOtherBranch) {
+  InputDeck d = container();
+  d.TA = 32.0 / 3.0;  // B / TA = 3: the second c8 formula would divide by zero
+  d.TF = 32.0 / 3.0;
+  const HullForm h = deriveFormQuantities(d);
+  EXPECT_TRUE(std::isfinite(settlePropulsionFactors(h, d).c8));
+}
+
+// ---- operating point and powers ----------------------------------------------
+
+struct Fitted {
+  InputDeck deck = diagram();
+  OpenWaterFits fits;
+  Fitted() {
+    deck.D = 6;
+    deck.Np = 1;
+    deck.rho = 1.025;
+    fitOpenWaterDiagram(deck, fits);
+  }
+};
+
+TEST(OperatingPoint, FormulasInTheirStatedOrder) {
+  Fitted f;
+  ScaleCorrection c{1e-5, 3e-5, -2e-5};
+  SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
+  SpeedResult r;
+  solveOperatingPoint(in, f.deck, f.fits, c, r);
+  EXPECT_EQ(r.etaH, (1.0 - 0.2) / (1.0 - 0.3));
+  const double KTJ2 = ((((7700.0 / (6.0 * 6.0)) / (1.0 - 0.2)) / ((1.0 - 0.3) * (1.0 - 0.3))) / 1.0) * 0.0025 / 2.0;
+  EXPECT_EQ(r.J, evalPolynomial(f.fits.jOfKTJ2, 5, KTJ2));
+  EXPECT_EQ(r.KT, evalPolynomial(f.fits.ktOfJ, 5, r.J) + 3e-5);
+  EXPECT_EQ(r.KQ, evalPolynomial(f.fits.kqOfJ, 5, r.J) - 2e-5);
+  EXPECT_EQ(r.etaO, (((r.J * r.KT) / r.KQ) / 2.0) / sp(3.1416f));
+  EXPECT_EQ(r.etaD, (r.etaO * r.etaH) * 1.0);
+  r.kn = r.kp = 1;
+  computePowers(in, f.deck, r);
+  EXPECT_EQ(r.N, ((((1.0 - 0.3) * 8.0) * 60.0) / r.J) / 6.0);
+  EXPECT_EQ(r.RT, ((((8.0 * 8.0) * 1.025) * 7700.0) * 0.0025) * 0.5);
+  EXPECT_EQ(r.PE, r.RT * 8.0);
+  EXPECT_EQ(r.PD, ((r.PE / r.etaH) / r.etaO) / 1.0);
+  EXPECT_NEAR(r.PD, r.PE / r.etaD, 1e-9 * r.PD);
+}
+
+TEST(OperatingPoint, TwinScrewsAreLighterLoaded) {
+  Fitted single, twin;
+  twin.deck.Np = 2;
+  SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
+  SpeedResult one, two;
+  solveOperatingPoint(in, single.deck, single.fits, ScaleCorrection{}, one);
+  solveOperatingPoint(in, twin.deck, twin.fits, ScaleCorrection{}, two);
+  EXPECT_GT(two.J, one.J);  // J falls as KT/J² rises
+  SpeedInputs heavier = in;
+  heavier.CT = 0.003;
+  SpeedResult loaded;
+  solveOperatingPoint(heavier, single.deck, single.fits, ScaleCorrection{}, loaded);
+  EXPECT_LT(loaded.J, one.J);
+  computePowers(heavier, single.deck, loaded);
+  computePowers(in, single.deck, one);
+  EXPECT_GT(loaded.N, one.N);
+}
+
+TEST(OperatingPoint, SinglePointDiagramFormsOnlyTheHullQuantities) {
+  InputDeck d;
+  d.IJ = 1;
+  d.D = 6;
+  d.Np = 1;
+  d.rho = 1.025;
+  SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
+  SpeedResult r;
+  solveOperatingPoint(in, d, OpenWaterFits{}, ScaleCorrection{}, r);
+  computePowers(in, d, r);
+  EXPECT_GT(r.etaH, 1.0);
+  EXPECT_GT(r.RT, 0.0);
+  EXPECT_EQ(r.PE, r.RT * 8.0);
+  EXPECT_EQ(r.J, 0.0);
+  EXPECT_EQ(r.KT, 0.0);
+  EXPECT_EQ(r.KQ, 0.0);
+  EXPECT_EQ(r.etaO, 0.0);
+  EXPECT_EQ(r.etaD, 0.0);
+  EXPECT_EQ(r.N, 0.0);
+  EXPECT_EQ(r.PD, 0.0);
+}
+
+// ---- cavitation ----------------------------------------------------------------
+
+InputDeck cavitationDeck() {
+  InputDeck d;
+  d.TA = 8;
+  d.hS = 3;
+  d.rho = 1.025;
+  d.p0 = 99.047;
+  d.AEA0 = 0.8;
+  d.Z = 4;
+  d.IJ = 9;
+  return d;
+}
+
+SpeedResult point(double w, double KT, double J) {
+  SpeedResult r;
+  r.w = w;
+  r.KT = KT;
+  r.J = J;
+  return r;
+}
+
+TEST(Cavitation, WorkedExample) {
+  const InputDeck d = cavitationDeck();
+  SpeedResult r = point(0.3, 0.2, 0.4);
+  applyCavitationCorrection(10.0, d, r);
+  double s = (((((8.0 - 3.0) * 1.025) * g) + 99.047) * 2.0) / 1.025;
+  s = s / (10.0 * 10.0);
+  const double sigma = s / ((1.0 - 0.3) * (1.0 - 0.3));
+  EXPECT_NEAR(sigma, 5.95, 0.005);
+  const double q = (0.2 / (0.4 * 0.4)) / sigma;
+  EXPECT_NEAR(q, 0.210, 0.0005);
+  const double q0 = (0.8 * sp(0.1194f) - 4.0 * sp(0.00249f)) + sp(0.06218f);
+  EXPECT_NEAR(q0, 0.148, 0.0005);
+  EXPECT_NEAR(r.kn, 1.05, 0.005);
+  EXPECT_NEAR(r.kp, 1.07, 0.005);
+  EXPECT_NEAR((r.kp - 1.0) / (r.kn - 1.0), 1.47, 0.01);
+}
+
+TEST(Cavitation, RangeOfBladeAreaAndBladeNumber) {
+  struct Case {
+    double AEA0;
+    double Z;
+    bool corrected;
+  };
+  const Case cases[] = {
+      {0.8, 3, false},   {0.8, 3.5, false}, {0.8, 4, true},   {0.8, 5, true},
+      {0.8, 5.5, false}, {0.8, 6, false},   {0.749, 4, false}, {0.75, 4, true},
+      {1.05, 4, true},   {1.051, 4, false},
+  };
+  for (const auto& c : cases) {
+    InputDeck d = cavitationDeck();
+    d.AEA0 = c.AEA0;
+    d.Z = c.Z;
+    SpeedResult r = point(0.3, 0.3, 0.4);  // heavily loaded
+    applyCavitationCorrection(10.0, d, r);
+    EXPECT_EQ(r.kn > 1.0, c.corrected) << c.AEA0 << " " << c.Z;
+    EXPECT_EQ(r.kp > 1.0, c.corrected) << c.AEA0 << " " << c.Z;
+    if (!c.corrected) {
+      EXPECT_EQ(r.kn, 1.0);
+      EXPECT_EQ(r.kp, 1.0);
+    }
+  }
+}
+
+TEST(Cavitation, LightLoadingAndAShaftAboveTheDraught) {
+  InputDeck d = cavitationDeck();
+  SpeedResult light = point(0.3, 0.1, 0.6);
+  light.kn = light.kp = 7.0;  // reset at every speed
+  applyCavitationCorrection(10.0, d, light);
+  EXPECT_EQ(light.kn, 1.0);
+  EXPECT_EQ(light.kp, 1.0);
+
+  d.hS = 30;  // a negative pressure term: q < 0 < q0
+  d.p0 = 1;
+  SpeedResult r = point(0.3, 0.3, 0.4);
+  applyCavitationCorrection(10.0, d, r);
+  EXPECT_EQ(r.kn, 1.0);
+
+  // A faster speed raises q at the same KT and J.
+  d = cavitationDeck();
+  SpeedResult slow = point(0.3, 0.2, 0.4), fast = point(0.3, 0.2, 0.4);
+  applyCavitationCorrection(10.0, d, slow);
+  applyCavitationCorrection(12.0, d, fast);
+  EXPECT_GT(fast.kn, slow.kn);
+}
+
+}  // namespace
+}  // namespace zevivad
