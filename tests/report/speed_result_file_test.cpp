@@ -1,0 +1,120 @@
+#include "report/speed_result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "numeric/decimal_conversion.h"
+#include "report/decimal16.h"
+#include "report/free_number.h"
+#include "run/memory_platform.h"
+
+namespace zevivad {
+namespace {
+
+SpeedResult sample(double base) {
+  SpeedResult r;
+  int k = 0;
+  for (double* field : fieldsInOrder(r)) {
+    *field = base * (k % 2 == 0 ? 1.0 : -0.001) + k + 1;
+    ++k;
+  }
+  r.CPT = 0.0;
+  r.PE = 1e7;
+  r.kn = -0.0;
+  return r;
+}
+
+TEST(SpeedResultFile, NineLinesOfThreeValuesInSeventyFiveCharacters) {
+  const std::string text = speedRecordText(sample(12.0));
+  ASSERT_EQ(text.size(), 9u * 77u);
+  for (int line = 0; line < 9; ++line) {
+    const std::string l = text.substr(static_cast<std::size_t>(line) * 77, 77);
+    EXPECT_EQ(l.substr(75), "\r\n");
+    EXPECT_EQ(l.find('\r'), 75u);
+  }
+  // The first line: one blank, then a 24-character field and two of 25.
+  EXPECT_EQ(text.substr(0, 25), "       13.000000000000000");
+  EXPECT_EQ(text.substr(6 * 77 + 51, 24), "  1.000000000000000E+007");   // PE = 10^7
+  EXPECT_EQ(text.substr(7 * 77 + 51, 24), "  0.000000000000000E+000");   // kn = -0
+}
+
+TEST(SpeedResultFile, RecordsReadBackAsTheNearestDoublesOfTheirText) {
+  MemoryFileSystem files;
+  auto opened = SpeedResultFile::open(files);
+  ASSERT_TRUE(opened.ok());
+  SpeedResultFile& file = *opened.value();
+  ASSERT_FALSE(file.rewind());
+  file.startSpeedRange();
+  const SpeedResult written[] = {sample(1.0 / 3.0), sample(14.5), sample(-2e-9)};
+  for (const auto& r : written) ASSERT_FALSE(file.append(r));
+  EXPECT_EQ(file.speedCount(), 3);
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_FALSE(file.rewind());
+    for (const auto& r : written) {
+      auto back = file.readNext();
+      ASSERT_TRUE(back.ok());
+      auto expected = valuesInOrder(r);
+      auto got = valuesInOrder(back.value());
+      for (int k = 0; k < kSpeedResultFields; ++k) {
+        std::string text;
+        appendFreeNumber(text, expected[k]);
+        double nearest = 0;
+        std::from_chars(text.data(), text.data() + text.size(), nearest);
+        EXPECT_EQ(got[k], nearest) << text;
+      }
+    }
+  }
+  EXPECT_FALSE(file.close());
+}
+
+TEST(SpeedResultFile, RoundTripOfRandomDoublesKeepsSixteenDigits) {
+  std::mt19937_64 random(2026);
+  for (int n = 0; n < 100000; ++n) {
+    std::uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) continue;
+    if (n % 2 == 0) {
+      int unused = 0;
+      x = std::ldexp(std::frexp(x, &unused), static_cast<int>(random() % 100) - 50);
+    }
+    std::string text;
+    appendFreeNumber(text, x);
+    bool tooLarge = false;
+    auto back = parseDecimalNumber(text.data(), text.data() + text.size(), &tooLarge);
+    if (std::fabs(x) > 1.797693134862315e308) continue;  // rounds up past the largest double
+    ASSERT_TRUE(back) << text;
+    // Within one unit of the 16th significant digit of x.
+    const Decimal16 d = toDecimal16(x);
+    const double unit = std::pow(10.0, d.exponent - 16);
+    ASSERT_LE(std::fabs(*back - x), unit) << text;
+    double nearest = 0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    ASSERT_EQ(*back, nearest) << text;
+  }
+}
+
+TEST(SpeedResultFile, DamagedScratchFileIsAReadFailure) {
+  MemoryFileSystem files;
+  files.files["ZEVIVAD.TMP"].content = " 1.0 2.0 3.0\r\n";
+  auto opened = SpeedResultFile::open(files);
+  ASSERT_TRUE(opened.ok());
+  SpeedResultFile& file = *opened.value();
+  ASSERT_FALSE(file.rewind());
+  auto r = file.readNext();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(failureReport(r.failure()), "\r\nrun-time error F6501: READ(ZEVIVAD.TMP)\r\n- end of file\r\n");
+
+  files.files["ZEVIVAD.TMP"].content = " 1.0 2.0 x3.0\r\n";
+  ASSERT_FALSE(file.rewind());
+  r = file.readNext();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().code, FailureCode::F6103);
+}
+
+}  // namespace
+}  // namespace zevivad
