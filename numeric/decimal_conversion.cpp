@@ -1,7 +1,7 @@
 #include "numeric/decimal_conversion.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 
 namespace zevivad {
 namespace {
@@ -19,10 +19,89 @@ int decimalDigitCount(std::uint64_t v) {
   return n;
 }
 
+// Eight ASCII digits to their value, or -1 when one of them is no digit.
+long long eightDigits(const char* text) {
+  std::uint64_t v;
+  std::memcpy(&v, text, 8);
+  if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+       0x3333333333333333ull))
+    return -1;
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return static_cast<long long>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
 }  // namespace
+
+std::optional<double> parseFreeNumber(const char* first, const char* last) {
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  // k digits before the point, then exactly 15 digits.
+  int k = 0;
+  std::uint64_t integer = 0;
+  while (p + k != last && k < 8 && static_cast<unsigned>(p[k] - '0') < 10) {
+    integer = integer * 10 + static_cast<unsigned>(p[k] - '0');
+    ++k;
+  }
+  const char* point = p + k;
+  if (k < 1 || k > 7 || last - point < 16 || *point != '.') return std::nullopt;
+  // Fraction digits 1-8 and 8-15, read eight at a time.
+  const long long a = eightDigits(point + 1), b = eightDigits(point + 8);
+  if (a < 0 || b < 0) return std::nullopt;
+  const std::uint64_t fraction = static_cast<std::uint64_t>(a) * 10000000ull + static_cast<std::uint64_t>(b) % 10000000ull;
+  // The 16 significant digits; those after them are zeros. The divisors
+  // are constants, one case per length of the integer part.
+  std::uint64_t significand;
+  switch (k) {
+#define ZEVIVAD_FREE_NUMBER_DIGITS(K, SCALE)                                  \
+  case K:                                                                     \
+    if (fraction % SCALE != 0) return std::nullopt;                           \
+    significand = integer * (1000000000000000ull / SCALE) + fraction / SCALE; \
+    break;
+    ZEVIVAD_FREE_NUMBER_DIGITS(1, 1ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(2, 10ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(3, 100ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(4, 1000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(5, 10000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(6, 100000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(7, 1000000ull)
+#undef ZEVIVAD_FREE_NUMBER_DIGITS
+    default:
+      return std::nullopt;
+  }
+  const char* rest = point + 16;
+  std::int64_t exponent10;
+  if (rest == last) {
+    exponent10 = k - 16;
+  } else {
+    if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return std::nullopt;
+    const unsigned e2 = static_cast<unsigned>(rest[2] - '0'), e1 = static_cast<unsigned>(rest[3] - '0'),
+                   e0 = static_cast<unsigned>(rest[4] - '0');
+    if (e2 > 9 || e1 > 9 || e0 > 9) return std::nullopt;
+    const int e = static_cast<int>(e2 * 100 + e1 * 10 + e0);
+    exponent10 = (rest[1] == '-' ? -e : e) - 15;
+  }
+  double magnitude;
+  if (significand <= (std::uint64_t{1} << 53) && exponent10 >= -22 && exponent10 <= 22) {
+    const double s = static_cast<double>(significand);
+    magnitude = exponent10 >= 0 ? s * exactPowersOfTen[exponent10] : s / exactPowersOfTen[-exponent10];
+  } else {
+    std::optional<double> value = decimalToDouble(significand, exponent10);
+    if (!value) return std::nullopt;
+    magnitude = *value;
+  }
+  return negative ? -magnitude : magnitude;
+}
 
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10) {
   if (significand == 0) return 0.0;
+  if (significand > (std::uint64_t{1} << 53) || exponent10 < -22) {
+    while (significand % 10 == 0) {  // 14000 x 10^-3 is 14 x 10^0
+      significand /= 10;
+      ++exponent10;
+    }
+  }
   // Both the significand and the power of ten are exact doubles here, so one
   // correctly rounded operation gives the nearest double.
   if (significand <= (std::uint64_t{1} << 53) && exponent10 >= -22 && exponent10 <= 22) {
@@ -35,12 +114,12 @@ std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t ex
   if (exponent10 + digits > 400) return std::nullopt;
   if (exponent10 + digits < -400) return 0.0;
   char text[48];
-  int length = std::snprintf(text, sizeof text, "%llue%lld",
-                             static_cast<unsigned long long>(significand),
-                             static_cast<long long>(exponent10));
+  char* end = std::to_chars(text, text + 24, significand).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, exponent10).ptr;
   double value = 0.0;
-  auto [end, error] = std::from_chars(text, text + length, value);
-  (void)end;
+  auto [stop, error] = std::from_chars(text, end, value);
+  (void)stop;
   if (error == std::errc::result_out_of_range) {
     if (exponent10 + digits > 0) return std::nullopt;
     return 0.0;  // underflow
@@ -50,38 +129,49 @@ std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t ex
 
 std::optional<double> parseDecimalNumber(const char* first, const char* last, bool* tooLarge) {
   *tooLarge = false;
+  if (auto value = parseFreeNumber(first, last)) return value;
   const char* p = first;
   bool negative = false;
   if (p != last && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
+  // Zeros after the last nonzero digit are held back and only multiplied in
+  // when a nonzero digit follows, so 14.000000000000000 is 14 x 10^0.
   std::uint64_t significand = 0;
-  int kept = 0;
+  int kept = 0;  // significant digits in significand, held-back zeros included
+  int heldZeros = 0;
   std::int64_t exponent10 = 0;
   bool anyDigit = false;
   bool point = false;
   bool exactTail = true;  // every digit beyond the first 19 is 0
   for (; p != last; ++p) {
-    char c = *p;
-    if (c >= '0' && c <= '9') {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit < 10) {
       anyDigit = true;
-      if (significand == 0 && c == '0') {
-        if (point) --exponent10;
-      } else if (kept < 19) {
-        significand = significand * 10 + static_cast<unsigned>(c - '0');
-        ++kept;
-        if (point) --exponent10;
-      } else {
-        if (c != '0') exactTail = false;
-        if (!point) ++exponent10;
+      if (point) --exponent10;
+      if (digit == 0) {
+        if (significand != 0) ++heldZeros;  // leading zeros only place the point
+        continue;
       }
-    } else if (c == '.' && !point) {
+      if (kept + heldZeros + 1 > 19) {
+        // Beyond 19 digits: the library rounds the whole text; this digit
+        // and the zeros before it only count for the magnitude here.
+        exactTail = false;
+        exponent10 += heldZeros + 1;
+        heldZeros = 0;
+        continue;
+      }
+      for (; heldZeros > 0; --heldZeros, ++kept) significand *= 10;
+      significand = significand * 10 + digit;
+      ++kept;
+    } else if (*p == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
+  exponent10 += heldZeros;  // the held-back zeros, as a power of ten
   if (!anyDigit) return std::nullopt;
   if (p != last) {
     if (*p != 'E' && *p != 'e') return std::nullopt;

@@ -19,4 +19,9 @@ std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t ex
 // range of a double.
 std::optional<double> parseDecimalNumber(const char* first, const char* last, bool* tooLarge);
 
+// The free number form of the scratch file in particular, fast: [-]d{1,7}.d{15}
+// or [-]d.d{15}E(+|-)ddd, of at most 16 significant digits. nullopt for any
+// other text (parseDecimalNumber then decides).
+std::optional<double> parseFreeNumber(const char* first, const char* last);
+
 }  // namespace zevivad

@@ -36,6 +36,7 @@ constexpr u64 kPow10[] = {1ull,
 class BigInteger {
  public:
   explicit BigInteger(u64 value) { limbs_[0] = value; }
+  // Only limbs below size_ are ever read; the others are written first.
 
   void multiply(u64 factor) {
     u128 carry = 0;
@@ -104,16 +105,37 @@ class BigInteger {
   void trim() {
     while (size_ > 1 && limbs_[size_ - 1] == 0) --size_;
   }
-  u64 limbs_[24] = {};
+  u64 limbs_[24];
   int size_ = 1;
 };
 
+// 10^k for k = 0 ... 38 as 128-bit integers.
+struct PowersOfTen128 {
+  u128 value[39] = {};
+  constexpr PowersOfTen128() {
+    value[0] = 1;
+    for (int k = 1; k < 39; ++k) value[k] = value[k - 1] * 10;
+  }
+};
+constexpr PowersOfTen128 kPow10Wide;
+
 // floor(m * 2^binaryExponent * 10^decimalExponent), known to fit 64 bits.
 u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
-  if (decimalExponent >= 0 && decimalExponent <= 19 && binaryExponent > -128 &&
-      binaryExponent <= 0) {
-    u128 product = static_cast<u128>(m) * kPow10[decimalExponent];
-    return static_cast<u64>(product >> (-binaryExponent));
+  // The common case, |x| from about 1e-22 up: m * 10^k as a 192-bit
+  // product, shifted right.
+  if (decimalExponent >= 0 && decimalExponent <= 38 && binaryExponent <= 0 && binaryExponent > -192) {
+    const u128 p = kPow10Wide.value[decimalExponent];
+    const u128 low = static_cast<u128>(m) * static_cast<u64>(p);
+    const u128 high = static_cast<u128>(m) * static_cast<u64>(p >> 64);
+    const u64 limb0 = static_cast<u64>(low);
+    const u128 middle = (low >> 64) + static_cast<u64>(high);
+    const u64 limb1 = static_cast<u64>(middle);
+    const u64 limb2 = static_cast<u64>(high >> 64) + static_cast<u64>(middle >> 64);
+    const int shift = -binaryExponent;
+    const u128 top = (static_cast<u128>(limb2) << 64) | limb1;
+    if (shift >= 64) return static_cast<u64>(top >> (shift - 64));
+    if (shift == 0) return limb0;
+    return static_cast<u64>(top << (64 - shift)) | (limb0 >> shift);
   }
   BigInteger n(m);
   // Every multiplication first, then the divisions: a chain of floors of
@@ -123,6 +145,17 @@ u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
   for (int k = -decimalExponent; k > 0; k -= 19) n.divide(kPow10[k > 19 ? 19 : k]);
   if (binaryExponent < 0) n.shiftRight(-binaryExponent);
   return n.low();
+}
+
+// The eight ASCII digits of v < 10^8, the first digit in the lowest byte
+// (four-digit, then two-digit, then one-digit lanes, divided in parallel).
+u64 eightDigitsAscii(std::uint32_t v) {
+  u64 y = (v / 10000) | (static_cast<u64>(v % 10000) << 32);
+  u64 z = ((y * 10486) >> 20) & 0x0000007F0000007Full;  // / 100 in each lane
+  y = ((y - z * 100) << 16) | z;
+  z = ((y * 103) >> 10) & 0x000F000F000F000Full;  // / 10 in each lane
+  y = ((y - z * 10) << 8) | z;
+  return y + 0x3030303030303030ull;
 }
 
 }  // namespace
@@ -164,14 +197,18 @@ Decimal16 toDecimal16(double x) {
     ++e;
   }
 
-  char digits[16];
-  for (int i = 15; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + s % 10);
-    s /= 10;
-  }
-  int length = 16;
-  while (length > 1 && digits[length - 1] == '0') --length;
-  std::memcpy(result.digits, digits, 16);
+  const u64 high = eightDigitsAscii(static_cast<std::uint32_t>(s / 100000000));
+  const u64 low = eightDigitsAscii(static_cast<std::uint32_t>(s % 100000000));
+  std::memcpy(result.digits, &high, 8);
+  std::memcpy(result.digits + 8, &low, 8);
+  // Trailing zeros: the '0' bytes at the high end of the second word, then
+  // of the first.
+  auto trailingZeroDigits = [](u64 ascii) {
+    const u64 nonZero = ascii ^ 0x3030303030303030ull;  // 0 in the bytes that hold '0'
+    return nonZero == 0 ? 8 : std::countl_zero(nonZero) / 8;
+  };
+  int length = 16 - trailingZeroDigits(low);
+  if (length == 8) length = 8 - trailingZeroDigits(high);
   result.length = length;
   result.exponent = e;
   return result;

@@ -1,25 +1,31 @@
 #include "report/free_number.h"
 
+#include <cstring>
+
 #include "report/decimal16.h"
 
 namespace zevivad {
 
 int formatFreeNumber(double x, char* out) {
-  Decimal16 d = toDecimal16(x);
+  const Decimal16 d = toDecimal16(x);
+  // The significand padded with zeros to the 22 digits the widest form uses.
+  char digits[24];
+  std::memcpy(digits, d.digits, 16);
+  std::memset(digits + d.length, '0', static_cast<std::size_t>(24 - d.length));
   int n = 0;
-  int next = 0;
-  auto digit = [&]() { return next < d.length ? d.digits[next++] : '0'; };
   if (d.negative) out[n++] = '-';
-  int e = d.exponent;
+  const int e = d.exponent;
   if (x != 0.0 && e >= 1 && e <= 7) {
-    for (int k = 0; k < e; ++k) out[n++] = digit();
+    std::memcpy(out + n, digits, static_cast<std::size_t>(e));
+    n += e;
     out[n++] = '.';
-    for (int k = 0; k < 15; ++k) out[n++] = digit();
-    return n;
+    std::memcpy(out + n, digits + e, 15);
+    return n + 15;
   }
-  out[n++] = digit();
+  out[n++] = digits[0];
   out[n++] = '.';
-  for (int k = 0; k < 15; ++k) out[n++] = digit();
+  std::memcpy(out + n, digits + 1, 15);
+  n += 15;
   int shown = x == 0.0 ? 0 : e - 1;
   out[n++] = 'E';
   out[n++] = shown < 0 ? '-' : '+';

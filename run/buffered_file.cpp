@@ -1,5 +1,7 @@
 #include "run/buffered_file.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace zevivad {
@@ -12,7 +14,18 @@ BufferedFile* openFiles[kMaxOpenFiles] = {};
 // pieces and then fails to convert.
 constexpr std::size_t kMaxWord = 256;
 
-bool isSeparator(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+struct SeparatorTable {
+  bool separator[256] = {};
+  constexpr SeparatorTable() {
+    separator[static_cast<unsigned char>(' ')] = true;
+    separator[static_cast<unsigned char>('\r')] = true;
+    separator[static_cast<unsigned char>('\n')] = true;
+    separator[static_cast<unsigned char>('\t')] = true;
+  }
+};
+constexpr SeparatorTable kSeparators;
+
+inline bool isSeparator(char c) { return kSeparators.separator[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -88,21 +101,51 @@ Status BufferedFile::refill() {
   return std::nullopt;
 }
 
+namespace {
+
+// Bytes below '!' in an eight-byte word: the separators are all among them.
+inline std::uint64_t controlOrBlankBytes(std::uint64_t word) {
+  return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+}
+
+// The first separator at or after begin, or end.
+std::size_t findSeparator(const char* buffer, std::size_t begin, std::size_t end) {
+  while (begin + 8 <= end) {
+    std::uint64_t word;
+    std::memcpy(&word, buffer + begin, 8);
+    const std::uint64_t candidates = controlOrBlankBytes(word);
+    if (candidates == 0) {
+      begin += 8;
+      continue;
+    }
+    const std::size_t at = begin + static_cast<std::size_t>(std::countr_zero(candidates) / 8);
+    if (isSeparator(buffer[at])) return at;
+    begin = at + 1;
+  }
+  while (begin < end && !isSeparator(buffer[begin])) ++begin;
+  return begin;
+}
+
+}  // namespace
+
 Result<std::string_view> BufferedFile::nextWord() {
+  const char* buffer = input_.get();
   for (;;) {
-    while (inputBegin_ < inputEnd_ && isSeparator(input_[inputBegin_])) ++inputBegin_;
-    if (inputBegin_ < inputEnd_) break;
+    std::size_t begin = inputBegin_;
+    const std::size_t end = inputEnd_;
+    while (begin < end && isSeparator(buffer[begin])) ++begin;
+    inputBegin_ = begin;
+    if (begin < end) break;
     if (atEnd_) return std::string_view();
     if (Status s = refill()) return *s;
   }
   for (;;) {
-    std::size_t end = inputBegin_;
-    while (end < inputEnd_ && !isSeparator(input_[end])) ++end;
-    bool complete = end < inputEnd_ || atEnd_ || end - inputBegin_ >= kMaxWord;
-    if (complete) {
-      std::string_view word(input_.get() + inputBegin_, end - inputBegin_);
-      inputBegin_ = end;
-      return word;
+    const std::size_t begin = inputBegin_;
+    const std::size_t end = inputEnd_;
+    const std::size_t stop = findSeparator(buffer, begin, end);
+    if (stop < end || atEnd_ || stop - begin >= kMaxWord) {
+      inputBegin_ = stop;
+      return std::string_view(buffer + begin, stop - begin);
     }
     if (Status s = refill()) return *s;
   }
