@@ -87,9 +87,9 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
     const double s = static_cast<double>(significand);
     magnitude = exponent10 >= 0 ? s * exactPowersOfTen[exponent10] : s / exactPowersOfTen[-exponent10];
   } else {
-    std::optional<double> value = decimalToDouble(significand, exponent10);
-    if (!value) return std::nullopt;
-    magnitude = *value;
+    // Beyond the exact fast path: the library rounds the text itself.
+    auto [end, error] = std::from_chars(first + (negative ? 1 : 0), last, magnitude);
+    if (error != std::errc() || end != last) return std::nullopt;
   }
   return negative ? -magnitude : magnitude;
 }

@@ -1,6 +1,8 @@
 #include "report/field_editing.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 
 #include "numeric/floating_point.h"
 #include "report/decimal16.h"
@@ -17,9 +19,50 @@ void appendJustified(std::string& out, std::string_view text, int width) {
   out.append(text);
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The field from x scaled in binary: x 10^d carries a relative error of at
+// most 2^-53, the 16-digit significand one of 5e-16, so whenever the scaled
+// value lies farther than 1e-15 of itself from the half between two
+// integers, rounding it half up gives the integer the 16-digit editing
+// gives. False when that is not certain (or x is too large), and the exact
+// editing decides.
+bool appendFixedFast(std::string& out, double x, int width, int decimals) {
+  if (decimals > 15) return false;
+  const double magnitude = std::fabs(x);
+  const double scaled = magnitude * kPowersOfTen[decimals];
+  if (!(scaled < 4.0e15)) return false;
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return false;
+  std::uint64_t r = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + r % 10);
+    r /= 10;
+  } while (r != 0);
+  // digits holds the integer backwards; "0" for zero.
+  const bool zero = n == 1 && digits[0] == '0';
+  char text[40];
+  int t = 0;
+  if (std::signbit(x) && !zero) text[t++] = '-';
+  for (int k = n - 1; k >= decimals; --k) text[t++] = digits[k];  // none below 1, "0." for 0 in Fw.0
+  text[t++] = '.';
+  for (int k = decimals - 1; k >= 0; --k) text[t++] = k < n ? digits[k] : '0';
+  appendJustified(out, std::string_view(text, static_cast<std::size_t>(t)), width);
+  return true;
+}
+
 }  // namespace
 
 void appendFixed(std::string& out, double x, int width, int decimals) {
+  if (appendFixedFast(out, x, width, decimals)) return;
+  appendFixedExact(out, x, width, decimals);
+}
+
+void appendFixedExact(std::string& out, double x, int width, int decimals) {
   Decimal16 decimal = toDecimal16(x);
   char digits[17];
   int length = decimal.length;

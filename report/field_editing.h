@@ -33,6 +33,9 @@
 namespace zevivad {
 
 void appendFixed(std::string& out, double x, int width, int decimals);
+// The same field, always by the 16-digit significand (appendFixed takes a
+// shortcut through binary scaling where it gives the same text).
+void appendFixedExact(std::string& out, double x, int width, int decimals);
 void appendInteger(std::string& out, std::int32_t v, int width);
 void appendText(std::string& out, std::string_view s, int width);
 

@@ -151,6 +151,13 @@ Result<std::string_view> BufferedFile::nextWord() {
   }
 }
 
+Result<std::string_view> BufferedFile::peek(std::size_t n) {
+  while (inputEnd_ - inputBegin_ < n && !atEnd_) {
+    if (Status s = refill()) return *s;
+  }
+  return std::string_view(input_.get() + inputBegin_, inputEnd_ - inputBegin_);
+}
+
 Status BufferedFile::skipLine() {
   for (;;) {
     const char* begin = input_.get() + inputBegin_;

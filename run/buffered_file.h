@@ -36,6 +36,11 @@ class BufferedFile {
   Result<std::string_view> nextWord();
   // Skips the rest of the current line, its line feed included.
   Status skipLine();
+  // The buffered input from the current position, at least n bytes of it
+  // unless the file ends first (n at most a quarter of the buffer); consume
+  // moves the position on.
+  Result<std::string_view> peek(std::size_t n);
+  void consume(std::size_t n) { inputBegin_ += n; }
   Status close();
 
   // Writes out what is buffered and closes every open BufferedFile; only

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <string>
+
 #include "report/free_number.h"
 
 namespace zevivad {
@@ -53,6 +57,38 @@ TEST(EditFixed, RoundsTheSignificandHalfUpAndFillsTheField) {
       {0.123456789, 12, 10, " .1234567890"},
   };
   for (const auto& c : cases) EXPECT_EQ(editFixed(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
+}
+
+TEST(EditFixed, ShortcutGivesTheTextOfTheSixteenDigitEditing) {
+  std::mt19937_64 random(1416);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int formats[][2] = {{5, 2}, {7, 3}, {8, 3}, {8, 4}, {8, 1}, {9, 1}, {10, 3}, {5, 3}, {5, 0}, {12, 6}};
+  for (int n = 0; n < 300000; ++n) {
+    const auto& f = formats[n % 10];
+    double x;
+    switch (n % 4) {
+      case 0:  // anywhere in the report's range
+        x = std::pow(10.0, unit(random) * 16.0 - 8.0);
+        break;
+      case 1: {  // at or next to a tie of the field's last digit
+        const double tie = (std::floor(unit(random) * 1e6) + 0.5) / std::pow(10.0, f[1]);
+        x = std::nextafter(tie, (n & 8) ? 0.0 : 1e9);
+        if (n & 16) x = tie;
+        break;
+      }
+      case 2:  // decimal fractions read from a deck
+        x = std::floor(unit(random) * 1e5) / 1000.0;
+        break;
+      default:  // ties at the 17th digit
+        x = (std::floor(unit(random) * 1e15) + 0.5);
+        break;
+    }
+    if (n & 32) x = -x;
+    std::string fast, exact;
+    appendFixed(fast, x, f[0], f[1]);
+    appendFixedExact(exact, x, f[0], f[1]);
+    ASSERT_EQ(fast, exact) << x << " F" << f[0] << "." << f[1];
+  }
 }
 
 TEST(EditInteger, RightJustifiedOrAsterisks) {

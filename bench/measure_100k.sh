@@ -1,0 +1,36 @@
+#!/bin/sh
+# Runs the example ship over 100,000 speeds and the I/O floor (the same two
+# files written, the scratch file read back three times, nothing computed)
+# in one go, and prints wall time, peak memory and their ratio.
+#
+#   bench/measure_100k.sh [build directory]   (default build-bench)
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEVIVAD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j2 >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# Card K2 of the example with 5 to 24.9998 knots in steps of 0.0002: 100,000 speeds.
+awk 'NR == 2 { printf "     1.025%30s        5.   24.9998    0.0002\r\n", ""; next } { print }' \
+  "$root/examples/container_ship.dat" > speeds.dat
+echo speeds.dat > reply
+
+measure() {  # label, command...
+  label="$1"
+  shift
+  /usr/bin/time -f "%e %M" -o time.txt "$@" > /dev/null
+  read -r seconds kilobytes < time.txt
+  printf '%-10s %8s s %8s KB peak\n' "$label" "$seconds" "$kilobytes"
+}
+
+measure zevivad "$build/zevivad" < reply
+speeds=$(( $(wc -l < ZEVIVAD.TMP) / 9 ))
+reportBytes=$(wc -c < ZEVIVAD.PRT)
+program="$seconds"
+measure "I/O floor" "$build/bench/zevivad_io_floor" "$speeds" "$reportBytes"
+floor="$seconds"
+echo "speeds: $speeds, scratch file $(wc -c < ZEVIVAD.TMP) bytes, report $reportBytes bytes"
+awk -v p="$program" -v f="$floor" 'BEGIN { printf "ratio to the I/O floor: %.1f\n", p / f }'
