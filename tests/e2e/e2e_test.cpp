@@ -244,6 +244,35 @@ TEST(FailingDeck, ZeroAdvanceRatioWithZeroThrustIsAnInvalidOperation) {
   EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
+TEST(FailingDeck, FaultDuringTheSpeedLoopKeepsTheSpeedsCompleted) {
+  // The second speed, 10^150 knots, overflows the cavitation correction.
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(2, "     1.025" + std::string(30, ' ') + "       10.   1.E+151   1.E+150"));
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  dir.put("ZEVIVAD.TMP", std::string(10000, '#'));
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, std::string(kMath) + "M6203: MATH\r\n- pow: OVERFLOW error\r\n");
+  const std::string scratch = dir.get("ZEVIVAD.TMP");
+  EXPECT_EQ(scratch.size(), 9u * 77u);  // the first speed, written out at the fault
+  EXPECT_EQ(scratch.substr(0, 25), "       10.000000000000000");
+  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+}
+
+TEST(FailingDeck, NumberOfPropellersBeyondThirtyTwoBitsWhilePageOneIsWritten) {
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(6, " 3.E9   4.        6.       3.3       4.8      0.75"));
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 129);
+  EXPECT_EQ(o.err, std::string(kMath) + "M6101: MATH\r\n- floating-point error: invalid\r\n");
+  const std::string report = dir.get("ZEVIVAD.PRT");
+  // Page 1 up to the propeller title; the line with the number is not written.
+  EXPECT_NE(report.find("     VIJAK\r\n"), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 12), "     VIJAK\r\n");
+  EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
+}
+
 TEST(Dialogue, DeckNameFromTheCommandLineAndTheRepeatedQuestion) {
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
