@@ -11,35 +11,12 @@
 #include "hull/hull_form.h"
 #include "hull/resistance_model.h"
 #include "numeric/single_precision.h"
+#include "tests/fixtures/container_ship.h"
 
 namespace zevivad {
 namespace {
 
-// The example container ship of examples/container_ship.dat, completed.
-InputDeck ship() {
-  InputDeck d;
-  d.rho = 1.025;
-  d.nu = sp(1.1907f) / 1000000.0;
-  d.ks = sp(0.15f) / 1000.0;
-  d.LPP = 200;
-  d.LWL = 205;
-  d.B = 32;
-  d.TF = 10;
-  d.TA = 10;
-  d.LCB = 97;
-  d.VOL = 42640;
-  d.AM = 313.6;
-  d.AT = 16;
-  d.ABT = 20;
-  d.AW = 4920;
-  d.hB = 4;
-  d.Cstern = 10;
-  d.SAPPi = {50, 40, 0};
-  d.k2i = {0.5, 0.4, 0};
-  d.dTH = 2;
-  d.CBTO = 0.006;
-  return d;
-}
+InputDeck ship() { return fixtures::containerShip(); }
 
 HullForm hullOf(const InputDeck& d) {
   HullForm h = deriveFormQuantities(d);

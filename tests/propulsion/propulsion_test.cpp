@@ -12,6 +12,7 @@
 #include "propulsion/operating_point.h"
 #include "propulsion/propulsion_factors.h"
 #include "propulsion/scale_correction.h"
+#include "tests/fixtures/container_ship.h"
 
 namespace zevivad {
 namespace {
@@ -167,23 +168,9 @@ TEST(ScaleCorrection, GivenSectionDataAndRoughness) {
 // ---- propulsion factors ------------------------------------------------------
 
 InputDeck container() {
-  InputDeck d;
-  d.LPP = 200;
-  d.LWL = 205;
-  d.B = 32;
-  d.TF = 10;
-  d.TA = 10;
-  d.LCB = 97;
-  d.VOL = 42640;
-  d.AM = 313.6;
-  d.AW = 4920;
+  InputDeck d = fixtures::containerShip();
   d.iE = 17;
   d.S = 7700;
-  d.Cstern = 10;
-  d.Np = 1;
-  d.D = 6;
-  d.P = 4.8;
-  d.AEA0 = 0.75;
   return d;
 }
 
