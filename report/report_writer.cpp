@@ -75,73 +75,60 @@ Status ReportWriter::writePageHeader(const InputDeck& deck, int page) {
 }
 
 Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
-  struct Line {
-    const char* label;
-    const char* unit;
-    double value;
+  // Each value is formed just before its line is written, so a value that
+  // cannot be formed ends the report right there.
+  Status status;
+  auto line = [&](const char* label, const char* unit, double value) {
+    if (!status) status = writeFormatted(*this, dataLine(label, "F10.3", unit), {value});
   };
-  static const char* F = "F10.3";
-  const Line hullLines[] = {
-      {"Duljina na vodnoj liniji ________________ ", " m", hull.LWL},
-      {"Duljina iznedju okomica _________________ ", " m", deck.LPP},
-      {"Sirina __________________________________ ", " m", deck.B},
-      {"Gaz srednji _____________________________ ", " m", hull.T},
-      {"    na pramcu ___________________________ ", " m", deck.TF},
-      {"    na krmi _____________________________ ", " m", deck.TA},
-      {"Udaljenost tezista istisnine od K.O. ____ ", " m", deck.LCB},
-      {"Volumen istisnine _______________________ ", " m3", deck.VOL},
-      {"Oplakana povrsina _______________________ ", " m2", hull.S},
-      {"Hrapavost trupa _________________________ ", " mm", deck.ks * 1000.0},
-      {"Poprecna povrsina krmenog transoma ______ ", " m2", deck.AT},
-      {"Parametar oblika krme ___________________ ", nullptr, deck.Cstern},
-      {"Ulazni kut vodne linije (1/2) ___________ ", " stup.", hull.iE},
-      {"Poprecna povrsina pramcanog bulba _______ ", " m2", deck.ABT},
-      {"Teziste povrsine bulba iznad osnovice ___ ", " m", hull.hB},
-      {"Ukupna povrsina privjesaka ______________ ", " m2", hull.SAPP},
-      {"Ukupni faktor privjesaka ________________ ", nullptr, hull.k2eq},
-      {"Promjer otvora pramcanog propulzora _____ ", " m", deck.dTH},
-      {"Faktor  otpora pramcanog propulzora _____ ", nullptr, deck.CBTO},
+  auto count = [&](const char* label, double value) {
+    if (!status) status = writeFormatted(*this, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
   };
-  const Line coefficientLines[] = {
-      {"Koeficijent istisnine, blok _____________ ", nullptr, hull.CB},
-      {"                       prizmaticki ______ ", nullptr, hull.CP},
-      {"Koeficijent punoce glavnog rebra ________ ", nullptr, hull.CM},
-      {"Koeficijent punoce vodne linije _________ ", nullptr, hull.CWP},
+  auto title = [&](const LineFormat& format) {
+    if (!status) status = writeFormatted(*this, format, {});
   };
 
-  if (Status s = writeFormatted(*this, kHullTitle, {})) return s;
-  for (const Line& line : hullLines) {
-    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
-  }
-  if (Status s = writeFormatted(*this, kCoefficientTitle, {})) return s;
-  for (const Line& line : coefficientLines) {
-    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
-  }
+  title(kHullTitle);
+  line("Duljina na vodnoj liniji ________________ ", " m", hull.LWL);
+  line("Duljina iznedju okomica _________________ ", " m", deck.LPP);
+  line("Sirina __________________________________ ", " m", deck.B);
+  line("Gaz srednji _____________________________ ", " m", hull.T);
+  line("    na pramcu ___________________________ ", " m", deck.TF);
+  line("    na krmi _____________________________ ", " m", deck.TA);
+  line("Udaljenost tezista istisnine od K.O. ____ ", " m", deck.LCB);
+  line("Volumen istisnine _______________________ ", " m3", deck.VOL);
+  line("Oplakana povrsina _______________________ ", " m2", hull.S);
+  line("Hrapavost trupa _________________________ ", " mm", deck.ks * 1000.0);
+  line("Poprecna povrsina krmenog transoma ______ ", " m2", deck.AT);
+  line("Parametar oblika krme ___________________ ", nullptr, deck.Cstern);
+  line("Ulazni kut vodne linije (1/2) ___________ ", " stup.", hull.iE);
+  line("Poprecna povrsina pramcanog bulba _______ ", " m2", deck.ABT);
+  line("Teziste povrsine bulba iznad osnovice ___ ", " m", hull.hB);
+  line("Ukupna povrsina privjesaka ______________ ", " m2", hull.SAPP);
+  line("Ukupni faktor privjesaka ________________ ", nullptr, hull.k2eq);
+  line("Promjer otvora pramcanog propulzora _____ ", " m", deck.dTH);
+  line("Faktor  otpora pramcanog propulzora _____ ", nullptr, deck.CBTO);
 
-  if (Status s = writeFormatted(*this, kPropellerTitle, {})) return s;
-  const std::int32_t propellers = truncateToInt32(deck.Np);
-  if (Status s = writeFormatted(*this, dataLine("Broj vijaka _____________________________ ", "I10", nullptr),
-                                {propellers}))
-    return s;
-  const std::int32_t blades = truncateToInt32(deck.Z);
-  if (Status s = writeFormatted(*this, dataLine("Broj krila vijka ________________________ ", "I10", nullptr),
-                                {blades}))
-    return s;
-  const Line propellerLines[] = {
-      {"Promjer _________________________________ ", " m", deck.D},
-      {"Visina osovine iznad osnovice ___________ ", " m", deck.hS},
-      {"Omjer uspona ____________________________ ", nullptr, deck.P / deck.D},
-      {"Omjer rasirene povrsine _________________ ", nullptr, deck.AEA0},
-      {"Hrapavost povrsine vijka ________________ ", " mm", deck.kprop * 1000.0},
-      {"Duljina  profila na r/R=0.75 ____________ ", " m", deck.c075},
-      {"Debljina profila na r/R=0.75 ____________ ", " m", deck.tc075 * deck.c075},
-  };
-  for (const Line& line : propellerLines) {
-    if (Status s = writeFormatted(*this, dataLine(line.label, F, line.unit), {line.value})) return s;
-  }
+  title(kCoefficientTitle);
+  line("Koeficijent istisnine, blok _____________ ", nullptr, hull.CB);
+  line("                       prizmaticki ______ ", nullptr, hull.CP);
+  line("Koeficijent punoce glavnog rebra ________ ", nullptr, hull.CM);
+  line("Koeficijent punoce vodne linije _________ ", nullptr, hull.CWP);
 
-  if (Status s = writeFormatted(*this, kDiagramTitle, {})) return s;
-  if (Status s = writeFormatted(*this, kDiagramLabels, {})) return s;
+  title(kPropellerTitle);
+  count("Broj vijaka _____________________________ ", deck.Np);
+  count("Broj krila vijka ________________________ ", deck.Z);
+  line("Promjer _________________________________ ", " m", deck.D);
+  line("Visina osovine iznad osnovice ___________ ", " m", deck.hS);
+  if (!status) line("Omjer uspona ____________________________ ", nullptr, deck.P / deck.D);
+  line("Omjer rasirene povrsine _________________ ", nullptr, deck.AEA0);
+  if (!status) line("Hrapavost povrsine vijka ________________ ", " mm", deck.kprop * 1000.0);
+  line("Duljina  profila na r/R=0.75 ____________ ", " m", deck.c075);
+  if (!status) line("Debljina profila na r/R=0.75 ____________ ", " m", deck.tc075 * deck.c075);
+
+  title(kDiagramTitle);
+  title(kDiagramLabels);
+  if (status) return status;
   if (deck.IJ != 1) {
     for (int I = 1; I <= deck.IJ; ++I) {
       const OpenWaterRow row = openWaterRow(deck, fits, I);
