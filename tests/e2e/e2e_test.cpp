@@ -160,6 +160,43 @@ TEST_P(WholeRun, ReportAndScratchFileAreTheExpectedFiles) {
   EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), static_cast<std::size_t>(e.speeds * 9 * 77));
 }
 
+// The container ship's speeds, read from its expected scratch file: the
+// numbers make physical sense.
+TEST(Ships, ContainerShipPowersAndRevolutionsMakeSense) {
+  std::istringstream scratch(readFile(kData / "expected" / "container_ship.TMP"));
+  std::vector<std::vector<double>> records;
+  for (std::vector<double> r(27); scratch >> r[0];) {
+    for (int k = 1; k < 27; ++k) scratch >> r[static_cast<std::size_t>(k)];
+    records.push_back(r);
+  }
+  ASSERT_EQ(records.size(), 9u);
+  enum { V = 0, CT = 9, w = 10, J = 12, etaD = 18, PE = 20, N = 21, PD = 22, kn = 23, kp = 25 };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& r = records[i];
+    EXPECT_GT(r[PD], r[PE]) << r[V];              // the propulsive efficiency is below 1
+    EXPECT_GT(r[etaD], 0.5);
+    EXPECT_LT(r[etaD], 0.8);
+    EXPECT_GT(r[N], 60.0);                          // a 6 m propeller: 60 to 200 1/min
+    EXPECT_LT(r[N], 200.0);
+    EXPECT_GT(r[w], 0.2);                           // a single screw's wake
+    EXPECT_LT(r[w], 0.45);
+    EXPECT_GE(r[kp], r[kn]);
+    if (i > 0) {
+      EXPECT_GT(r[PE], records[i - 1][PE]);
+      EXPECT_GT(r[N], records[i - 1][N]);
+      // The heavier the thrust loading (CT over (1 - w)², t being the
+      // same), the lower the advance ratio.
+      auto loading = [](const std::vector<double>& x) { return x[CT] / ((1 - x[w]) * (1 - x[w])); };
+      if (loading(r) > loading(records[i - 1])) {
+        EXPECT_LE(r[J], records[i - 1][J]) << r[V];
+      } else {
+        EXPECT_GE(r[J], records[i - 1][J]) << r[V];
+      }
+    }
+  }
+  EXPECT_NEAR(records.back()[PE] / 1000.0, 16.6, 0.1);  // MW at 22 knots
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, WholeRun,
                          ::testing::Values(Expected{"container_ship.dat", 9, 9}, Expected{"twin_screw.dat", 11, 9},
                                            Expected{"single_point.dat", 1, 7}),
@@ -290,6 +327,35 @@ TEST(Dialogue, DeckNameFromTheCommandLineAndTheRepeatedQuestion) {
   o = dir.run("\n");  // the console input ends while the name is asked for
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "\r\nrun-time error F6501: READ(stdin)\r\n- end of file\r\n");
+}
+
+TEST(Dialogue, TypedNameIsThirtyColumnsTrimmedAndPrintedAsTyped) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  Outcome o = dir.run("   container_ship.dat\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(dir.get("ZEVIVAD.PRT").find(": " + std::string("   container_ship.dat") + std::string(9, ' ') + "\r\n"),
+            std::string::npos);
+
+  const std::string thirty = "a_deck_named_with_thirty_chars";
+  ASSERT_EQ(thirty.size(), 30u);
+  dir.put(thirty, readFile(kData / "decks" / "container_ship.dat"));
+  o = dir.run(thirty + ".and_more_that_is_cut_off\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(dir.get("ZEVIVAD.PRT").find(": " + thirty + "\r\n"), std::string::npos);
+}
+
+TEST(Dialogue, DeckEndingBeforeTheLastCard) {
+  RunDirectory dir;
+  std::string deck = readFile(kData / "decks" / "container_ship.dat");
+  deck.resize(deck.rfind("   0.375"));  // K9 missing
+  dir.put("deck.dat", deck);
+  dir.put("ZEVIVAD.PRT", kEarlierReport);
+  Outcome o = dir.run("deck.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6501: READ(deck.dat)\r\n- end of file\r\n");
+  EXPECT_EQ(o.out, "Datoteka: ");
+  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
 TEST(Dialogue, MissingDeckCreatesNoOutputFile) {
