@@ -1,11 +1,16 @@
 // zevivad: resistance and propulsion of a ship by the statistical method,
 // from one input deck to the report ZEVIVAD.PRT.
 
+#include <signal.h>
+
 #include "run/posix_platform.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
   zevivad::installRunFaultHandling();
+  // A console that has gone away (a closed pipe) must not end the run: the
+  // results are in the files.
+  signal(SIGPIPE, SIG_IGN);
   zevivad::FdSource consoleIn(0);
   zevivad::FdSink standardOut(1);
   zevivad::FdSink errorOut(2);
