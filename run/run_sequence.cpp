@@ -124,7 +124,6 @@ class Run {
     if (Status s = runSpeeds(range, model)) return s;
 
     if (Status s = report_->writeReport(deck_, hull_, fits_, *scratch_)) return s;
-    reportWritten_ = true;
     return std::nullopt;
   }
 
@@ -204,7 +203,6 @@ class Run {
   std::unique_ptr<ByteSource> deckFile_;
   std::unique_ptr<SpeedResultFile> scratch_;
   std::unique_ptr<ReportWriter> report_;
-  bool reportWritten_ = false;
 
   InputDeck deck_;
   HullForm hull_;
