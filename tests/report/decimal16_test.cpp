@@ -1,4 +1,5 @@
 #include "report/decimal16.h"
+#include "tests/fixtures/random_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +77,9 @@ TEST(Decimal16, WorkedValues) {
 }
 
 TEST(Decimal16, AgreesWithTheExactExpansionAcrossTheWholeRange) {
-  std::mt19937_64 random(1984);
+  fixtures::RandomDoubles random(1984);
   for (int n = 0; n < 200000; ++n) {
-    std::uint64_t bits = random();
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    if (!std::isfinite(x) || x == 0.0) continue;
-    // Half of the cases in the ranges the report lives in.
-    int unused = 0;
-    if (n % 2 == 0) x = std::ldexp(std::frexp(x, &unused), static_cast<int>(random() % 80) - 40);
+    const double x = random.next();
     int e = 0;
     std::string expected = referenceSignificand(x, &e);
     Decimal16 d = toDecimal16(x);

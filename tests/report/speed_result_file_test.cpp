@@ -11,6 +11,7 @@
 #include "report/decimal16.h"
 #include "report/free_number.h"
 #include "run/memory_platform.h"
+#include "tests/fixtures/random_doubles.h"
 
 namespace zevivad {
 namespace {
@@ -72,16 +73,9 @@ TEST(SpeedResultFile, RecordsReadBackAsTheNearestDoublesOfTheirText) {
 }
 
 TEST(SpeedResultFile, RoundTripOfRandomDoublesKeepsSixteenDigits) {
-  std::mt19937_64 random(2026);
+  fixtures::RandomDoubles random(2026);
   for (int n = 0; n < 100000; ++n) {
-    std::uint64_t bits = random();
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    if (!std::isfinite(x)) continue;
-    if (n % 2 == 0) {
-      int unused = 0;
-      x = std::ldexp(std::frexp(x, &unused), static_cast<int>(random() % 100) - 50);
-    }
+    const double x = random.next();
     std::string text;
     appendFreeNumber(text, x);
     bool tooLarge = false;
