@@ -6,9 +6,15 @@
 namespace zevivad {
 namespace {
 
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Both the significand and the power of ten are exact doubles here, so one
+// correctly rounded operation gives the nearest double; false when they are
+// not.
+inline bool exactDecimalToDouble(std::uint64_t significand, std::int64_t exponent10, double* value) {
+  if (significand > (std::uint64_t{1} << 53) || exponent10 < -22 || exponent10 > 22) return false;
+  const double s = static_cast<double>(significand);
+  *value = exponent10 >= 0 ? s * kExactPowersOfTen[exponent10] : s / kExactPowersOfTen[-exponent10];
+  return true;
+}
 
 int decimalDigitCount(std::uint64_t v) {
   int n = 1;
@@ -83,10 +89,7 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
     exponent10 = (rest[1] == '-' ? -e : e) - 15;
   }
   double magnitude;
-  if (significand <= (std::uint64_t{1} << 53) && exponent10 >= -22 && exponent10 <= 22) {
-    const double s = static_cast<double>(significand);
-    magnitude = exponent10 >= 0 ? s * exactPowersOfTen[exponent10] : s / exactPowersOfTen[-exponent10];
-  } else {
+  if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
     // Beyond the exact fast path: the library rounds the text itself.
     auto [end, error] = std::from_chars(first + (negative ? 1 : 0), last, magnitude);
     if (error != std::errc() || end != last) return std::nullopt;
@@ -102,13 +105,8 @@ std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t ex
       ++exponent10;
     }
   }
-  // Both the significand and the power of ten are exact doubles here, so one
-  // correctly rounded operation gives the nearest double.
-  if (significand <= (std::uint64_t{1} << 53) && exponent10 >= -22 && exponent10 <= 22) {
-    double s = static_cast<double>(significand);
-    if (exponent10 >= 0) return s * exactPowersOfTen[exponent10];
-    return s / exactPowersOfTen[-exponent10];
-  }
+  double exact;
+  if (exactDecimalToDouble(significand, exponent10, &exact)) return exact;
   int digits = decimalDigitCount(significand);
   // Far outside the range of a double either way: keep the text short.
   if (exponent10 + digits > 400) return std::nullopt;

@@ -11,6 +11,11 @@
 
 namespace zevivad {
 
+// 10^0 ... 10^22: the powers of ten that are exact doubles.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10);
 
 // Parses a number of the form [sign] digits [. digits] [(E|e) [sign] digits]

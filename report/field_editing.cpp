@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
 #include "report/decimal16.h"
 
@@ -19,8 +20,6 @@ void appendJustified(std::string& out, std::string_view text, int width) {
   out.append(text);
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // The field from x scaled in binary: x 10^d carries a relative error of at
 // most 2^-53, the 16-digit significand one of 5e-16, so whenever the scaled
 // value lies farther than 1e-15 of itself from the half between two
@@ -30,7 +29,7 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 
 bool appendFixedFast(std::string& out, double x, int width, int decimals) {
   if (decimals > 15) return false;
   const double magnitude = std::fabs(x);
-  const double scaled = magnitude * kPowersOfTen[decimals];
+  const double scaled = magnitude * kExactPowersOfTen[decimals];
   if (!(scaled < 4.0e15)) return false;
   const double whole = std::floor(scaled);
   const double fraction = scaled - whole;  // exact

@@ -1,12 +1,11 @@
 #include "report/speed_result_file.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
 #include "report/free_number.h"
+#include "run/word_scan.h"
 
 namespace zevivad {
 namespace {
@@ -67,39 +66,6 @@ Status SpeedResultFile::append(const SpeedResult& result) {
 
 namespace {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-
-// The number's bytes are all above the blank; the blanks, CR and LF below
-// or at it. Eight bytes at a time while they are there.
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-const char* skipBlanks(const char* p, const char* end) {
-  while (end - p >= 8) {
-    const std::uint64_t notBlank = load8(p) ^ (kOnes * ' ');
-    if (notBlank != 0) return p + std::countr_zero(notBlank) / 8;
-    p += 8;
-  }
-  while (p != end && *p == ' ') ++p;
-  return p;
-}
-
-const char* wordEnd(const char* p, const char* end) {
-  while (end - p >= 8) {
-    const std::uint64_t word = load8(p);
-    const std::uint64_t atOrBelowBlank = (word - kOnes * 0x21) & ~word & kHighs;
-    if (atOrBelowBlank != 0) return p + std::countr_zero(atOrBelowBlank) / 8;
-    p += 8;
-  }
-  while (p != end && static_cast<unsigned char>(*p) > ' ') ++p;
-  return p;
-}
-
 // A record of the scratch file as this program writes it, parsed in place
 // from the buffered text: false when it is not there in that form, and the
 // general reading decides.
@@ -107,13 +73,9 @@ bool parseRecordInPlace(std::string_view text, SpeedResult& result, std::size_t*
   const char* p = text.data();
   const char* const end = p + text.size();
   for (double* field : fieldsInOrder(result)) {
-    p = skipBlanks(p, end);
-    if (p != end && (*p == '\r' || *p == '\n')) {  // a line end between two numbers
-      while (p != end && isBlank(*p)) ++p;
-    }
-    const char* word = p;
-    p = wordEnd(p, end);
-    if (p == end || !isBlank(*p)) return false;  // the window ends inside the record
+    const char* word = skipWordSeparators(p, end);
+    p = findWordEnd(word, end);
+    if (p == end) return false;  // the window ends inside the record
     std::optional<double> value = parseFreeNumber(word, p);
     if (!value) return false;
     *field = *value;

@@ -1,8 +1,8 @@
 #include "run/buffered_file.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
+
+#include "run/word_scan.h"
 
 namespace zevivad {
 namespace {
@@ -13,19 +13,6 @@ BufferedFile* openFiles[kMaxOpenFiles] = {};
 // A word longer than this is not a number of the scratch file; it is read in
 // pieces and then fails to convert.
 constexpr std::size_t kMaxWord = 256;
-
-struct SeparatorTable {
-  bool separator[256] = {};
-  constexpr SeparatorTable() {
-    separator[static_cast<unsigned char>(' ')] = true;
-    separator[static_cast<unsigned char>('\r')] = true;
-    separator[static_cast<unsigned char>('\n')] = true;
-    separator[static_cast<unsigned char>('\t')] = true;
-  }
-};
-constexpr SeparatorTable kSeparators;
-
-inline bool isSeparator(char c) { return kSeparators.separator[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -101,49 +88,18 @@ Status BufferedFile::refill() {
   return std::nullopt;
 }
 
-namespace {
-
-// Bytes below '!' in an eight-byte word: the separators are all among them.
-inline std::uint64_t controlOrBlankBytes(std::uint64_t word) {
-  return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
-}
-
-// The first separator at or after begin, or end.
-std::size_t findSeparator(const char* buffer, std::size_t begin, std::size_t end) {
-  while (begin + 8 <= end) {
-    std::uint64_t word;
-    std::memcpy(&word, buffer + begin, 8);
-    const std::uint64_t candidates = controlOrBlankBytes(word);
-    if (candidates == 0) {
-      begin += 8;
-      continue;
-    }
-    const std::size_t at = begin + static_cast<std::size_t>(std::countr_zero(candidates) / 8);
-    if (isSeparator(buffer[at])) return at;
-    begin = at + 1;
-  }
-  while (begin < end && !isSeparator(buffer[begin])) ++begin;
-  return begin;
-}
-
-}  // namespace
-
 Result<std::string_view> BufferedFile::nextWord() {
   const char* buffer = input_.get();
   for (;;) {
-    std::size_t begin = inputBegin_;
-    const std::size_t end = inputEnd_;
-    while (begin < end && isSeparator(buffer[begin])) ++begin;
-    inputBegin_ = begin;
-    if (begin < end) break;
+    inputBegin_ = static_cast<std::size_t>(skipWordSeparators(buffer + inputBegin_, buffer + inputEnd_) - buffer);
+    if (inputBegin_ < inputEnd_) break;
     if (atEnd_) return std::string_view();
     if (Status s = refill()) return *s;
   }
   for (;;) {
     const std::size_t begin = inputBegin_;
-    const std::size_t end = inputEnd_;
-    const std::size_t stop = findSeparator(buffer, begin, end);
-    if (stop < end || atEnd_ || stop - begin >= kMaxWord) {
+    const std::size_t stop = static_cast<std::size_t>(findWordEnd(buffer + begin, buffer + inputEnd_) - buffer);
+    if (stop < inputEnd_ || atEnd_ || stop - begin >= kMaxWord) {
       inputBegin_ = stop;
       return std::string_view(buffer + begin, stop - begin);
     }
