@@ -398,6 +398,24 @@ TEST(Cavitation, RangeOfBladeAreaAndBladeNumber) {
   }
 }
 
+TEST(Cavitation, LoadingEqualToTheLimitIsNotCorrected) {
+  // sigma = 1 (no hydrostatic head, p0 = 1, rho = 2, 1 m/s, no wake) and
+  // J = 1, so q is KT itself.
+  InputDeck d = cavitationDeck();
+  d.TA = d.hS;
+  d.rho = 2;
+  d.p0 = 1;
+  const double q0 = (d.AEA0 * sp(0.1194f) - d.Z * sp(0.00249f)) + sp(0.06218f);
+  SpeedResult equal = point(0.0, q0, 1.0);
+  applyCavitationCorrection(1.0, d, equal);
+  EXPECT_EQ(equal.kn, 1.0);
+  EXPECT_EQ(equal.kp, 1.0);
+  SpeedResult above = point(0.0, q0 + 1e-6, 1.0);
+  applyCavitationCorrection(1.0, d, above);
+  EXPECT_GT(above.kn, 1.0);
+  EXPECT_GT(above.kp, 1.0);
+}
+
 TEST(Cavitation, LightLoadingAndAShaftAboveTheDraught) {
   InputDeck d = cavitationDeck();
   SpeedResult light = point(0.3, 0.1, 0.6);

@@ -150,6 +150,31 @@ TEST(InputDeck, ReadFailuresNameTheDeck) {
   EXPECT_EQ(std::get<Failure>(r.result).code, FailureCode::F6101);
 }
 
+TEST(InputDeck, EveryFieldFailureHasItsCodeAndDescription) {
+  struct Case {
+    int card;
+    std::string text;
+    const char* report;
+  };
+  const Case cases[] = {
+      {3, "      200.     ..205", "F6102: READ(deck.dat)\r\n- second decimal point in a real field"},
+      {3, "      200.     2O5.", "F6103: READ(deck.dat)\r\n- invalid character in a real field"},
+      {3, "      200.    1.E999", "F6104: READ(deck.dat)\r\n- real value too large"},
+      {1, std::string(60, ' ') + "       4.", "F6101: READ(deck.dat)\r\n- invalid character in an integer field"},
+      {1, std::string(60, ' ') + "9999999999", "F6100: READ(deck.dat)\r\n- integer outside the 32-bit range"},
+      {7, " X", "F6101: READ(deck.dat)\r\n- invalid character in an integer field"},
+  };
+  for (const auto& c : cases) {
+    DeckText d;
+    std::string* cards[] = {&d.K1, &d.K2, &d.K3, &d.K4, &d.K5, &d.K6, &d.K7, &d.K8, &d.K9};
+    *cards[c.card - 1] = c.text;
+    Read r = read(d.text());
+    ASSERT_TRUE(std::holds_alternative<Failure>(r.result)) << c.text;
+    EXPECT_EQ(failureReport(std::get<Failure>(r.result)), std::string("\r\nrun-time error ") + c.report + "\r\n")
+        << c.text;
+  }
+}
+
 TEST(CompleteInputDeck, BlankFieldsGetTheSinglePrecisionDefaults) {
   DeckText d;  // K2 holds only the speeds
   InputDeck deck = completed(d);

@@ -160,6 +160,23 @@ TEST(RunSequence, DeckThatCannotBeOpened) {
   EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(decks)\r\n- file cannot be opened (access denied)\r\n");
 }
 
+TEST(RunSequence, DeckThatCannotBeReadOrIsRefused) {
+  Machine unreadable;
+  unreadable.files.files["deck.dat"].content = kDeck;
+  unreadable.files.files["deck.dat"].failReads = true;
+  Outcome o = unreadable.run("deck.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6502: READ(deck.dat)\r\n- read error\r\n");
+
+  Machine denied;
+  denied.files.files["deck.dat"].content = kDeck;
+  denied.files.files["deck.dat"].accessDenied = true;
+  o = denied.run("deck.dat\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(deck.dat)\r\n- file cannot be opened (access denied)\r\n");
+  EXPECT_FALSE(denied.has("ZEVIVAD.TMP"));
+}
+
 TEST(RunSequence, BadDiagramPointCountLeavesEarlierFilesAsTheyWere) {
   for (const char* K7 : {" 0", "14"}) {
     Machine m;
