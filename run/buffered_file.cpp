@@ -152,4 +152,8 @@ void BufferedFile::flushAllForTermination() {
   }
 }
 
+void BufferedFile::forgetAllAfterTermination() {
+  for (auto*& file : openFiles) file = nullptr;
+}
+
 }  // namespace zevivad

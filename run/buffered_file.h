@@ -46,6 +46,10 @@ class BufferedFile {
   // Writes out what is buffered and closes every open BufferedFile; only
   // async-signal-safe calls, for the end of a run on a run-time failure.
   static void flushAllForTermination();
+  // Empties the list of open files without touching them: for a process that
+  // carries on after the termination path instead of exiting (the fuzzing
+  // harness runs one deck after another in one process).
+  static void forgetAllAfterTermination();
 
  private:
   Status flushOutput();

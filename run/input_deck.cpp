@@ -64,15 +64,10 @@ class CardReader {
   Status failure_;
 };
 
-const LineFormat& tooFewPointsMessage() {
-  static const LineFormat format("' GRESKA NA KARTICI K7 : IJ < 1'");
-  return format;
-}
-
-const LineFormat& tooManyPointsMessage() {
-  static const LineFormat format("' GRESKA NA KARTICI K7 : IJ > 13'");
-  return format;
-}
+// Built with the program, like every other console text, so a run never
+// allocates anything that outlives it.
+const LineFormat kTooFewPointsMessage("' GRESKA NA KARTICI K7 : IJ < 1'");
+const LineFormat kTooManyPointsMessage("' GRESKA NA KARTICI K7 : IJ > 13'");
 
 }  // namespace
 
@@ -137,11 +132,11 @@ DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, 
 
   bool badCount = false;
   if (deck.IJ < 1) {
-    (void)writeFormatted(console, tooFewPointsMessage(), {});
+    (void)writeFormatted(console, kTooFewPointsMessage, {});
     badCount = true;
   }
   if (deck.IJ > kMaxDiagramPoints) {
-    (void)writeFormatted(console, tooManyPointsMessage(), {});
+    (void)writeFormatted(console, kTooManyPointsMessage, {});
     badCount = true;
   }
   if (badCount) return DeckError{};
