@@ -31,6 +31,9 @@ class SpeedResultFile {
   // The number of records appended since the speed range was started.
   std::int64_t speedCount() const { return speedCount_; }
   void startSpeedRange() { speedCount_ = 0; }
+  // Writes out the records still buffered once the last speed is appended,
+  // so a failure to store them is reported before the report is begun.
+  Status finishSpeedRange() { return file_->flush(); }
 
  private:
   explicit SpeedResultFile(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}

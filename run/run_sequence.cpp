@@ -172,7 +172,7 @@ class Run {
       r.PDk = r.PD * r.kp;
       if (Status s = scratch_->append(r)) return s;
     }
-    return std::nullopt;
+    return scratch_->finishSpeedRange();
   }
 
   int endNormally() {

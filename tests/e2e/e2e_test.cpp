@@ -45,9 +45,14 @@ class RunDirectory {
  public:
   RunDirectory() {
     std::string pattern = (fs::temp_directory_path() / "zevivad-e2e-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    base_ = mkdtemp(pattern.data());
+    dir_ = base_ / "run";
+    fs::create_directory(dir_);
   }
-  ~RunDirectory() { fs::remove_all(dir_); }
+  ~RunDirectory() {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(base_);
+  }
 
   fs::path operator/(const std::string& name) const { return dir_ / name; }
   void put(const std::string& name, const std::string& text) const { writeFile(dir_ / name, text); }
@@ -57,7 +62,8 @@ class RunDirectory {
 
   // Runs the program here with the given console input and arguments.
   Outcome run(const std::string& input, const std::vector<std::string>& arguments = {}) const {
-    fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    // The console files lie beside the run directory, which may be read-only.
+    fs::path in = base_ / "stdin", out = base_ / "stdout", err = base_ / "stderr";
     writeFile(in, input);
     pid_t child = fork();
     if (child == 0) {
@@ -86,6 +92,7 @@ class RunDirectory {
   }
 
  private:
+  fs::path base_;
   fs::path dir_;
 };
 
@@ -140,6 +147,8 @@ struct Expected {
   int IJ;
   int speeds;
 };
+
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.deck; }
 
 class WholeRun : public ::testing::TestWithParam<Expected> {};
 
@@ -222,6 +231,8 @@ struct FailureRun {
   std::string err;
   bool reportStarted;  // the failure comes while page 1 is written
 };
+
+void PrintTo(const FailureRun& f, std::ostream* os) { *os << f.what; }
 
 class FailingDeck : public ::testing::TestWithParam<FailureRun> {};
 
@@ -398,25 +409,99 @@ TEST(DeckMessages, DiagramThatCannotBeFitted) {
   EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
-TEST(Files, FullDiskAndADirectoryInPlaceOfAnOutputFile) {
+// What stands where the program looks for its files, and what each file
+// must hold afterwards.
+enum class Before { Earlier, Missing };
+enum class After { Earlier, Missing, Untouched, ThisRunsRecords };
+
+struct FileFault {
+  const char* what;
+  void (*arrange)(const RunDirectory& dir);
+  Before scratchBefore, reportBefore;
+  std::string err;
+  After scratchAfter, reportAfter;
+  bool needsPermissions;  // root ignores file permissions
+};
+
+void PrintTo(const FileFault& f, std::ostream* os) { *os << f.what; }
+
+class FileFaults : public ::testing::TestWithParam<FileFault> {};
+
+TEST_P(FileFaults, EndWithTheirReportAndLeaveTheOtherFileAsSpecified) {
+  const FileFault& f = GetParam();
+  if (f.needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
-  fs::create_symlink("/dev/full", dir / "ZEVIVAD.PRT");
+  if (f.scratchBefore == Before::Earlier) dir.put("ZEVIVAD.TMP", kEarlierScratch);
+  if (f.reportBefore == Before::Earlier) dir.put("ZEVIVAD.PRT", kEarlierReport);
+  f.arrange(dir);
   Outcome o = dir.run("container_ship.dat\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err,
-            "\r\nrun-time error F6503: WRITE(ZEVIVAD.PRT)\r\n- write error (disk full or device failure)\r\n");
-  EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
-
-  RunDirectory other;
-  other.copyDeck("container_ship.dat");
-  fs::create_directory(other / "ZEVIVAD.TMP");
-  o = other.run("container_ship.dat\n");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(ZEVIVAD.TMP)\r\n- file cannot be opened (access denied)\r\n");
-  EXPECT_FALSE(other.has("ZEVIVAD.PRT"));
+  EXPECT_EQ(o.err, f.err);
+  EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
+  auto check = [&](const char* name, After after, const std::string& earlier) {
+    switch (after) {
+      case After::Earlier: EXPECT_EQ(dir.get(name), earlier) << name; break;
+      case After::Missing: EXPECT_FALSE(dir.has(name)) << name; break;
+      case After::Untouched: break;  // the fault itself stands there
+      case After::ThisRunsRecords:
+        EXPECT_EQ(dir.get(name), readFile(kData / "expected" / "container_ship.TMP")) << name;
+        break;
+    }
+  };
+  check("ZEVIVAD.TMP", f.scratchAfter, kEarlierScratch);
+  check("ZEVIVAD.PRT", f.reportAfter, kEarlierReport);
 }
+
+const std::string kCannotOpen = "\r\n- file cannot be opened (access denied)\r\n";
+const std::string kNotFound = "\r\n- file not found\r\n";
+const std::string kWriteError = "\r\n- write error (disk full or device failure)\r\n";
+const std::string kReportStart = "\r\nrun-time error ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileFaults,
+    ::testing::Values(
+        FileFault{"DeckIsADirectory",
+                  [](const RunDirectory& d) {
+                    fs::remove(d / "container_ship.dat");
+                    fs::create_directory(d / "container_ship.dat");
+                  },
+                  Before::Earlier, Before::Missing, kReportStart + "F6414: OPEN(container_ship.dat)" + kCannotOpen,
+                  After::Earlier, After::Missing, false},
+        FileFault{"ScratchFileIsADirectory", [](const RunDirectory& d) { fs::create_directory(d / "ZEVIVAD.TMP"); },
+                  Before::Missing, Before::Earlier, kReportStart + "F6414: OPEN(ZEVIVAD.TMP)" + kCannotOpen,
+                  After::Untouched, After::Earlier, false},
+        FileFault{"ScratchFileIsADirectoryAndNoReportYet",
+                  [](const RunDirectory& d) { fs::create_directory(d / "ZEVIVAD.TMP"); }, Before::Missing,
+                  Before::Missing, kReportStart + "F6414: OPEN(ZEVIVAD.TMP)" + kCannotOpen, After::Untouched,
+                  After::Missing, false},
+        FileFault{"ReportFileIsADirectory", [](const RunDirectory& d) { fs::create_directory(d / "ZEVIVAD.PRT"); },
+                  Before::Earlier, Before::Missing, kReportStart + "F6414: OPEN(ZEVIVAD.PRT)" + kCannotOpen,
+                  After::Earlier, After::Untouched, false},
+        FileFault{"ReportFileInAMissingDirectory",
+                  [](const RunDirectory& d) { fs::create_symlink("no/such/directory/ZEVIVAD.PRT", d / "ZEVIVAD.PRT"); },
+                  Before::Earlier, Before::Missing, kReportStart + "F6416: OPEN(ZEVIVAD.PRT)" + kNotFound,
+                  After::Earlier, After::Untouched, false},
+        // Records are buffered; they are written out when the speed loop
+        // ends, so the failure comes before the report file is touched.
+        FileFault{"ScratchFileOnAFullDisk",
+                  [](const RunDirectory& d) { fs::create_symlink("/dev/full", d / "ZEVIVAD.TMP"); }, Before::Missing,
+                  Before::Earlier, kReportStart + "F6503: WRITE(ZEVIVAD.TMP)" + kWriteError, After::Untouched,
+                  After::Earlier, false},
+        FileFault{"ReportFileOnAFullDisk",
+                  [](const RunDirectory& d) { fs::create_symlink("/dev/full", d / "ZEVIVAD.PRT"); }, Before::Earlier,
+                  Before::Missing, kReportStart + "F6503: WRITE(ZEVIVAD.PRT)" + kWriteError,
+                  After::ThisRunsRecords, After::Untouched, false},
+        FileFault{"ReadOnlyDirectory",
+                  [](const RunDirectory& d) { fs::permissions(d / "", fs::perms::owner_read | fs::perms::owner_exec); },
+                  Before::Missing, Before::Missing, kReportStart + "F6414: OPEN(ZEVIVAD.TMP)" + kCannotOpen,
+                  After::Missing, After::Missing, true},
+        FileFault{"ReadOnlyEarlierReport",
+                  [](const RunDirectory& d) { fs::permissions(d / "ZEVIVAD.PRT", fs::perms::owner_read); },
+                  Before::Earlier, Before::Earlier, kReportStart + "F6414: OPEN(ZEVIVAD.PRT)" + kCannotOpen,
+                  After::Earlier, After::Earlier, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Ships, TwinScrewWithoutAftDraughtRuns) {
   RunDirectory dir;
