@@ -105,7 +105,7 @@ void release(void* p) {
 
 // ---------------------------------------------------------------------------
 // The machine of one run.
-constexpr std::size_t kFileCapacity = 1 << 21;
+constexpr std::size_t kFileCapacity = 1 << 18;
 constexpr std::size_t kConsoleCapacity = 1 << 16;
 constexpr const char* kDeckName = "FUZZ.DAT";
 
