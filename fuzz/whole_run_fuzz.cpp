@@ -6,12 +6,12 @@
 //
 // Every run must end in one of the specified ways: status 0 with the closing
 // line, status 1 with a failure report, or an arithmetic fault (status 129,
-// 131 or 132 in the real program) or a function fault (status 1). A fault does not return to
-// the run: as the real program ends the process, the harness jumps back out
-// of it, and then frees what the abandoned run had allocated, so memory stays
-// flat over millions of decks. Anything else (a crash, a sanitizer report, a
-// run that keeps memory, a report that is not one of the specified ones)
-// stops the fuzzer.
+// 131 or 132 in the real program) or a function fault (status 1). A fault
+// does not return to the run: as the real program ends the process, the
+// harness jumps back out of it, and then frees what the abandoned run had
+// allocated, so memory stays flat over millions of decks. Anything else (a
+// crash, a sanitizer report, a run that keeps memory or opens another file,
+// a report that is not one of the specified ones) stops the fuzzer.
 
 #include <fenv.h>
 #include <setjmp.h>
@@ -211,6 +211,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   errorOut.length = 0;
   zevivad::Platform platform{console, standardOut, errorOut, *files, {}};
 
+  // The run may open the deck and its two files, nothing else.
+  auto checkNoOtherFile = [] {
+    if (files->files.size() != 3) fail("a run that opened a file other than its three", {});
+  };
+
   zevivad::setMathFaultHandler(onMathFault);
   tracking = true;
   if (sigsetjmp(faultExit, 1) == 0) {
@@ -219,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fedisableexcept(FE_ALL_EXCEPT);
     tracking = false;
     if (liveCount != 0) fail("a run that ended normally kept memory", {});
+    checkNoOtherFile();
     checkEnd(status);
   } else {
     // The kernel hands the signal handler a fresh floating-point state, and
@@ -226,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fedisableexcept(FE_ALL_EXCEPT);
     tracking = false;
     zevivad::BufferedFile::forgetAllAfterTermination();
+    checkNoOtherFile();  // before the run's map nodes would be freed
     freeEverythingRemembered();
     checkFault();
   }
