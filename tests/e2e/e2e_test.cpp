@@ -3,6 +3,7 @@
 // their exit status, console texts, failure reports and file states.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,29 @@ class RunDirectory {
 
   // Runs the program here with the given console input and arguments.
   Outcome run(const std::string& input, const std::vector<std::string>& arguments = {}) const {
+    return runAs(kBinary, -1, input, arguments);
+  }
+
+  // As run, but as an ordinary user, so that file permissions hold even when
+  // the tests run as root: the run directory and what is in it are handed
+  // to that user, with a copy of the program it can execute. Status 126
+  // when the user cannot be taken on.
+  Outcome runAsOrdinaryUser(const std::string& input) const {
+    constexpr uid_t kNobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return Outcome{126, {}, {}};
+    }
+    if (lchown(dir_.c_str(), kNobody, kNobody) != 0) return Outcome{126, {}, {}};
+    fs::path program = base_ / "zevivad";
+    fs::copy_file(kBinary, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(base_, fs::perms::owner_all | fs::perms::others_exec);
+    return runAs(program, static_cast<int>(kNobody), input, {});
+  }
+
+ private:
+  Outcome runAs(const fs::path& program, int user, const std::string& input,
+                const std::vector<std::string>& arguments) const {
     // The console files lie beside the run directory, which may be read-only.
     fs::path in = base_ / "stdin", out = base_ / "stdout", err = base_ / "stderr";
     writeFile(in, input);
@@ -73,10 +97,13 @@ class RunDirectory {
       dup2(i, 0);
       dup2(o, 1);
       dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(kBinary.c_str())};
+      if (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+                        setuid(static_cast<uid_t>(user)) != 0))
+        _exit(126);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(kBinary.c_str(), argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     int wstatus = 0;
@@ -91,7 +118,6 @@ class RunDirectory {
     return outcome;
   }
 
- private:
   fs::path base_;
   fs::path dir_;
 };
@@ -420,7 +446,7 @@ struct FileFault {
   Before scratchBefore, reportBefore;
   std::string err;
   After scratchAfter, reportAfter;
-  bool needsPermissions;  // root ignores file permissions
+  bool needsPermissions;  // run as an ordinary user when the tests run as root
 };
 
 void PrintTo(const FileFault& f, std::ostream* os) { *os << f.what; }
@@ -429,14 +455,16 @@ class FileFaults : public ::testing::TestWithParam<FileFault> {};
 
 TEST_P(FileFaults, EndWithTheirReportAndLeaveTheOtherFileAsSpecified) {
   const FileFault& f = GetParam();
-  if (f.needsPermissions && geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
   if (f.scratchBefore == Before::Earlier) dir.put("ZEVIVAD.TMP", kEarlierScratch);
   if (f.reportBefore == Before::Earlier) dir.put("ZEVIVAD.PRT", kEarlierReport);
   f.arrange(dir);
-  Outcome o = dir.run("container_ship.dat\n");
+  // Root ignores file permissions: such a case runs as an ordinary user.
+  const bool asOrdinaryUser = f.needsPermissions && geteuid() == 0;
+  Outcome o = asOrdinaryUser ? dir.runAsOrdinaryUser("container_ship.dat\n") : dir.run("container_ship.dat\n");
+  if (asOrdinaryUser && o.status == 126) GTEST_SKIP() << "cannot run as an ordinary user here";
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, f.err);
   EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
