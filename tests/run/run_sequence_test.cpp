@@ -259,14 +259,18 @@ TEST(RunSequence, FullDiskWhileWritingTheReport) {
 }
 
 TEST(RunSequence, FullDiskWhileWritingTheScratchFile) {
-  Machine m;
-  m.files.files["deck.dat"].content = withCard(kDeck, 2, K2("", "14.", "9999.", "1."));
-  m.files.files["ZEVIVAD.TMP"].spaceLeft = 100000;
-  m.files.files["ZEVIVAD.PRT"].content = "earlier report\r\n";
-  Outcome o = m.run("deck.dat\n");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "\r\nrun-time error F6503: WRITE(ZEVIVAD.TMP)\r\n- write error (disk full or device failure)\r\n");
-  EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n");
+  // Many speeds fill the buffer during the loop; a few stay in it until the
+  // loop ends. Either way the report file is not touched.
+  for (const char* V2 : {"9999.", "16."}) {
+    Machine m;
+    m.files.files["deck.dat"].content = withCard(kDeck, 2, K2("", "14.", V2, "1."));
+    m.files.files["ZEVIVAD.TMP"].spaceLeft = 1000;
+    m.files.files["ZEVIVAD.PRT"].content = "earlier report\r\n";
+    Outcome o = m.run("deck.dat\n");
+    EXPECT_EQ(o.status, 1) << V2;
+    EXPECT_EQ(o.err, "\r\nrun-time error F6503: WRITE(ZEVIVAD.TMP)\r\n- write error (disk full or device failure)\r\n");
+    EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n") << V2;
+  }
 }
 
 TEST(RunSequence, OutputFileThatCannotBeOpened) {
