@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numeric/floating_point.h"
 #include "run/buffered_file.h"
@@ -238,4 +239,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   feclearexcept(FE_ALL_EXCEPT);
   return 0;
+}
+
+// Deck-aware mutation: half of the mutations put a number of any magnitude
+// into one field of a card, in the card's own columns, so the search reaches
+// the formulas with odd but readable values instead of stopping at a field
+// that does not convert. The other half are libFuzzer's byte mutations.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+namespace {
+
+std::string numberText(std::uint64_t r, std::size_t width) {
+  static const char* const kMantissas[] = {"0", "1", "1.", ".5", "2.9", "0.001", "9.999", "13", "1.5", "0.85", "205."};
+  const char* mantissa = kMantissas[r % (sizeof kMantissas / sizeof *kMantissas)];
+  r /= 16;
+  std::string text = (r & 1) ? "-" : "";
+  r >>= 1;
+  text += mantissa;
+  if (r & 1) {
+    r >>= 1;
+    static const int kExponents[] = {-320, -300, -30, -8, -3, 3, 8, 30, 300, 308, 309};
+    text += "E" + std::to_string(kExponents[r % (sizeof kExponents / sizeof *kExponents)]);
+  }
+  if (text.size() > width) text = text.substr(text.size() - width);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+  std::uint64_t r = seed * 0x9E3779B97F4A7C15ull + 1;
+  if ((r >> 60) & 1) return LLVMFuzzerMutate(data, size, maxSize);
+  std::string deck(reinterpret_cast<const char*>(data), size);
+  // The start of card k (0 to 8).
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < deck.size() && starts.size() < 9; ++i) {
+    if (deck[i] == '\n') starts.push_back(i + 1);
+  }
+  const std::size_t card = (r >> 8) % starts.size();
+  // Cards K2 to K6 hold 10-column fields (K6 two of 5 first), K7 to K9
+  // 6-column fields ending in column 6i + 2, K1 its degree in 61-70.
+  std::size_t column = 0, width = 10;
+  const std::size_t field = (r >> 16) % 13;
+  if (card == 0) {
+    column = 60;
+  } else if (card <= 5) {
+    column = 10 * (field % 8);
+  } else {
+    column = field == 0 ? 0 : 6 * field + 2;
+    width = field == 0 ? (card == 6 ? 2 : 8) : 6;
+  }
+  std::size_t begin = starts[card] + column;
+  std::size_t lineEnd = deck.find('\n', starts[card]);
+  if (lineEnd == std::string::npos) lineEnd = deck.size();
+  if (lineEnd > starts[card] && deck[lineEnd - 1] == '\r') --lineEnd;
+  if (begin + width > lineEnd) deck.insert(lineEnd, begin + width - lineEnd, ' ');
+  deck.replace(begin, width, numberText(r >> 24, width));
+  if (deck.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+  std::memcpy(data, deck.data(), deck.size());
+  return deck.size();
 }
