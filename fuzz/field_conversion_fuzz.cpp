@@ -15,6 +15,8 @@
 
 #include <fenv.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
