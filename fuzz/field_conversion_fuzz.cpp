@@ -32,19 +32,19 @@ namespace {
 
 constexpr std::size_t kFields = 8;
 
-struct FieldSpec {
+struct FieldShape {
   enum Kind { Integer, Real, Text } kind;
   int width;
   int decimals;
 };
 
-FieldSpec specOf(std::uint8_t b0, std::uint8_t b1) {
-  FieldSpec spec{};
-  spec.kind = static_cast<FieldSpec::Kind>(b0 % 3);
-  spec.width = 1 + b0 / 3 % 40;
-  spec.decimals = b1 % 10;
-  if (spec.decimals >= spec.width) spec.decimals = spec.width - 1;
-  return spec;
+FieldShape shapeOf(std::uint8_t b0, std::uint8_t b1) {
+  FieldShape shape{};
+  shape.kind = static_cast<FieldShape::Kind>(b0 % 3);
+  shape.width = 1 + b0 / 3 % 40;
+  shape.decimals = b1 % 10;
+  if (shape.decimals >= shape.width) shape.decimals = shape.width - 1;
+  return shape;
 }
 
 [[noreturn]] void fail(const char* what, const std::string& text) {
@@ -104,8 +104,8 @@ void checkAgainstStrtod(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 * kFields) return 0;
-  FieldSpec specs[kFields];
-  for (std::size_t i = 0; i < kFields; ++i) specs[i] = specOf(data[2 * i], data[2 * i + 1]);
+  FieldShape shapes[kFields];
+  for (std::size_t i = 0; i < kFields; ++i) shapes[i] = shapeOf(data[2 * i], data[2 * i + 1]);
   std::string text(reinterpret_cast<const char*>(data) + 2 * kFields, size - 2 * kFields);
 
   zevivad::enableFloatingPointTraps();
@@ -114,20 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zevivad::StringSource source(text);
   zevivad::RecordReader reader(source);
   for (int record = 0; record < 1000 && reader.beginRecord(); ++record) {
-    for (const FieldSpec& spec : specs) {
-      switch (spec.kind) {
-        case FieldSpec::Integer: {
-          zevivad::FieldValue<std::int32_t> v = reader.readIntegerField(spec.width);
+    for (const FieldShape& shape : shapes) {
+      switch (shape.kind) {
+        case FieldShape::Integer: {
+          zevivad::FieldValue<std::int32_t> v = reader.readIntegerField(shape.width);
           if (v.error && v.value != 0) fail("an integer error with a value", "");
           break;
         }
-        case FieldSpec::Real: {
-          zevivad::FieldValue<double> v = reader.readRealField(spec.width, spec.decimals);
+        case FieldShape::Real: {
+          zevivad::FieldValue<double> v = reader.readRealField(shape.width, shape.decimals);
           if (!v.error && !std::isfinite(v.value)) fail("a real field converted to no finite value", "");
           break;
         }
-        case FieldSpec::Text:
-          if (reader.readTextField(spec.width).size() != static_cast<std::size_t>(spec.width))
+        case FieldShape::Text:
+          if (reader.readTextField(shape.width).size() != static_cast<std::size_t>(shape.width))
             fail("a text field of another width", "");
           break;
       }

@@ -4,14 +4,14 @@
 // bytes each, beyond which a write fails as on a full disk (so a speed range
 // of a billion speeds ends quickly, with F6503).
 //
-// Every run must end in one of the specified ways: status 0 with the closing
+// Every run must end in one of the documented ways: status 0 with the closing
 // line, status 1 with a failure report, or an arithmetic fault (status 129,
 // 131 or 132 in the real program) or a function fault (status 1). A fault
 // does not return to the run: as the real program ends the process, the
 // harness jumps back out of it, and then frees what the abandoned run had
 // allocated, so memory stays flat over millions of decks. Anything else (a
 // crash, a sanitizer report, a run that keeps memory or opens another file,
-// a report that is not one of the specified ones) stops the fuzzer.
+// a report that is not one of the documented ones) stops the fuzzer.
 
 #include <fenv.h>
 #include <setjmp.h>
@@ -161,7 +161,7 @@ void checkEnd(int status) {
       fail("status 1 without an F failure report", err);
     if (out.find(kClosingLine) != std::string_view::npos) fail("a failure after the closing line", out);
   } else {
-    fail("an exit status that is not specified", err);
+    fail("an exit status the program does not give", err);
   }
 }
 
@@ -173,7 +173,7 @@ void checkFault() {
   // (M62xx) with 1.
   const bool arithmetic = report.substr(kReportStart.size(), 2) == "61";
   const bool statusFits = arithmetic ? faultStatus == 129 || faultStatus == 131 || faultStatus == 132 : faultStatus == 1;
-  if (!statusFits) fail("a fault with an exit status that is not specified", report);
+  if (!statusFits) fail("a fault with an exit status the program does not give", report);
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ class Resistance:
 
 
 def gauss_jordan(n, A, b):
-    """A as a list of rows (0-based); full pivoting exactly as specified."""
+    """A as a list of rows (0-based); full pivoting in the same order as the program."""
     ipiv = [0] * n
     cols = []
     while True:

@@ -262,7 +262,7 @@ void PrintTo(const FailureRun& f, std::ostream* os) { *os << f.what; }
 
 class FailingDeck : public ::testing::TestWithParam<FailureRun> {};
 
-TEST_P(FailingDeck, EndsWithItsReportAndLeavesTheFilesAsSpecified) {
+TEST_P(FailingDeck, EndsWithItsReportAndLeavesTheFilesWhereItStopped) {
   const FailureRun& f = GetParam();
   RunDirectory dir;
   dir.put("deck.dat", exampleWith(f.card, f.text));
@@ -453,7 +453,7 @@ void PrintTo(const FileFault& f, std::ostream* os) { *os << f.what; }
 
 class FileFaults : public ::testing::TestWithParam<FileFault> {};
 
-TEST_P(FileFaults, EndWithTheirReportAndLeaveTheOtherFileAsSpecified) {
+TEST_P(FileFaults, EndWithTheirReportAndLeaveTheOtherFileAsItShouldBe) {
   const FileFault& f = GetParam();
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   RunDirectory dir;
