@@ -76,7 +76,9 @@ Status ReportWriter::writePageHeader(const InputDeck& deck, int page) {
 
 Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
   // Each value is formed just before its line is written, so a value that
-  // cannot be formed ends the report right there.
+  // cannot be formed ends the report right there. A value computed here is
+  // formed only while the writes succeed: after a failed write its fault
+  // would hide the failure.
   Status status;
   auto line = [&](const char* label, const char* unit, double value) {
     if (!status) status = writeFormatted(*this, dataLine(label, "F10.3", unit), {value});
@@ -98,7 +100,7 @@ Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, con
   line("Udaljenost tezista istisnine od K.O. ____ ", " m", deck.LCB);
   line("Volumen istisnine _______________________ ", " m3", deck.VOL);
   line("Oplakana povrsina _______________________ ", " m2", hull.S);
-  line("Hrapavost trupa _________________________ ", " mm", deck.ks * 1000.0);
+  if (!status) line("Hrapavost trupa _________________________ ", " mm", deck.ks * 1000.0);
   line("Poprecna povrsina krmenog transoma ______ ", " m2", deck.AT);
   line("Parametar oblika krme ___________________ ", nullptr, deck.Cstern);
   line("Ulazni kut vodne linije (1/2) ___________ ", " stup.", hull.iE);
