@@ -25,8 +25,8 @@
 #include <string>
 
 #include "numeric/floating_point.h"
-#include "run/memory_platform.h"
-#include "run/record_reader.h"
+#include "files/memory_platform.h"
+#include "deck/record_reader.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
-#include "report/decimal16.h"
-#include "report/field_editing.h"
-#include "report/free_number.h"
+#include "numeric/decimal16.h"
+#include "numeric/field_editing.h"
+#include "numeric/free_number.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "numeric/floating_point.h"
-#include "run/buffered_file.h"
-#include "run/failure.h"
-#include "run/memory_platform.h"
+#include "files/buffered_file.h"
+#include "files/failure.h"
+#include "files/memory_platform.h"
 #include "run/run_sequence.h"
 
 namespace {

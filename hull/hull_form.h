@@ -6,7 +6,7 @@
 // and lambda. L is the waterline length LWL in every formula (LPP only
 // places the centre of buoyancy).
 
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

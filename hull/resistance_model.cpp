@@ -43,8 +43,8 @@ ResistanceAtSpeed ResistanceModel::evaluate(double Vms) {
   ResistanceAtSpeed r;
 
   r.Fn = Vms / sqrt(g * L);
-  const double Re = Vms * L / d.nu;
-  const double logRe2 = log10(Re) - 2.0;
+  r.Re = Vms * L / d.nu;
+  const double logRe2 = log10(r.Re) - 2.0;
   r.CF = sp(0.075f) / (logRe2 * logRe2);
   r.CPV = r.CF * h.k1;
   r.CAPP = (h.SAPP / S) * (1.0 + h.k2eq) * r.CF + sp(6.2832f) * (d.dTH * d.dTH) * d.CBTO / S;
@@ -60,32 +60,30 @@ ResistanceAtSpeed ResistanceModel::evaluate(double Vms) {
   if (d.ABT / d.AM < sp(0.001f)) {
     r.CPB = 0.0;
   } else {
-    const double PB = sp(0.56f) * sqrt(d.ABT) / (d.TF - 1.5 * h.hB);
-    const double Fni =
-        Vms / sqrt(g * (d.TF - h.hB - 0.25 * sqrt(d.ABT)) + sp(0.15f) * (Vms * Vms));
-    r.CPB = sp(0.22f) * g * exp(-3.0 / (PB * PB)) * pow(Fni, 3.0) * pow(d.ABT, 1.5) /
-            ((1.0 + Fni * Fni) * (Vms * Vms) * S);
+    r.PB = sp(0.56f) * sqrt(d.ABT) / (d.TF - 1.5 * h.hB);
+    r.Fni = Vms / sqrt(g * (d.TF - h.hB - 0.25 * sqrt(d.ABT)) + sp(0.15f) * (Vms * Vms));
+    r.CPB = sp(0.22f) * g * exp(-3.0 / (r.PB * r.PB)) * pow(r.Fni, 3.0) * pow(d.ABT, 1.5) /
+            ((1.0 + r.Fni * r.Fni) * (Vms * Vms) * S);
   }
 
   // Immersed transom
   if (d.AT / d.AM < sp(0.001f)) {
     r.CPT = 0.0;
   } else {
-    const double FnT = Vms / sqrt(2.0 * g * d.AT / (d.B + d.B * h.CWP));
-    const double c6 = sp(0.2f) * (1.0 - sp(0.2f) * FnT);
-    r.CPT = (d.AT / S) * c6;
+    r.FnT = Vms / sqrt(2.0 * g * d.AT / (d.B + d.B * h.CWP));
+    r.c6 = sp(0.2f) * (1.0 - sp(0.2f) * r.FnT);
+    r.CPT = (d.AT / S) * r.c6;
     if (r.CPT < 0.0) r.CPT = 0.0;
   }
 
   r.CV = r.CF + r.CPV + r.CA;
 
-  const double m4 = this->m4(r.Fn);
-  double RW;
-  if (r.Fn <= sp(0.4f)) RW = RWlow(r.Fn, m4);
-  else if (r.Fn <= sp(0.55f)) RW = RW040_ + (RW055_ - RW040_) * (10.0 * r.Fn - 4.0) / 1.5;
-  else RW = RWhigh(r.Fn, m4);
+  r.m4 = m4(r.Fn);
+  if (r.Fn <= sp(0.4f)) r.RW = RWlow(r.Fn, r.m4);
+  else if (r.Fn <= sp(0.55f)) r.RW = RW040_ + (RW055_ - RW040_) * (10.0 * r.Fn - 4.0) / 1.5;
+  else r.RW = RWhigh(r.Fn, r.m4);
 
-  r.CW = RW / (0.5 * d.rho * (Vms * Vms) * S);
+  r.CW = r.RW / (0.5 * d.rho * (Vms * Vms) * S);
   r.CT = r.CF + r.CPV + r.CPB + r.CPT + r.CAPP + r.CW + r.CA;
   return r;
 }

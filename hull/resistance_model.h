@@ -6,7 +6,7 @@
 // at 0.4 and 0.55, high-speed formula above), and the total.
 
 #include "hull/hull_form.h"
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 
@@ -21,6 +21,16 @@ struct ResistanceAtSpeed {
   double CW = 0;
   double CT = 0;
   double CV = 0;  // viscous coefficient CF + CPV + CA, for the wake
+
+  // Working values of the speed, kept for whoever wants to follow the
+  // chain; 0 where their formula does not apply.
+  double Re = 0;   // Reynolds number
+  double PB = 0;   // bulb emergence measure
+  double Fni = 0;  // Froude number of the bulb's immersion
+  double FnT = 0;  // Froude number of the transom's immersion
+  double c6 = 0;   // transom coefficient
+  double m4 = 0;   // wave-resistance exponent term at Fn
+  double RW = 0;   // wave resistance, kN
 };
 
 class ResistanceModel {

@@ -5,12 +5,20 @@
 // or 5 blades with AE/A0 from 0.749 to 1.051 loaded beyond the limit get
 // kn, kp > 1; all others 1.
 
-#include "run/input_deck.h"
-#include "run/speed_result.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 
-// Sets kn and kp of the record from its J, KT and w at the speed Vms.
-void applyCavitationCorrection(double Vms, const InputDeck& deck, SpeedResult& result);
+struct CavitationCorrection {
+  double sigma = 0;  // cavitation number at the shaft centre
+  double q = 0;      // full-scale thrust loading KT/J² over sigma
+  double q0 = 0;     // the limit of q for this blade area and blade number
+  double kn = 0;     // revolutions correction factor
+  double kp = 0;     // delivered-power correction factor
+};
+
+// At the speed Vms (m/s), for the operating point's w, J and full-scale KT.
+CavitationCorrection applyCavitationCorrection(double Vms, const InputDeck& deck, double w, double J,
+                                               double KT);
 
 }  // namespace zevivad

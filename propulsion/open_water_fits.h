@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

@@ -4,12 +4,11 @@
 // the advance ratio read from the fitted J(KT/J²), the full-scale KT and KQ
 // there, the efficiencies, the revolutions, the total resistance and the
 // effective and delivered power. With a single-point diagram only etaH, RT
-// and PE are formed; the other fields stay 0.
+// and PE are formed; the other values stay 0.
 
+#include "deck/input_deck.h"
 #include "propulsion/open_water_fits.h"
 #include "propulsion/scale_correction.h"
-#include "run/input_deck.h"
-#include "run/speed_result.h"
 
 namespace zevivad {
 
@@ -22,11 +21,30 @@ struct SpeedInputs {
   double S = 0;     // wetted surface as used
 };
 
-// Fills etaH and, when IJ != 1, J, KT, KQ, etaO and etaD.
-void solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck, const OpenWaterFits& fits,
-                         const ScaleCorrection& correction, SpeedResult& result);
+struct OperatingPoint {
+  double etaH = 0;  // hull efficiency
+  double KTJ2 = 0;  // thrust loading KT/J² of one propeller
+  double J = 0;     // advance ratio
+  double KTm = 0;   // model KT and KQ of the fitted diagram at J
+  double KQm = 0;
+  double KT = 0;    // full scale
+  double KQ = 0;
+  double etaO = 0;  // open-water efficiency
+  double etaD = 0;  // propulsive efficiency
+};
 
-// Fills RT and PE and, when IJ != 1, N and PD.
-void computePowers(const SpeedInputs& in, const InputDeck& deck, SpeedResult& result);
+struct Powers {
+  double N = 0;   // revolutions, 1/min
+  double RT = 0;  // total resistance, kN
+  double PE = 0;  // effective power, kW
+  double PD = 0;  // delivered power, kW
+};
+
+// etaH and, when IJ != 1, the thrust loading, J, KT, KQ, etaO and etaD.
+OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck, const OpenWaterFits& fits,
+                                   const ScaleCorrection& correction);
+
+// RT and PE and, when IJ != 1, N and PD.
+Powers computePowers(const SpeedInputs& in, const InputDeck& deck, const OperatingPoint& point);
 
 }  // namespace zevivad

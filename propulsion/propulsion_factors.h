@@ -5,7 +5,7 @@
 // every speed from the viscous coefficient CV of that speed.
 
 #include "hull/hull_form.h"
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

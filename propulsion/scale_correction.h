@@ -3,7 +3,7 @@
 // difference at r/R = 0.75 (ITTC 1978): KT(ship) = KT(model) + deltaKT,
 // KQ(ship) = KQ(model) + deltaKQ. The model's section friction is 0.003605.
 
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "report/field_editing.h"
+#include "numeric/field_editing.h"
 
 namespace zevivad {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "hull/hull_form.h"
 #include "propulsion/open_water_fits.h"
-#include "report/line_format.h"
+#include "files/line_format.h"
 #include "report/speed_result_file.h"
-#include "run/buffered_file.h"
-#include "run/input_deck.h"
+#include "files/buffered_file.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

@@ -4,8 +4,8 @@
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
-#include "report/free_number.h"
-#include "run/word_scan.h"
+#include "numeric/free_number.h"
+#include "files/word_scan.h"
 
 namespace zevivad {
 namespace {

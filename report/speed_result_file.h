@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "run/buffered_file.h"
-#include "run/speed_result.h"
+#include "files/buffered_file.h"
+#include "calculation/speed_result.h"
 
 namespace zevivad {
 

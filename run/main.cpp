@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-#include "run/posix_platform.h"
+#include "files/posix_platform.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {

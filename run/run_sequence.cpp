@@ -6,22 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "hull/hull_form.h"
-#include "hull/resistance_model.h"
+#include "calculation/calculation.h"
+#include "deck/input_deck.h"
+#include "deck/record_reader.h"
+#include "deck/speed_range.h"
+#include "files/console.h"
 #include "numeric/floating_point.h"
-#include "numeric/single_precision.h"
-#include "propulsion/cavitation.h"
-#include "propulsion/open_water_fits.h"
-#include "propulsion/operating_point.h"
-#include "propulsion/propulsion_factors.h"
-#include "propulsion/scale_correction.h"
 #include "report/report_writer.h"
 #include "report/speed_result_file.h"
-#include "run/buffered_file.h"
-#include "run/console.h"
-#include "run/input_deck.h"
-#include "run/record_reader.h"
-#include "run/speed_range.h"
 
 namespace zevivad {
 namespace {
@@ -29,6 +21,8 @@ namespace {
 const LineFormat kPrompt("' Datoteka: ',\\");
 const LineFormat kNameMissing("' File name missing or blank - please enter file name'");
 const LineFormat kUnitQuestion("' UNIT ',I1,'? ',\\");
+const LineFormat kTooFewPointsMessage("' GRESKA NA KARTICI K7 : IJ < 1'");
+const LineFormat kTooManyPointsMessage("' GRESKA NA KARTICI K7 : IJ > 13'");
 const LineFormat kDiagramMessage("' GRESKA U OPISU KT-KQ-JO DIJAGRAMA'");
 const LineFormat kStepMessage("' GRESKA NA KARTICI K2 : DV <= 0'");
 constexpr std::string_view kClosingLine = "Stop - Program terminated.\r\n";
@@ -56,7 +50,8 @@ void onMathFault(MathFault fault, const char* function) {
 
 class Run {
  public:
-  explicit Run(Platform& platform) : platform_(platform), console_(platform.consoleIn, platform.standardOut) {}
+  explicit Run(Platform& platform)
+      : platform_(platform), consoleIn_(platform.consoleIn), console_(platform.standardOut) {}
 
   int execute() {
     Status failure = runToEnd();
@@ -69,10 +64,10 @@ class Run {
   // goes through the end of the run (the bad-deck ends included).
   Status runToEnd() {
     (void)writeFormatted(console_, kPrompt, {});
-    std::optional<std::string> reply = console_.readReply(kReplyWidth);
-    deck_.deckFileName = reply ? *reply : std::string(kReplyWidth, ' ');
+    std::optional<std::string> reply = readReply(kReplyWidth);
+    const std::string deckFileName = reply ? *reply : std::string(kReplyWidth, ' ');
 
-    auto name = deckName(deck_.deckFileName);
+    auto name = deckName(deckFileName);
     if (!name.ok()) return name.failure();
     deckName_ = name.value();
     OpenError openError{};
@@ -93,38 +88,44 @@ class Run {
     if (Status s = scratch_->rewind()) return s;
     if (Status s = report_->rewind()) return s;
 
-    DeckReadResult read = readInputDeck(cards, deckName_, console_);
-    if (std::holds_alternative<DeckError>(read)) return std::nullopt;
+    DeckReadResult read = readInputDeck(cards, deckName_);
+    if (auto* error = std::get_if<DeckError>(&read)) {
+      (void)writeFormatted(console_,
+                           error->kind == DeckError::Kind::TooFewPoints ? kTooFewPointsMessage
+                                                                        : kTooManyPointsMessage,
+                           {});
+      return std::nullopt;
+    }
     if (auto* f = std::get_if<Failure>(&read)) return *f;
-    std::string typedName = deck_.deckFileName;
-    deck_ = std::get<InputDeck>(std::move(read));
-    deck_.deckFileName = typedName;
-    completeInputDeck(deck_);
+    InputDeck deck = std::get<InputDeck>(std::move(read));
+    deck.deckFileName = deckFileName;
+    completeInputDeck(deck);
 
-    const SpeedRange range = speedRangeOf(deck_);
+    const SpeedRange range = speedRangeOf(deck);
     if (range.neverEnds()) {
       (void)writeFormatted(console_, kStepMessage, {});
       return std::nullopt;
     }
 
-    // Speed-independent phase.
-    hull_ = deriveFormQuantities(deck_);
-    if (deck_.IJ != 1) {
-      completeBladeSection(deck_);
-      if (fitOpenWaterDiagram(deck_, fits_) != 0) {
-        (void)writeFormatted(console_, kDiagramMessage, {});
-        return std::nullopt;
-      }
+    Calculation& calculation = calculation_.emplace(deck);
+    if (calculation.prepare()) {
+      (void)writeFormatted(console_, kDiagramMessage, {});
+      return std::nullopt;
     }
-    deriveHullCoefficients(hull_, deck_);
-    factors_ = settlePropulsionFactors(hull_, deck_);
-    if (deck_.IJ != 1) correction_ = computeScaleCorrection(deck_);
-    ResistanceModel model(hull_, deck_);
-
-    if (Status s = runSpeeds(range, model)) return s;
-
-    if (Status s = report_->writeReport(deck_, hull_, fits_, *scratch_)) return s;
+    if (Status s = runSpeeds(range, calculation)) return s;
+    if (Status s = report_->writeReport(calculation.deck(), calculation.hull(), calculation.fits(), *scratch_))
+      return s;
     return std::nullopt;
+  }
+
+  // One reply line read as a text field of width columns (Aw); nothing at
+  // the end of the input.
+  std::optional<std::string> readReply(int width) {
+    console_.replyTyped();
+    if (!consoleIn_.beginRecord()) return std::nullopt;
+    std::string reply = consoleIn_.readTextField(width);
+    consoleIn_.endRecord();
+    return reply;
   }
 
   Result<std::string> deckName(const std::string& typed) {
@@ -135,42 +136,17 @@ class Run {
     for (;;) {
       (void)writeFormatted(console_, kNameMissing, {});
       (void)writeFormatted(console_, kUnitQuestion, {std::int32_t{kDeckUnit}});
-      std::optional<std::string> reply = console_.readReply(kQuestionReplyWidth);
+      std::optional<std::string> reply = readReply(kQuestionReplyWidth);
       if (!reply) return Failure::file(FailureCode::F6501, Statement::Read, kConsoleInputName);
       name = trimBlanks(*reply);
       if (!name.empty()) return name;
     }
   }
 
-  Status runSpeeds(const SpeedRange& range, ResistanceModel& model) {
+  Status runSpeeds(const SpeedRange& range, Calculation& calculation) {
     scratch_->startSpeedRange();
-    const bool analysePropeller = deck_.IJ != 1;
     for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      SpeedResult r;
-      const ResistanceAtSpeed resistance = model.evaluate(Vms);
-      r.Fn = resistance.Fn;
-      r.CF = resistance.CF;
-      r.CPV = resistance.CPV;
-      r.CAPP = resistance.CAPP;
-      r.CA = resistance.CA;
-      r.CPB = resistance.CPB;
-      r.CPT = resistance.CPT;
-      r.CW = resistance.CW;
-      r.CT = resistance.CT;
-
-      r.w = wakeFraction(factors_, hull_, deck_, resistance.CV);
-      r.t = factors_.t;
-      r.etaR = factors_.etaR;
-
-      const SpeedInputs inputs{Vms, r.CT, r.w, r.t, r.etaR, hull_.S};
-      solveOperatingPoint(inputs, deck_, fits_, correction_, r);
-      if (analysePropeller) applyCavitationCorrection(Vms, deck_, r);
-      computePowers(inputs, deck_, r);
-
-      r.V = Vms / knot;
-      r.Nk = r.N * r.kn;
-      r.PDk = r.PD * r.kp;
-      if (Status s = scratch_->append(r)) return s;
+      if (Status s = scratch_->append(calculation.evaluate(Vms).result)) return s;
     }
     return scratch_->finishSpeedRange();
   }
@@ -198,17 +174,14 @@ class Run {
   }
 
   Platform& platform_;
+  RecordReader consoleIn_;
   Console console_;
   std::string deckName_;
   std::unique_ptr<ByteSource> deckFile_;
   std::unique_ptr<SpeedResultFile> scratch_;
   std::unique_ptr<ReportWriter> report_;
 
-  InputDeck deck_;
-  HullForm hull_;
-  OpenWaterFits fits_;
-  ScaleCorrection correction_;
-  PropulsionFactors factors_;
+  std::optional<Calculation> calculation_;
 };
 
 }  // namespace

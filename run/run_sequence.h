@@ -15,7 +15,7 @@
 // output, every file closed with what is buffered written, and status 1,
 // 129, 131 or 132.
 
-#include "run/platform.h"
+#include "files/platform.h"
 
 namespace zevivad {
 

@@ -275,40 +275,36 @@ TEST(OperatingPoint, FormulasInTheirStatedOrder) {
   Fitted f;
   ScaleCorrection c{1e-5, 3e-5, -2e-5};
   SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
-  SpeedResult r;
-  solveOperatingPoint(in, f.deck, f.fits, c, r);
+  const OperatingPoint r = solveOperatingPoint(in, f.deck, f.fits, c);
   EXPECT_EQ(r.etaH, (1.0 - 0.2) / (1.0 - 0.3));
   const double KTJ2 = ((((7700.0 / (6.0 * 6.0)) / (1.0 - 0.2)) / ((1.0 - 0.3) * (1.0 - 0.3))) / 1.0) * 0.0025 / 2.0;
+  EXPECT_EQ(r.KTJ2, KTJ2);
   EXPECT_EQ(r.J, evalPolynomial(f.fits.jOfKTJ2, 5, KTJ2));
   EXPECT_EQ(r.KT, evalPolynomial(f.fits.ktOfJ, 5, r.J) + 3e-5);
   EXPECT_EQ(r.KQ, evalPolynomial(f.fits.kqOfJ, 5, r.J) - 2e-5);
   EXPECT_EQ(r.etaO, (((r.J * r.KT) / r.KQ) / 2.0) / sp(3.1416f));
   EXPECT_EQ(r.etaD, (r.etaO * r.etaH) * 1.0);
-  r.kn = r.kp = 1;
-  computePowers(in, f.deck, r);
-  EXPECT_EQ(r.N, ((((1.0 - 0.3) * 8.0) * 60.0) / r.J) / 6.0);
-  EXPECT_EQ(r.RT, ((((8.0 * 8.0) * 1.025) * 7700.0) * 0.0025) * 0.5);
-  EXPECT_EQ(r.PE, r.RT * 8.0);
-  EXPECT_EQ(r.PD, ((r.PE / r.etaH) / r.etaO) / 1.0);
-  EXPECT_NEAR(r.PD, r.PE / r.etaD, 1e-9 * r.PD);
+  const Powers p = computePowers(in, f.deck, r);
+  EXPECT_EQ(p.N, ((((1.0 - 0.3) * 8.0) * 60.0) / r.J) / 6.0);
+  EXPECT_EQ(p.RT, ((((8.0 * 8.0) * 1.025) * 7700.0) * 0.0025) * 0.5);
+  EXPECT_EQ(p.PE, p.RT * 8.0);
+  EXPECT_EQ(p.PD, ((p.PE / r.etaH) / r.etaO) / 1.0);
+  EXPECT_NEAR(p.PD, p.PE / r.etaD, 1e-9 * p.PD);
 }
 
 TEST(OperatingPoint, TwinScrewsAreLighterLoaded) {
   Fitted single, twin;
   twin.deck.Np = 2;
   SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
-  SpeedResult one, two;
-  solveOperatingPoint(in, single.deck, single.fits, ScaleCorrection{}, one);
-  solveOperatingPoint(in, twin.deck, twin.fits, ScaleCorrection{}, two);
+  const OperatingPoint one = solveOperatingPoint(in, single.deck, single.fits, ScaleCorrection{});
+  const OperatingPoint two = solveOperatingPoint(in, twin.deck, twin.fits, ScaleCorrection{});
+  EXPECT_EQ(two.KTJ2, one.KTJ2 / 2.0);
   EXPECT_GT(two.J, one.J);  // J falls as KT/J² rises
   SpeedInputs heavier = in;
   heavier.CT = 0.003;
-  SpeedResult loaded;
-  solveOperatingPoint(heavier, single.deck, single.fits, ScaleCorrection{}, loaded);
+  const OperatingPoint loaded = solveOperatingPoint(heavier, single.deck, single.fits, ScaleCorrection{});
   EXPECT_LT(loaded.J, one.J);
-  computePowers(heavier, single.deck, loaded);
-  computePowers(in, single.deck, one);
-  EXPECT_GT(loaded.N, one.N);
+  EXPECT_GT(computePowers(heavier, single.deck, loaded).N, computePowers(in, single.deck, one).N);
 }
 
 TEST(OperatingPoint, SinglePointDiagramFormsOnlyTheHullQuantities) {
@@ -318,19 +314,18 @@ TEST(OperatingPoint, SinglePointDiagramFormsOnlyTheHullQuantities) {
   d.Np = 1;
   d.rho = 1.025;
   SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
-  SpeedResult r;
-  solveOperatingPoint(in, d, OpenWaterFits{}, ScaleCorrection{}, r);
-  computePowers(in, d, r);
+  const OperatingPoint r = solveOperatingPoint(in, d, OpenWaterFits{}, ScaleCorrection{});
+  const Powers p = computePowers(in, d, r);
   EXPECT_GT(r.etaH, 1.0);
-  EXPECT_GT(r.RT, 0.0);
-  EXPECT_EQ(r.PE, r.RT * 8.0);
+  EXPECT_GT(p.RT, 0.0);
+  EXPECT_EQ(p.PE, p.RT * 8.0);
   EXPECT_EQ(r.J, 0.0);
   EXPECT_EQ(r.KT, 0.0);
   EXPECT_EQ(r.KQ, 0.0);
   EXPECT_EQ(r.etaO, 0.0);
   EXPECT_EQ(r.etaD, 0.0);
-  EXPECT_EQ(r.N, 0.0);
-  EXPECT_EQ(r.PD, 0.0);
+  EXPECT_EQ(p.N, 0.0);
+  EXPECT_EQ(p.PD, 0.0);
 }
 
 // ---- cavitation ----------------------------------------------------------------
@@ -347,26 +342,25 @@ InputDeck cavitationDeck() {
   return d;
 }
 
-SpeedResult point(double w, double KT, double J) {
-  SpeedResult r;
-  r.w = w;
-  r.KT = KT;
-  r.J = J;
-  return r;
+// The correction at the speed Vms for an operating point (w, KT, J).
+CavitationCorrection corrected(double Vms, const InputDeck& d, double w, double KT, double J) {
+  return applyCavitationCorrection(Vms, d, w, J, KT);
 }
 
 TEST(Cavitation, WorkedExample) {
   const InputDeck d = cavitationDeck();
-  SpeedResult r = point(0.3, 0.2, 0.4);
-  applyCavitationCorrection(10.0, d, r);
+  const CavitationCorrection r = corrected(10.0, d, 0.3, 0.2, 0.4);
   double s = (((((8.0 - 3.0) * 1.025) * g) + 99.047) * 2.0) / 1.025;
   s = s / (10.0 * 10.0);
   const double sigma = s / ((1.0 - 0.3) * (1.0 - 0.3));
   EXPECT_NEAR(sigma, 5.95, 0.005);
+  EXPECT_EQ(r.sigma, sigma);
   const double q = (0.2 / (0.4 * 0.4)) / sigma;
   EXPECT_NEAR(q, 0.210, 0.0005);
+  EXPECT_EQ(r.q, q);
   const double q0 = (0.8 * sp(0.1194f) - 4.0 * sp(0.00249f)) + sp(0.06218f);
   EXPECT_NEAR(q0, 0.148, 0.0005);
+  EXPECT_EQ(r.q0, q0);
   EXPECT_NEAR(r.kn, 1.05, 0.005);
   EXPECT_NEAR(r.kp, 1.07, 0.005);
   EXPECT_NEAR((r.kp - 1.0) / (r.kn - 1.0), 1.47, 0.01);
@@ -387,8 +381,7 @@ TEST(Cavitation, RangeOfBladeAreaAndBladeNumber) {
     InputDeck d = cavitationDeck();
     d.AEA0 = c.AEA0;
     d.Z = c.Z;
-    SpeedResult r = point(0.3, 0.3, 0.4);  // heavily loaded
-    applyCavitationCorrection(10.0, d, r);
+    const CavitationCorrection r = corrected(10.0, d, 0.3, 0.3, 0.4);  // heavily loaded
     EXPECT_EQ(r.kn > 1.0, c.corrected) << c.AEA0 << " " << c.Z;
     EXPECT_EQ(r.kp > 1.0, c.corrected) << c.AEA0 << " " << c.Z;
     if (!c.corrected) {
@@ -406,36 +399,27 @@ TEST(Cavitation, LoadingEqualToTheLimitIsNotCorrected) {
   d.rho = 2;
   d.p0 = 1;
   const double q0 = (d.AEA0 * sp(0.1194f) - d.Z * sp(0.00249f)) + sp(0.06218f);
-  SpeedResult equal = point(0.0, q0, 1.0);
-  applyCavitationCorrection(1.0, d, equal);
+  const CavitationCorrection equal = corrected(1.0, d, 0.0, q0, 1.0);
   EXPECT_EQ(equal.kn, 1.0);
   EXPECT_EQ(equal.kp, 1.0);
-  SpeedResult above = point(0.0, q0 + 1e-6, 1.0);
-  applyCavitationCorrection(1.0, d, above);
+  const CavitationCorrection above = corrected(1.0, d, 0.0, q0 + 1e-6, 1.0);
   EXPECT_GT(above.kn, 1.0);
   EXPECT_GT(above.kp, 1.0);
 }
 
 TEST(Cavitation, LightLoadingAndAShaftAboveTheDraught) {
   InputDeck d = cavitationDeck();
-  SpeedResult light = point(0.3, 0.1, 0.6);
-  light.kn = light.kp = 7.0;  // reset at every speed
-  applyCavitationCorrection(10.0, d, light);
+  const CavitationCorrection light = corrected(10.0, d, 0.3, 0.1, 0.6);
   EXPECT_EQ(light.kn, 1.0);
   EXPECT_EQ(light.kp, 1.0);
 
   d.hS = 30;  // a negative pressure term: q < 0 < q0
   d.p0 = 1;
-  SpeedResult r = point(0.3, 0.3, 0.4);
-  applyCavitationCorrection(10.0, d, r);
-  EXPECT_EQ(r.kn, 1.0);
+  EXPECT_EQ(corrected(10.0, d, 0.3, 0.3, 0.4).kn, 1.0);
 
   // A faster speed raises q at the same KT and J.
   d = cavitationDeck();
-  SpeedResult slow = point(0.3, 0.2, 0.4), fast = point(0.3, 0.2, 0.4);
-  applyCavitationCorrection(10.0, d, slow);
-  applyCavitationCorrection(12.0, d, fast);
-  EXPECT_GT(fast.kn, slow.kn);
+  EXPECT_GT(corrected(12.0, d, 0.3, 0.2, 0.4).kn, corrected(10.0, d, 0.3, 0.2, 0.4).kn);
 }
 
 }  // namespace

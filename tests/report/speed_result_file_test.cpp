@@ -8,9 +8,9 @@
 #include <random>
 
 #include "numeric/decimal_conversion.h"
-#include "report/decimal16.h"
-#include "report/free_number.h"
-#include "run/memory_platform.h"
+#include "numeric/decimal16.h"
+#include "numeric/free_number.h"
+#include "files/memory_platform.h"
 #include "tests/fixtures/random_doubles.h"
 
 namespace zevivad {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/memory_platform.h"
+#include "files/memory_platform.h"
 
 namespace zevivad {
 namespace {

@@ -18,9 +18,8 @@
 #include <string>
 #include <variant>
 
-#include "run/console.h"
-#include "run/failure.h"
-#include "run/record_reader.h"
+#include "files/failure.h"
+#include "deck/record_reader.h"
 
 namespace zevivad {
 
@@ -87,13 +86,17 @@ struct InputDeck {
   std::array<double, kMaxDiagramPoints> KQm10{};
 };
 
-// IJ outside 1 ... 13: the console message has been written.
-struct DeckError {};
+// IJ outside 1 ... 13: K8 and K9 are not read and the deck is not
+// completed. The run writes the console message of the kind.
+struct DeckError {
+  enum class Kind { TooFewPoints, TooManyPoints };  // IJ < 1, IJ > 13
+  Kind kind = Kind::TooFewPoints;
+};
 
 using DeckReadResult = std::variant<InputDeck, DeckError, Failure>;
 
 // Reads K1 to K9; deckName names the file in failure reports.
-DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, Console& console);
+DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName);
 
 // Defaults and unit conversions, in place, in the fixed order.
 void completeInputDeck(InputDeck& deck);

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "run/platform.h"
+#include "files/platform.h"
 
 namespace zevivad {
 

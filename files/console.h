@@ -8,31 +8,26 @@
 //     -> "Datoteka: " then "GRESKA ..." (the reply ended the line)
 //   text " A", text " B", end  -> "A\r\nB\r\n"
 
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "report/line_format.h"
-#include "run/platform.h"
-#include "run/record_reader.h"
+#include "files/line_format.h"
+#include "files/platform.h"
 
 namespace zevivad {
 
 class Console : public RecordSink {
  public:
-  Console(ByteSource& in, ByteSink& out) : reader_(in), out_(out) {}
+  explicit Console(ByteSink& out) : out_(out) {}
 
   Status record(std::string_view text, bool openEnd) override;
 
-  // One reply line read as a text field of width columns (Aw); nullopt at
-  // the end of the input.
-  std::optional<std::string> readReply(int width);
+  // A reply has been typed: it ended its own line.
+  void replyTyped() { lineOpen_ = false; }
 
   // Writes the line end of a text still open (at the end of the run).
   void endOpenLine();
 
  private:
-  RecordReader reader_;
   ByteSink& out_;
   bool lineOpen_ = false;
 };

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "files/console.h"
 
 namespace zevivad {
 namespace {
@@ -12,14 +12,6 @@ Status Console::record(std::string_view text, bool /*openEnd*/) {
   out_.write(text.data(), text.size());
   lineOpen_ = true;
   return std::nullopt;
-}
-
-std::optional<std::string> Console::readReply(int width) {
-  lineOpen_ = false;  // the typed reply has ended its own line
-  if (!reader_.beginRecord()) return std::nullopt;
-  std::string reply = reader_.readTextField(width);
-  reader_.endRecord();
-  return reply;
 }
 
 void Console::endOpenLine() {

@@ -1,4 +1,4 @@
-#include "run/posix_platform.h"
+#include "files/posix_platform.h"
 
 #include <errno.h>
 #include <fcntl.h>

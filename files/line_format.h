@@ -29,7 +29,7 @@
 #include <variant>
 #include <vector>
 
-#include "run/failure.h"
+#include "files/failure.h"
 
 namespace zevivad {
 

@@ -1,4 +1,4 @@
-#include "run/speed_range.h"
+#include "deck/speed_range.h"
 
 #include <cmath>
 

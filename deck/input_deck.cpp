@@ -1,4 +1,4 @@
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 #include "numeric/single_precision.h"
 
@@ -64,14 +64,9 @@ class CardReader {
   Status failure_;
 };
 
-// Built with the program, like every other console text, so a run never
-// allocates anything that outlives it.
-const LineFormat kTooFewPointsMessage("' GRESKA NA KARTICI K7 : IJ < 1'");
-const LineFormat kTooManyPointsMessage("' GRESKA NA KARTICI K7 : IJ > 13'");
-
 }  // namespace
 
-DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, Console& console) {
+DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName) {
   InputDeck deck;
   CardReader card(reader, deckName);
 
@@ -130,16 +125,8 @@ DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, 
   }
   if (card.failure()) return *card.failure();
 
-  bool badCount = false;
-  if (deck.IJ < 1) {
-    (void)writeFormatted(console, kTooFewPointsMessage, {});
-    badCount = true;
-  }
-  if (deck.IJ > kMaxDiagramPoints) {
-    (void)writeFormatted(console, kTooManyPointsMessage, {});
-    badCount = true;
-  }
-  if (badCount) return DeckError{};
+  if (deck.IJ < 1) return DeckError{DeckError::Kind::TooFewPoints};
+  if (deck.IJ > kMaxDiagramPoints) return DeckError{DeckError::Kind::TooManyPoints};
 
   // K8 and K9: point 1 in F8.3, the others in F6.3.
   for (auto* values : {&deck.KTm, &deck.KQm10}) {

@@ -1,4 +1,4 @@
-#include "report/field_editing.h"
+#include "numeric/field_editing.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
-#include "report/decimal16.h"
+#include "numeric/decimal16.h"
 
 namespace zevivad {
 namespace {

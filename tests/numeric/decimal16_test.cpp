@@ -1,4 +1,4 @@
-#include "report/decimal16.h"
+#include "numeric/decimal16.h"
 #include "tests/fixtures/random_doubles.h"
 
 #include <gtest/gtest.h>

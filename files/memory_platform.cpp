@@ -1,4 +1,4 @@
-#include "run/memory_platform.h"
+#include "files/memory_platform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // The real machine: file descriptors 0, 1, 2 and the POSIX file system.
 
-#include "run/platform.h"
+#include "files/platform.h"
 
 namespace zevivad {
 

@@ -1,4 +1,4 @@
-#include "run/record_reader.h"
+#include "deck/record_reader.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "report/line_format.h"
+#include "files/line_format.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "report/field_editing.h"
+#include "numeric/field_editing.h"
 
 namespace zevivad {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/field_editing.h"
+#include "numeric/field_editing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "report/free_number.h"
+#include "numeric/free_number.h"
 
 namespace zevivad {
 namespace {

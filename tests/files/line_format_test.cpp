@@ -1,4 +1,4 @@
-#include "report/line_format.h"
+#include "files/line_format.h"
 
 #include <gtest/gtest.h>
 

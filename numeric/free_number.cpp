@@ -1,8 +1,8 @@
-#include "report/free_number.h"
+#include "numeric/free_number.h"
 
 #include <cstring>
 
-#include "report/decimal16.h"
+#include "numeric/decimal16.h"
 
 namespace zevivad {
 

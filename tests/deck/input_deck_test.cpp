@@ -1,11 +1,11 @@
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "run/memory_platform.h"
+#include "files/memory_platform.h"
 
 namespace zevivad {
 namespace {
@@ -26,18 +26,12 @@ struct DeckText {
 
 struct Read {
   DeckReadResult result;
-  std::string console;
 };
 
 Read read(const std::string& text) {
   StringSource source(text);
   RecordReader reader(source);
-  StringSource noInput("");
-  StringSink out;
-  Console console(noInput, out);
-  DeckReadResult result = readInputDeck(reader, "deck.dat", console);
-  console.endOpenLine();
-  return {std::move(result), out.text};
+  return {readInputDeck(reader, "deck.dat")};
 }
 
 InputDeck completed(const DeckText& d) {
@@ -79,7 +73,6 @@ TEST(InputDeck, ReadsEveryCardIntoItsFields) {
   EXPECT_EQ(deck.Jo[2], 0.85);
   EXPECT_EQ(deck.KTm[0], 0.303);  // F8.3 for point 1
   EXPECT_EQ(deck.KQm10[1], 0.264);
-  EXPECT_EQ(r.console, "");
 }
 
 TEST(InputDeck, ThirteenPointsUseAllEightyColumnsAndNoMore) {
@@ -109,16 +102,14 @@ TEST(InputDeck, ThirteenPointsUseAllEightyColumnsAndNoMore) {
 }
 
 TEST(InputDeck, DiagramPointCountOutsideOneToThirteen) {
+  using Kind = DeckError::Kind;
   struct Case {
     std::string K7;
-    std::string message;
+    Kind kind;
   };
   const Case cases[] = {
-      {" 0 0.100", "GRESKA NA KARTICI K7 : IJ < 1\r\n"},
-      {"", "GRESKA NA KARTICI K7 : IJ < 1\r\n"},
-      {"-1", "GRESKA NA KARTICI K7 : IJ < 1\r\n"},
-      {"14", "GRESKA NA KARTICI K7 : IJ > 13\r\n"},
-      {"99", "GRESKA NA KARTICI K7 : IJ > 13\r\n"},
+      {" 0 0.100", Kind::TooFewPoints}, {"", Kind::TooFewPoints},   {"-1", Kind::TooFewPoints},
+      {"14", Kind::TooManyPoints},      {"99", Kind::TooManyPoints},
   };
   for (const auto& c : cases) {
     DeckText d;
@@ -126,8 +117,8 @@ TEST(InputDeck, DiagramPointCountOutsideOneToThirteen) {
     // K8 and K9 are not read: a deck that ends after K7 is no failure here.
     std::string text = d.K1 + "\n" + d.K2 + "\n" + d.K3 + "\n" + d.K4 + "\n" + d.K5 + "\n" + d.K6 + "\n" + d.K7 + "\n";
     Read r = read(text);
-    EXPECT_TRUE(std::holds_alternative<DeckError>(r.result)) << c.K7;
-    EXPECT_EQ(r.console, c.message) << c.K7;
+    ASSERT_TRUE(std::holds_alternative<DeckError>(r.result)) << c.K7;
+    EXPECT_EQ(std::get<DeckError>(r.result).kind, c.kind) << c.K7;
   }
 }
 

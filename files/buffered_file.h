@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/failure.h"
-#include "run/platform.h"
+#include "files/failure.h"
+#include "files/platform.h"
 
 namespace zevivad {
 

@@ -1,4 +1,4 @@
-#include "run/failure.h"
+#include "files/failure.h"
 
 #include <cstring>
 

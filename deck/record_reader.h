@@ -29,7 +29,7 @@
 #include <optional>
 #include <string>
 
-#include "run/platform.h"
+#include "files/platform.h"
 
 namespace zevivad {
 

@@ -3,7 +3,7 @@
 // the last speed admitted within 0.001 m/s. The speed is accumulated by
 // repeated addition and never recomputed from the number of steps.
 
-#include "run/input_deck.h"
+#include "deck/input_deck.h"
 
 namespace zevivad {
 

@@ -1,8 +1,8 @@
-#include "run/buffered_file.h"
+#include "files/buffered_file.h"
 
 #include <cstring>
 
-#include "run/word_scan.h"
+#include "files/word_scan.h"
 
 namespace zevivad {
 namespace {

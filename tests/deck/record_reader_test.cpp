@@ -1,10 +1,10 @@
-#include "run/record_reader.h"
+#include "deck/record_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/memory_platform.h"
+#include "files/memory_platform.h"
 
 namespace zevivad {
 namespace {

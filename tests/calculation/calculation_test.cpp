@@ -1,0 +1,103 @@
+// The calculation of the program on the end-to-end decks: every speed's
+// record, rounded to the 16 digits of the scratch file and read back, is
+// the record the expected scratch file holds.
+
+#include "calculation/calculation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "deck/deck_loading.h"
+#include "deck/speed_range.h"
+#include "files/memory_platform.h"
+#include "numeric/decimal_conversion.h"
+#include "numeric/free_number.h"
+#include "numeric/single_precision.h"
+#include "report/speed_result_file.h"
+
+namespace zevivad {
+namespace {
+
+const std::filesystem::path kData = ZEVIVAD_E2E_DATA;
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+InputDeck completedDeck(const std::string& deckText) {
+  MemoryFileSystem files;
+  files.files["deck.dat"].content = deckText;
+  DeckReadResult read = loadDeck(files, "deck.dat");
+  return std::get<InputDeck>(read);
+}
+
+// The value as the scratch file holds it: its 16-digit free number form,
+// read back.
+double asStored(double x) {
+  char text[24];
+  int n = formatFreeNumber(x, text);
+  bool tooLarge = false;
+  return *parseDecimalNumber(text, text + n, &tooLarge);
+}
+
+class ExpectedScratchFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
+  const std::string name = GetParam();
+  Calculation calculation(completedDeck(fileText(kData / "decks" / (name + ".dat"))));
+  ASSERT_FALSE(calculation.prepare());
+
+  MemoryFileSystem files;
+  files.files[kScratchFileName].content = fileText(kData / "expected" / (name + ".TMP"));
+  auto stored = SpeedResultFile::open(files);
+  ASSERT_TRUE(stored.ok());
+  ASSERT_FALSE(stored.value()->rewind());
+
+  const SpeedRange range = speedRangeOf(calculation.deck());
+  int speeds = 0;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms), ++speeds) {
+    const SpeedResult computed = calculation.evaluate(Vms).result;
+    auto expected = stored.value()->readNext();
+    ASSERT_TRUE(expected.ok()) << "speed " << speeds + 1;
+    const auto want = valuesInOrder(expected.value());
+    const auto got = valuesInOrder(computed);
+    for (int k = 0; k < kSpeedResultFields; ++k)
+      EXPECT_EQ(asStored(got[k]), want[k]) << name << " speed " << speeds + 1 << " field " << k + 1;
+  }
+  EXPECT_EQ(speeds * 9u * 77u, files.files[kScratchFileName].content.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, ExpectedScratchFile, testing::Values("container_ship", "twin_screw", "single_point"));
+
+TEST(Calculation, WorkingValuesOfASpeedAreTheOnesBehindItsRecord) {
+  Calculation calculation(completedDeck(fileText(kData / "decks" / "container_ship.dat")));
+  ASSERT_FALSE(calculation.prepare());
+  const SpeedEvaluation e = calculation.evaluate(22.0 * knot);
+  EXPECT_EQ(e.result.CT, e.resistance.CT);
+  EXPECT_EQ(e.resistance.CV, e.resistance.CF + e.resistance.CPV + e.resistance.CA);
+  EXPECT_EQ(e.result.J, e.point.J);
+  EXPECT_EQ(e.result.KT, e.point.KTm + calculation.correction().deltaKT);
+  EXPECT_GT(e.cavitation.q, e.cavitation.q0);  // the ship is corrected at 22 kn
+  EXPECT_EQ(e.result.kp, e.cavitation.kp);
+  EXPECT_EQ(e.result.PDk, e.powers.PD * e.cavitation.kp);
+}
+
+TEST(Calculation, DiagramWithEqualFirstAndLastAdvanceRatiosIsAFailedFit) {
+  std::string deck = fileText(kData / "decks" / "container_ship.dat");
+  // K7 with the last advance ratio made equal to the first.
+  const std::string lastJ = "0.850";
+  deck.replace(deck.find(lastJ), lastJ.size(), "0.100");
+  Calculation calculation(completedDeck(deck));
+  const std::optional<FailedFit> failed = calculation.prepare();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 6);
+}
+
+}  // namespace
+}  // namespace zevivad
