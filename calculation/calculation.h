@@ -40,6 +40,9 @@ struct FailedFit {
   std::int32_t status = 0;
 };
 
+// The console text for a failed fit, line-control blank first.
+inline constexpr const char* kFailedFitMessage = " GRESKA U OPISU KT-KQ-JO DIJAGRAMA";
+
 // One speed: the record and the working values behind it.
 struct SpeedEvaluation {
   double Vms = 0;  // m/s

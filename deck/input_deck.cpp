@@ -66,6 +66,11 @@ class CardReader {
 
 }  // namespace
 
+const char* deckErrorMessage(DeckError error) {
+  return error.kind == DeckError::Kind::TooFewPoints ? " GRESKA NA KARTICI K7 : IJ < 1"
+                                                     : " GRESKA NA KARTICI K7 : IJ > 13";
+}
+
 DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName) {
   InputDeck deck;
   CardReader card(reader, deckName);

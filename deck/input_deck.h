@@ -93,6 +93,11 @@ struct DeckError {
   Kind kind = Kind::TooFewPoints;
 };
 
+// The console text of the kind, line-control blank first:
+//   TooFewPoints  -> " GRESKA NA KARTICI K7 : IJ < 1"
+//   TooManyPoints -> " GRESKA NA KARTICI K7 : IJ > 13"
+const char* deckErrorMessage(DeckError error);
+
 using DeckReadResult = std::variant<InputDeck, DeckError, Failure>;
 
 // Reads K1 to K9; deckName names the file in failure reports.

@@ -23,4 +23,7 @@ struct SpeedRange {
 
 SpeedRange speedRangeOf(const InputDeck& deck);
 
+// The console text for a range that never ends, line-control blank first.
+inline constexpr const char* kNeverEndingRangeMessage = " GRESKA NA KARTICI K2 : DV <= 0";
+
 }  // namespace zevivad

@@ -21,10 +21,13 @@ namespace {
 const LineFormat kPrompt("' Datoteka: ',\\");
 const LineFormat kNameMissing("' File name missing or blank - please enter file name'");
 const LineFormat kUnitQuestion("' UNIT ',I1,'? ',\\");
-const LineFormat kTooFewPointsMessage("' GRESKA NA KARTICI K7 : IJ < 1'");
-const LineFormat kTooManyPointsMessage("' GRESKA NA KARTICI K7 : IJ > 13'");
-const LineFormat kDiagramMessage("' GRESKA U OPISU KT-KQ-JO DIJAGRAMA'");
-const LineFormat kStepMessage("' GRESKA NA KARTICI K2 : DV <= 0'");
+// A console text as a format of one literal.
+LineFormat consoleText(const char* text) { return LineFormat(std::string("'") + text + "'"); }
+
+const LineFormat kTooFewPointsMessage = consoleText(deckErrorMessage({DeckError::Kind::TooFewPoints}));
+const LineFormat kTooManyPointsMessage = consoleText(deckErrorMessage({DeckError::Kind::TooManyPoints}));
+const LineFormat kDiagramMessage = consoleText(kFailedFitMessage);
+const LineFormat kStepMessage = consoleText(kNeverEndingRangeMessage);
 constexpr std::string_view kClosingLine = "Stop - Program terminated.\r\n";
 constexpr const char* kConsoleInputName = "stdin";
 
