@@ -40,6 +40,44 @@ struct SpeedResult {
 
 inline constexpr int kSpeedResultFields = 27;
 
+// Symbol, unit ("-" for a ratio) and meaning of each field, in
+// scratch-file order.
+struct SpeedResultField {
+  const char* symbol;
+  const char* unit;
+  const char* meaning;
+};
+
+inline constexpr SpeedResultField kSpeedResultFieldInfo[kSpeedResultFields] = {
+    {"V", "kn", "speed"},
+    {"Fn", "-", "Froude number"},
+    {"CF", "-", "frictional resistance coefficient"},
+    {"CPV", "-", "viscous pressure (form) resistance coefficient"},
+    {"CA", "-", "correlation allowance"},
+    {"CW", "-", "wave resistance coefficient"},
+    {"CPB", "-", "bulb pressure resistance coefficient"},
+    {"CPT", "-", "immersed transom pressure resistance coefficient"},
+    {"CAPP", "-", "appendage and bow-thruster resistance coefficient"},
+    {"CT", "-", "total resistance coefficient"},
+    {"w", "-", "wake fraction"},
+    {"t", "-", "thrust deduction fraction"},
+    {"J", "-", "advance ratio at the operating point"},
+    {"KT", "-", "full-scale thrust coefficient"},
+    {"KQ", "-", "full-scale torque coefficient"},
+    {"etaH", "-", "hull efficiency"},
+    {"etaO", "-", "open-water efficiency"},
+    {"etaR", "-", "relative rotative efficiency"},
+    {"etaD", "-", "propulsive efficiency"},
+    {"RT", "kN", "total resistance"},
+    {"PE", "kW", "effective power"},
+    {"N", "rpm", "propeller revolutions"},
+    {"PD", "kW", "delivered power"},
+    {"kn", "-", "revolutions correction factor"},
+    {"Nk", "rpm", "corrected revolutions"},
+    {"kp", "-", "delivered-power correction factor"},
+    {"PDk", "kW", "corrected delivered power"},
+};
+
 // The record's fields in scratch-file order.
 inline std::array<double*, kSpeedResultFields> fieldsInOrder(SpeedResult& r) {
   return {&r.V,  &r.Fn,   &r.CF,   &r.CPV,  &r.CA,   &r.CW, &r.CPB, &r.CPT, &r.CAPP,

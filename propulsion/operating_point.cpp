@@ -4,6 +4,17 @@
 
 namespace zevivad {
 
+OpenWaterPoint openWaterAt(const OpenWaterFits& fits, const ScaleCorrection& correction, double J) {
+  OpenWaterPoint p;
+  const int M = fits.coefficientCount;
+  p.KTm = evalPolynomial(fits.ktOfJ, M, J);
+  p.KQm = evalPolynomial(fits.kqOfJ, M, J);
+  p.KT = p.KTm + correction.deltaKT;
+  p.KQ = p.KQm + correction.deltaKQ;
+  p.etaO = (((J * p.KT) / p.KQ) / 2.0) / pi3_1416;
+  return p;
+}
+
 OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck, const OpenWaterFits& fits,
                                    const ScaleCorrection& correction) {
   OperatingPoint r;
@@ -14,13 +25,13 @@ OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck,
   // KT/J² of one propeller: the resistance over (1 - t), shared by the Np
   // propellers, over rho D² (1 - w)² Vms² (rho and Vms cancel).
   r.KTJ2 = ((((in.S / (D * D)) / (1.0 - t)) / ((1.0 - w) * (1.0 - w))) / deck.Np) * in.CT / 2.0;
-  const int M = fits.coefficientCount;
-  r.J = evalPolynomial(fits.jOfKTJ2, M, r.KTJ2);
-  r.KTm = evalPolynomial(fits.ktOfJ, M, r.J);
-  r.KQm = evalPolynomial(fits.kqOfJ, M, r.J);
-  r.KT = r.KTm + correction.deltaKT;
-  r.KQ = r.KQm + correction.deltaKQ;
-  r.etaO = (((r.J * r.KT) / r.KQ) / 2.0) / pi3_1416;
+  r.J = evalPolynomial(fits.jOfKTJ2, fits.coefficientCount, r.KTJ2);
+  const OpenWaterPoint diagram = openWaterAt(fits, correction, r.J);
+  r.KTm = diagram.KTm;
+  r.KQm = diagram.KQm;
+  r.KT = diagram.KT;
+  r.KQ = diagram.KQ;
+  r.etaO = diagram.etaO;
   r.etaD = (r.etaO * r.etaH) * in.etaR;
   return r;
 }

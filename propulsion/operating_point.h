@@ -40,6 +40,18 @@ struct Powers {
   double PD = 0;  // delivered power, kW
 };
 
+// The fitted open-water diagram at an advance ratio J: the model values of
+// the polynomials and the full-scale values after the scale correction.
+struct OpenWaterPoint {
+  double KTm = 0;
+  double KQm = 0;
+  double KT = 0;
+  double KQ = 0;
+  double etaO = 0;  // of the full-scale KT and KQ
+};
+
+OpenWaterPoint openWaterAt(const OpenWaterFits& fits, const ScaleCorrection& correction, double J);
+
 // etaH and, when IJ != 1, the thrust loading, J, KT, KQ, etaO and etaD.
 OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck, const OpenWaterFits& fits,
                                    const ScaleCorrection& correction);

@@ -50,44 +50,26 @@ const LineFormat kPowerHeading(
     "6X,'cvor',6X,'kN',2(7X,'kW'),3X,'o/min',14X,'kW',10X,'o/min',/");
 const LineFormat kPowerRow("5X,F5.2,F8.1,2F9.1,F8.1,F7.3,F9.1,F7.3,F8.1");
 
-}  // namespace
-
-Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
-  OpenError error{};
-  auto file = files.openOrCreate(kReportFileName, &error);
-  if (!file) {
-    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                         Statement::Open, kReportFileName);
-  }
-  return std::unique_ptr<ReportWriter>(
-      new ReportWriter(std::make_unique<BufferedFile>(std::move(file), kReportFileName)));
-}
-
-Status ReportWriter::record(std::string_view text, bool) {
-  if (Status s = file_->write(text)) return s;
-  return file_->write("\r\n");
-}
-
-Status ReportWriter::writePageHeader(const InputDeck& deck, int page) {
-  return writeFormatted(*this, kPageHeader,
+Status writeHeader(RecordSink& sink, const InputDeck& deck, int page) {
+  return writeFormatted(sink, kPageHeader,
                         {std::int32_t{page}, std::string_view(deck.objectTitle),
                          std::string_view(deck.calculationTitle), std::string_view(deck.deckFileName)});
 }
 
-Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+Status writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
   // Each value is formed just before its line is written, so a value that
   // cannot be formed ends the report right there. A value computed here is
   // formed only while the writes succeed: after a failed write its fault
   // would hide the failure.
   Status status;
   auto line = [&](const char* label, const char* unit, double value) {
-    if (!status) status = writeFormatted(*this, dataLine(label, "F10.3", unit), {value});
+    if (!status) status = writeFormatted(sink, dataLine(label, "F10.3", unit), {value});
   };
   auto count = [&](const char* label, double value) {
-    if (!status) status = writeFormatted(*this, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
+    if (!status) status = writeFormatted(sink, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
   };
   auto title = [&](const LineFormat& format) {
-    if (!status) status = writeFormatted(*this, format, {});
+    if (!status) status = writeFormatted(sink, format, {});
   };
 
   title(kHullTitle);
@@ -134,12 +116,38 @@ Status ReportWriter::writePage1(const InputDeck& deck, const HullForm& hull, con
   if (deck.IJ != 1) {
     for (int I = 1; I <= deck.IJ; ++I) {
       const OpenWaterRow row = openWaterRow(deck, fits, I);
-      if (Status s = writeFormatted(*this, kDiagramRow,
+      if (Status s = writeFormatted(sink, kDiagramRow,
                                     {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
         return s;
     }
   }
   return std::nullopt;
+}
+
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
+  OpenError error{};
+  auto file = files.openOrCreate(kReportFileName, &error);
+  if (!file) {
+    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
+                         Statement::Open, kReportFileName);
+  }
+  return std::unique_ptr<ReportWriter>(
+      new ReportWriter(std::make_unique<BufferedFile>(std::move(file), kReportFileName)));
+}
+
+Status ReportWriter::record(std::string_view text, bool) {
+  if (Status s = file_->write(text)) return s;
+  return file_->write("\r\n");
+}
+
+Status ReportWriter::writePageHeader(const InputDeck& deck, int page) { return writeHeader(*this, deck, page); }
+
+Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+  if (Status s = writeHeader(sink, deck, 1)) return s;
+  return writePageOneBody(sink, deck, hull, fits);
 }
 
 Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {
@@ -185,8 +193,7 @@ Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) 
 
 Status ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
                                  SpeedResultFile& speeds) {
-  if (Status s = writePageHeader(deck, 1)) return s;
-  if (Status s = writePage1(deck, hull, fits)) return s;
+  if (Status s = writePageOne(*this, deck, hull, fits)) return s;
   if (Status s = writePage2(deck, speeds)) return s;
   if (Status s = writePage3(deck, speeds)) return s;
   return file_->flush();  // a write failure still belongs to the report

@@ -22,6 +22,12 @@ namespace zevivad {
 
 inline constexpr const char* kReportFileName = "ZEVIVAD.PRT";
 
+// Page 1, header included, into any sink: the report writes it to its file;
+// a program that computes without writing the report forms it into a sink
+// that keeps nothing, so that a value of the page that cannot be formed
+// ends it as it ends the program's run.
+Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
+
 class ReportWriter : private RecordSink {
  public:
   static Result<std::unique_ptr<ReportWriter>> open(FileSystem& files);
@@ -38,7 +44,6 @@ class ReportWriter : private RecordSink {
   Status record(std::string_view text, bool openEnd) override;
 
   Status writePageHeader(const InputDeck& deck, int page);
-  Status writePage1(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
   Status writePage2(const InputDeck& deck, SpeedResultFile& speeds);
   Status writePage3(const InputDeck& deck, SpeedResultFile& speeds);
 

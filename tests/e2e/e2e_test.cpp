@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/program_run.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,102 +26,19 @@ namespace {
 const fs::path kBinary = ZEVIVAD_BINARY;
 const fs::path kData = ZEVIVAD_E2E_DATA;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zevivad::fixtures::Outcome;
+using zevivad::fixtures::readFile;
+using zevivad::fixtures::writeFile;
 
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class RunDirectory {
+// The run directory of the program under test.
+class RunDirectory : public zevivad::fixtures::RunDirectory {
  public:
-  RunDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "zevivad-e2e-XXXXXX").string();
-    base_ = mkdtemp(pattern.data());
-    dir_ = base_ / "run";
-    fs::create_directory(dir_);
-  }
-  ~RunDirectory() {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(base_);
-  }
-
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-  void put(const std::string& name, const std::string& text) const { writeFile(dir_ / name, text); }
-  void copyDeck(const std::string& name) const { fs::copy_file(kData / "decks" / name, dir_ / name); }
-  std::string get(const std::string& name) const { return readFile(dir_ / name); }
-  bool has(const std::string& name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
-
-  // Runs the program here with the given console input and arguments.
   Outcome run(const std::string& input, const std::vector<std::string>& arguments = {}) const {
-    return runAs(kBinary, -1, input, arguments);
+    return runProgram(kBinary, input, arguments);
   }
-
-  // As run, but as an ordinary user, so that file permissions hold even when
-  // the tests run as root: the run directory and what is in it are handed
-  // to that user, with a copy of the program it can execute. Status 126
-  // when the user cannot be taken on.
   Outcome runAsOrdinaryUser(const std::string& input) const {
-    constexpr uid_t kNobody = 65534;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return Outcome{126, {}, {}};
-    }
-    if (lchown(dir_.c_str(), kNobody, kNobody) != 0) return Outcome{126, {}, {}};
-    fs::path program = base_ / "zevivad";
-    fs::copy_file(kBinary, program, fs::copy_options::overwrite_existing);
-    fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(base_, fs::perms::owner_all | fs::perms::others_exec);
-    return runAs(program, static_cast<int>(kNobody), input, {});
+    return zevivad::fixtures::RunDirectory::runAsOrdinaryUser(kBinary, input);
   }
-
- private:
-  Outcome runAs(const fs::path& program, int user, const std::string& input,
-                const std::vector<std::string>& arguments) const {
-    // The console files lie beside the run directory, which may be read-only.
-    fs::path in = base_ / "stdin", out = base_ / "stdout", err = base_ / "stderr";
-    writeFile(in, input);
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-          e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(i, 0);
-      dup2(o, 1);
-      dup2(e, 2);
-      if (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
-                        setuid(static_cast<uid_t>(user)) != 0))
-        _exit(126);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    fs::remove(in);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
-  }
-
-  fs::path base_;
-  fs::path dir_;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -1,0 +1,78 @@
+#include "companion/command_line.h"
+
+#include <cstring>
+
+namespace zevivad {
+
+std::optional<std::string> CommandLine::parse(int argc, char** argv, const std::vector<OptionSpec>& specs) {
+  auto find = [&](const std::string& name) -> const OptionSpec* {
+    for (const auto& spec : specs)
+      if (spec.name == name) return &spec;
+    return nullptr;
+  };
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands_.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name;
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      name = arg.substr(2);
+      if (auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    } else {
+      name = arg.substr(1);
+      if (name.size() > 1) {  // -ofile
+        inlineValue = name.substr(1);
+        name.resize(1);
+      }
+    }
+    const std::string shown = (name.size() == 1 ? "-" : "--") + name;
+    const OptionSpec* spec = find(name);
+    if (spec == nullptr) return "unknown option " + shown;
+    std::vector<std::string>& slot = values_[name];
+    if (!slot.empty() && !spec->repeatable) return "option " + shown + " given twice";
+    if (!spec->takesValue) {
+      if (inlineValue) return "option " + shown + " takes no value";
+      slot.push_back("");
+      continue;
+    }
+    if (inlineValue) {
+      slot.push_back(*inlineValue);
+    } else {
+      if (i + 1 >= argc) return "option " + shown + " needs a value";
+      slot.push_back(argv[++i]);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string CommandLine::value(const std::string& name, const std::string& fallback) const {
+  auto it = values_.find(name);
+  return it == values_.end() || it->second.empty() ? fallback : it->second.back();
+}
+
+const std::vector<std::string>& CommandLine::values(const std::string& name) const {
+  static const std::vector<std::string> none;
+  auto it = values_.find(name);
+  return it == values_.end() ? none : it->second;
+}
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace zevivad

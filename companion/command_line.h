@@ -1,0 +1,44 @@
+#pragma once
+// The command line of a companion program: options before, between or after
+// the operands, "--name value", "--name=value" or "-o value" for an option
+// with a value, "--" ending the options. A mistake is one line for the user
+// and nothing else:
+//
+//   {"--json", "ship.dat"}       -> flag json, operand ship.dat
+//   {"-o", "out.csv", "ship.dat"} -> value o = out.csv
+//   {"--jobs"}                   -> "option --jobs needs a value"
+//   {"--colour"}                 -> "unknown option --colour"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zevivad {
+
+struct OptionSpec {
+  std::string name;  // without dashes: "json", "o", "speed"
+  bool takesValue = false;
+  bool repeatable = false;
+};
+
+class CommandLine {
+ public:
+  // Nothing, or the one-line message of the first mistake.
+  std::optional<std::string> parse(int argc, char** argv, const std::vector<OptionSpec>& specs);
+
+  bool has(const std::string& name) const { return values_.count(name) != 0; }
+  // The option's last value, or fallback.
+  std::string value(const std::string& name, const std::string& fallback = "") const;
+  const std::vector<std::string>& values(const std::string& name) const;
+  const std::vector<std::string>& operands() const { return operands_; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> values_;
+  std::vector<std::string> operands_;
+};
+
+// "--help" or "-h" anywhere before "--".
+bool asksForHelp(int argc, char** argv);
+
+}  // namespace zevivad

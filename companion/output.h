@@ -1,0 +1,51 @@
+#pragma once
+// Where a companion's result goes: the standard output, or a file that
+// appears whole. A file is written to a temporary file beside it and renamed
+// over it only when everything is written, so a run that ends early leaves
+// no partial file and an earlier file of that name as it was.
+//
+// At a fault (the arithmetic ending the process), abandonAllForTermination
+// writes out what is buffered for the standard output and removes the
+// temporary files.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/failure.h"
+
+namespace zevivad {
+
+class Output {
+ public:
+  static std::unique_ptr<Output> toStandardOutput();
+  // The temporary file is created at once; a directory that cannot take it
+  // is the failure F6414 or F6416 OPEN(path).
+  static Result<std::unique_ptr<Output>> toFile(const std::string& path);
+  ~Output();  // an unfinished file is removed
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void write(std::string_view text);
+  // Writes out the rest and, for a file, puts it in place; a failure to
+  // write is F6503 WRITE(path).
+  Status finish();
+
+  static void abandonAllForTermination();
+
+ private:
+  Output(int fd, std::string path, std::string temporary);
+  void flushBuffer();
+
+  int fd_;
+  std::string path_;       // empty for the standard output
+  std::string temporary_;  // the file written, renamed to path_ at the end
+  bool failed_ = false;
+  bool finished_ = false;
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace zevivad

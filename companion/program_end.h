@@ -1,0 +1,26 @@
+#pragma once
+// How a companion program ends when its deck would end the program's run:
+// with the failure report zevivad would print on the standard error output
+// and zevivad's exit status, or, for a deck the program refuses with a
+// console message, that message on the standard error output and status 2.
+// Standard output is written out first and partial output files removed.
+
+#include <string>
+
+#include "files/failure.h"
+
+namespace zevivad {
+
+// Faults of the arithmetic and the mathematical functions end the process
+// this way; call once, before anything is computed.
+void installCompanionFaultHandling();
+
+[[noreturn]] void endWithFailure(const Failure& failure);
+
+// A bad-deck message, line-control blank first as the console texts are.
+[[noreturn]] void endWithDeckMessage(const char* consoleText);
+
+// A usage mistake: "program: message" and the hint, status 2.
+[[noreturn]] void endWithUsageError(const char* program, const std::string& message);
+
+}  // namespace zevivad

@@ -1,0 +1,37 @@
+#pragma once
+// The per-speed results as a table for other tools: one column per field of
+// the scratch file, in its order, headed by the symbol and its unit
+// (V_kn, Fn, CF, ..., RT_kN, PE_kW, N_rpm, PD_kW, kn, Nk_rpm, kp, PDk_kW).
+// Every value is written as the scratch file holds it, in the free number
+// form of 16 significant digits, so a reader gets back exactly the number
+// the report was printed from:
+//
+//   V 14 kn         -> "14.000000000000000"
+//   CF 0.001491...  -> "1.491097734411553E-003"
+
+#include <string>
+
+#include "calculation/speed_result.h"
+
+namespace zevivad {
+
+// "V_kn,Fn,...,PDk_kW" (no line end).
+std::string resultsCsvHeader();
+
+// The header of one field: "RT_kN", "Fn".
+std::string resultsColumnName(int field);
+
+// "v1,v2,...,v27" appended to out (each value's free number form).
+// *overflow is set when a value's form would read back beyond the range of
+// a double (the largest doubles round up to 16 digits), which ends the
+// program when its report reads the speeds back.
+void appendResultsCsvValues(std::string& out, const SpeedResult& result, bool* overflow);
+
+// The value as the scratch file holds it: its free number form read back
+// (x itself, and *overflow set, when that is beyond the range of a double).
+double storedValue(double x, bool* overflow);
+
+// The record as the scratch file holds it.
+SpeedResult storedResult(const SpeedResult& result, bool* overflow);
+
+}  // namespace zevivad

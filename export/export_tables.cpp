@@ -1,0 +1,158 @@
+#include "export/export_tables.h"
+
+#include <nlohmann/json.hpp>
+
+#include "companion/prepared_deck.h"
+#include "companion/results_table.h"
+#include "numeric/free_number.h"
+
+namespace zevivad {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string trimmedRight(const std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+void appendCsvNumber(std::string& out, double x) {
+  char text[24];
+  out.append(text, static_cast<std::size_t>(formatFreeNumber(x, text)));
+}
+
+Json identification(const ExportRequest& request, const InputDeck& deck) {
+  Json j;
+  j["deck"] = request.deckName;
+  j["objectTitle"] = trimmedRight(deck.objectTitle);
+  j["calculationTitle"] = trimmedRight(deck.calculationTitle);
+  return j;
+}
+
+// The object without its closing brace, so that a list can follow.
+std::string openObject(const Json& j) {
+  std::string text = j.dump();
+  text.pop_back();
+  return text;
+}
+
+void writeSpeeds(const ExportRequest& request, Calculation& calculation, const SpeedRange& range, Output& out) {
+  std::string line;
+  bool readBackOverflow = false;
+  if (request.format == ExportFormat::Csv) {
+    out.write(resultsCsvHeader() + "\n");
+    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+      line.clear();
+      appendResultsCsvValues(line, calculation.evaluate(Vms).result, &readBackOverflow);
+      line += '\n';
+      out.write(line);
+    }
+    formReportAsTheProgram(calculation, readBackOverflow);
+    return;
+  }
+  Json head = identification(request, calculation.deck());
+  Json units;
+  for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
+  head["units"] = units;
+  out.write(openObject(head) + ",\"speeds\":[");
+  bool first = true;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    const SpeedResult stored = storedResult(calculation.evaluate(Vms).result, &readBackOverflow);
+    Json speed;
+    const auto values = valuesInOrder(stored);
+    for (int k = 0; k < kSpeedResultFields; ++k) speed[kSpeedResultFieldInfo[k].symbol] = values[k];
+    if (!first) out.write(",");
+    out.write(speed.dump());
+    first = false;
+  }
+  formReportAsTheProgram(calculation, readBackOverflow);
+  out.write("]}\n");
+}
+
+// The page-1 row of a diagram point and the full-scale values at its Jo.
+struct FitsRow {
+  OpenWaterRow measured;
+  OpenWaterPoint fullScale;
+};
+
+FitsRow fitsRow(const Calculation& calculation, int I) {
+  FitsRow row;
+  row.measured = openWaterRow(calculation.deck(), calculation.fits(), I);
+  row.fullScale = openWaterAt(calculation.fits(), calculation.correction(), row.measured.Jo);
+  return row;
+}
+
+int pointCount(const Calculation& calculation) {
+  return calculation.deck().IJ == 1 ? 0 : calculation.deck().IJ;
+}
+
+void writeFits(const ExportRequest& request, const Calculation& calculation, Output& out) {
+  if (request.format == ExportFormat::Csv) {
+    out.write("Jo,KTm,10xKQm,etaOm,KTpr,10xKQpr,KT,10xKQ,etaO\n");
+    for (int I = 1; I <= pointCount(calculation); ++I) {
+      const FitsRow r = fitsRow(calculation, I);
+      std::string line;
+      const double values[] = {r.measured.Jo,   r.measured.KTm,       r.measured.KQm10,
+                               r.measured.etaO, r.measured.KTpr,      r.measured.KQpr10,
+                               r.fullScale.KT,  r.fullScale.KQ * 10.0, r.fullScale.etaO};
+      for (double v : values) {
+        if (!line.empty()) line += ',';
+        appendCsvNumber(line, v);
+      }
+      out.write(line + "\n");
+    }
+    return;
+  }
+  Json j = identification(request, calculation.deck());
+  const int M = calculation.fits().coefficientCount;
+  j["fitDegree"] = calculation.deck().IJ == 1 ? 0 : M - 1;
+  Json points = Json::array();
+  for (int I = 1; I <= pointCount(calculation); ++I) {
+    const FitsRow r = fitsRow(calculation, I);
+    points.push_back({{"Jo", r.measured.Jo},     {"KTm", r.measured.KTm},       {"10xKQm", r.measured.KQm10},
+                      {"etaOm", r.measured.etaO}, {"KTpr", r.measured.KTpr},     {"10xKQpr", r.measured.KQpr10},
+                      {"KT", r.fullScale.KT},     {"10xKQ", r.fullScale.KQ * 10.0}, {"etaO", r.fullScale.etaO}});
+  }
+  j["points"] = points;
+  auto coefficients = [&](const auto& table) {
+    Json list = Json::array();
+    for (int i = 0; i < (calculation.deck().IJ == 1 ? 0 : M); ++i) list.push_back(table[i]);
+    return list;
+  };
+  j["coefficients"] = {{"jOfKTJ2", coefficients(calculation.fits().jOfKTJ2)},
+                       {"ktOfJ", coefficients(calculation.fits().ktOfJ)},
+                       {"kqOfJ", coefficients(calculation.fits().kqOfJ)}};
+  j["deltaKT"] = calculation.correction().deltaKT;
+  j["deltaKQ"] = calculation.correction().deltaKQ;
+  out.write(j.dump() + "\n");
+}
+
+void writeCoefficients(const Calculation& calculation, Output& out) {
+  out.write("power,jOfKTJ2,ktOfJ,kqOfJ\n");
+  const OpenWaterFits& fits = calculation.fits();
+  const int M = calculation.deck().IJ == 1 ? 0 : fits.coefficientCount;
+  for (int i = 0; i < M; ++i) {
+    std::string line = std::to_string(i);
+    for (double v : {fits.jOfKTJ2[i], fits.ktOfJ[i], fits.kqOfJ[i]}) {
+      line += ',';
+      appendCsvNumber(line, v);
+    }
+    out.write(line + "\n");
+  }
+}
+
+}  // namespace
+
+void writeExport(const ExportRequest& request, Calculation& calculation, const SpeedRange& range, Output& out) {
+  if (request.table != ExportTable::Speeds) runAsTheProgram(calculation, range);
+  switch (request.table) {
+    case ExportTable::Speeds: writeSpeeds(request, calculation, range, out); break;
+    case ExportTable::Fits: writeFits(request, calculation, out); break;
+    case ExportTable::Coefficients:
+      if (request.format == ExportFormat::Json) writeFits(request, calculation, out);
+      else writeCoefficients(calculation, out);
+      break;
+  }
+}
+
+}  // namespace zevivad

@@ -1,0 +1,31 @@
+#pragma once
+// The tables zevivad-export writes, each one table of one kind:
+//   speeds        one row per speed, the 27 results of the scratch file;
+//   fits          one row per diagram point: the measured point, the fitted
+//                 model values and the full-scale values at its Jo;
+//   coefficients  one row per power of the three fitted polynomials.
+// CSV (RFC 4180, LF line ends, a header row) or one JSON object.
+
+#include <string>
+
+#include "calculation/calculation.h"
+#include "companion/output.h"
+#include "deck/speed_range.h"
+
+namespace zevivad {
+
+enum class ExportTable { Speeds, Fits, Coefficients };
+enum class ExportFormat { Csv, Json };
+
+struct ExportRequest {
+  ExportTable table = ExportTable::Speeds;
+  ExportFormat format = ExportFormat::Csv;
+  std::string deckName;  // as given on the command line
+};
+
+// Writes the table of a prepared calculation; the speeds are computed one
+// after the other and written as they come.
+void writeExport(const ExportRequest& request, Calculation& calculation, const SpeedRange& range,
+                 Output& out);
+
+}  // namespace zevivad

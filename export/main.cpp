@@ -1,0 +1,78 @@
+// zevivad-export: the results of a deck as CSV or JSON, computed as zevivad
+// computes them, for spreadsheets, scripts and design reports.
+
+#include <cstdio>
+#include <string>
+
+#include "companion/command_line.h"
+#include "companion/output.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "export/export_tables.h"
+#include "files/posix_platform.h"
+
+namespace {
+
+constexpr const char* kProgram = "zevivad-export";
+
+constexpr const char* kUsage =
+    "usage: zevivad-export [--json] [--what speeds|fits|coefficients] [-o FILE] DECK\n"
+    "\n"
+    "Computes the deck as zevivad does and writes its results, without\n"
+    "touching ZEVIVAD.PRT or ZEVIVAD.TMP.\n"
+    "\n"
+    "  --what speeds        one row per speed: V_kn and the other 26 results\n"
+    "                       of the scratch file, each value as the scratch\n"
+    "                       file holds it (the default)\n"
+    "  --what fits          the open-water table: each diagram point measured,\n"
+    "                       fitted (model scale) and at full scale\n"
+    "  --what coefficients  the coefficients of the three fitted polynomials\n"
+    "  --json               one JSON object instead of CSV\n"
+    "  -o FILE              write FILE (whole, or not at all) instead of the\n"
+    "                       standard output\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "A deck that zevivad would end with a failure ends the same way: its\n"
+    "report on the standard error output and zevivad's exit status. A deck\n"
+    "zevivad refuses with a message gives that message and status 2.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zevivad;
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv, {{"json"}, {"what", true}, {"o", true}})) endWithUsageError(kProgram, *error);
+  if (line.operands().size() != 1)
+    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
+  ExportRequest request;
+  request.deckName = line.operands()[0];
+  request.format = line.has("json") ? ExportFormat::Json : ExportFormat::Csv;
+  const std::string what = line.value("what", "speeds");
+  if (what == "speeds") request.table = ExportTable::Speeds;
+  else if (what == "fits") request.table = ExportTable::Fits;
+  else if (what == "coefficients") request.table = ExportTable::Coefficients;
+  else endWithUsageError(kProgram, "--what takes speeds, fits or coefficients, not '" + what + "'");
+  if (line.has("o") && line.value("o").empty()) endWithUsageError(kProgram, "-o needs a file name");
+
+  installCompanionFaultHandling();
+  PosixFileSystem files;
+  auto prepared = prepareDeck(files, request.deckName);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
+  PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+
+  std::unique_ptr<Output> out;
+  if (line.has("o")) {
+    auto file = Output::toFile(line.value("o"));
+    if (!file.ok()) endWithFailure(file.failure());
+    out = std::move(file.value());
+  } else {
+    out = Output::toStandardOutput();
+  }
+  writeExport(request, *deck.calculation, deck.range, *out);
+  if (Status s = out->finish()) endWithFailure(*s);
+  return 0;
+}
