@@ -14,25 +14,25 @@
 namespace zevivad {
 namespace {
 
-// The outputs alive, for the termination path (no allocation there).
-std::array<Output*, 16> alive{};
-std::array<const char*, 16> temporaries{};
-std::array<int, 16> standardFds{};
+// What the termination path must see to, without allocating: the
+// temporary files to remove and the standard outputs to write out.
+std::array<const char*, 32> temporaries{};
+std::array<Output*, 8> standardOutputs{};
 
-void enlist(Output* output, const char* temporary, int fd) {
-  for (std::size_t i = 0; i < alive.size(); ++i) {
-    if (alive[i] == nullptr) {
-      alive[i] = output;
-      temporaries[i] = temporary;
-      standardFds[i] = temporary == nullptr ? fd : -1;
+template <class T, std::size_t N>
+void enlist(std::array<T, N>& list, T item) {
+  for (T& slot : list) {
+    if (slot == nullptr) {
+      slot = item;
       return;
     }
   }
 }
 
-void strike(Output* output) {
-  for (std::size_t i = 0; i < alive.size(); ++i)
-    if (alive[i] == output) alive[i] = nullptr;
+template <class T, std::size_t N>
+void strike(std::array<T, N>& list, T item) {
+  for (T& slot : list)
+    if (slot == item) slot = nullptr;
 }
 
 bool writeAll(int fd, const char* data, std::size_t n) {
@@ -50,14 +50,12 @@ bool writeAll(int fd, const char* data, std::size_t n) {
 
 }  // namespace
 
-Output::Output(int fd, std::string path, std::string temporary)
-    : fd_(fd), path_(std::move(path)), temporary_(std::move(temporary)), buffer_(new char[kBufferSize]) {
-  enlist(this, temporary_.empty() ? nullptr : temporary_.c_str(), fd_);
+PartialFile::PartialFile(int fd, std::string path, std::string temporary)
+    : fd_(fd), path_(std::move(path)), temporary_(std::move(temporary)) {
+  enlist(temporaries, temporary_.c_str());
 }
 
-std::unique_ptr<Output> Output::toStandardOutput() { return std::unique_ptr<Output>(new Output(1, "", "")); }
-
-Result<std::unique_ptr<Output>> Output::toFile(const std::string& path) {
+Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& path) {
   std::string pattern = path + ".partial-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -70,16 +68,44 @@ Result<std::unique_ptr<Output>> Output::toFile(const std::string& path) {
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  return std::unique_ptr<Output>(new Output(fd, path, name.data()));
+  return std::unique_ptr<PartialFile>(new PartialFile(fd, path, name.data()));
 }
 
-Output::~Output() {
-  strike(this);
-  if (!finished_ && !temporary_.empty()) {
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
-  }
+bool PartialFile::closeFd() {
+  bool ok = fd_ < 0 || ::close(fd_) == 0;
+  fd_ = -1;
+  return ok;
 }
+
+bool PartialFile::commit() {
+  closeFd();
+  strike(temporaries, temporary_.c_str());
+  committed_ = ::rename(temporary_.c_str(), path_.c_str()) == 0;
+  if (!committed_) ::unlink(temporary_.c_str());
+  return committed_;
+}
+
+PartialFile::~PartialFile() {
+  closeFd();
+  strike(temporaries, temporary_.c_str());
+  if (!committed_) ::unlink(temporary_.c_str());
+}
+
+Output::Output(int fd, std::unique_ptr<PartialFile> file)
+    : fd_(fd), file_(std::move(file)), buffer_(new char[kBufferSize]) {
+  if (!file_) enlist(standardOutputs, this);
+}
+
+std::unique_ptr<Output> Output::toStandardOutput() { return std::unique_ptr<Output>(new Output(1, nullptr)); }
+
+Result<std::unique_ptr<Output>> Output::toFile(const std::string& path) {
+  auto file = PartialFile::create(path);
+  if (!file.ok()) return file.failure();
+  const int fd = file.value()->fd();
+  return std::unique_ptr<Output>(new Output(fd, std::move(file.value())));
+}
+
+Output::~Output() { strike(standardOutputs, this); }
 
 void Output::flushBuffer() {
   if (used_ > 0 && !failed_ && !writeAll(fd_, buffer_.get(), used_)) failed_ = true;
@@ -99,30 +125,25 @@ void Output::write(std::string_view text) {
 Status Output::finish() {
   flushBuffer();
   finished_ = true;
-  strike(this);
-  const std::string shown = path_.empty() ? "stdout" : path_;
-  if (!temporary_.empty()) {
-    if (::close(fd_) != 0) failed_ = true;
-    if (failed_ || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      ::unlink(temporary_.c_str());
-      return Failure::file(FailureCode::F6503, Statement::Write, shown);
-    }
+  strike(standardOutputs, this);
+  if (file_) {
+    if (!file_->closeFd()) failed_ = true;
+    const std::string path = file_->path();
+    if (failed_ || !file_->commit()) return Failure::file(FailureCode::F6503, Statement::Write, path);
   } else if (failed_) {
-    return Failure::file(FailureCode::F6503, Statement::Write, shown);
+    return Failure::file(FailureCode::F6503, Statement::Write, "stdout");
   }
   return std::nullopt;
 }
 
 void Output::abandonAllForTermination() {
-  for (std::size_t i = 0; i < alive.size(); ++i) {
-    Output* output = alive[i];
-    if (output == nullptr) continue;
-    if (temporaries[i] != nullptr) {
-      ::unlink(temporaries[i]);
-    } else if (output->used_ > 0) {
-      (void)writeAll(standardFds[i], output->buffer_.get(), output->used_);
-    }
-    alive[i] = nullptr;
+  for (Output*& output : standardOutputs) {
+    if (output != nullptr && output->used_ > 0) (void)writeAll(output->fd_, output->buffer_.get(), output->used_);
+    output = nullptr;
+  }
+  for (const char*& temporary : temporaries) {
+    if (temporary != nullptr) ::unlink(temporary);
+    temporary = nullptr;
   }
 }
 

@@ -17,6 +17,33 @@
 
 namespace zevivad {
 
+// A file written under a temporary name beside its place and put in place
+// whole by commit; removed when dropped uncommitted or at a fault.
+class PartialFile {
+ public:
+  // The temporary file is created at once (F6414 or F6416 OPEN(path) when
+  // its directory cannot take it); fd() is open on it.
+  static Result<std::unique_ptr<PartialFile>> create(const std::string& path);
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& temporaryPath() const { return temporary_; }
+  int fd() const { return fd_; }
+  bool closeFd();  // false when the close reports a write failure
+  // Renames the temporary file to path; false when that fails (it is then
+  // removed).
+  bool commit();
+
+ private:
+  PartialFile(int fd, std::string path, std::string temporary);
+  int fd_;
+  std::string path_;
+  std::string temporary_;
+  bool committed_ = false;
+};
+
 class Output {
  public:
   static std::unique_ptr<Output> toStandardOutput();
@@ -35,12 +62,11 @@ class Output {
   static void abandonAllForTermination();
 
  private:
-  Output(int fd, std::string path, std::string temporary);
+  Output(int fd, std::unique_ptr<PartialFile> file);
   void flushBuffer();
 
   int fd_;
-  std::string path_;       // empty for the standard output
-  std::string temporary_;  // the file written, renamed to path_ at the end
+  std::unique_ptr<PartialFile> file_;  // none for the standard output
   bool failed_ = false;
   bool finished_ = false;
   static constexpr std::size_t kBufferSize = 1 << 16;

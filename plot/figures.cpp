@@ -1,0 +1,348 @@
+#include "plot/figures.h"
+
+#include <plplot/plstream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zevivad {
+namespace {
+
+// Colour map 0: background, ink, then one colour per quantity that prints
+// as a distinct grey as well.
+enum Colour { kWhite, kBlack, kBlue, kRed, kGreen, kOrange, kPurple, kBrown, kGrey, kTeal, kPink, kOlive };
+const PLINT kRed8[] = {255, 0, 31, 214, 44, 255, 148, 140, 160, 23, 227, 128};
+const PLINT kGreen8[] = {255, 0, 119, 39, 160, 127, 103, 86, 160, 190, 119, 128};
+const PLINT kBlue8[] = {255, 0, 180, 40, 44, 14, 189, 75, 160, 207, 194, 0};
+
+struct Series {
+  const char* label;
+  Colour colour;
+  PLINT style;        // line style 1 ... 8, 0 for markers only
+  int marker;         // 0 none, 1 circle, 2 square, 3 triangle, 4 diamond
+  const Curve* curve;
+};
+
+struct Range {
+  double low = 0;
+  double high = 1;
+};
+
+Range rangeOf(std::initializer_list<const Curve*> curves, bool fromZero) {
+  double low = fromZero ? 0.0 : INFINITY, high = -INFINITY;
+  for (const Curve* c : curves) {
+    for (double y : c->y) {
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+  }
+  if (!(high > low)) {  // one point, or nothing
+    if (!std::isfinite(low)) low = 0, high = 1;
+    double pad = std::fabs(low) > 0 ? std::fabs(low) * 0.1 : 1.0;
+    return {low - pad, high + pad};
+  }
+  const double pad = (high - low) * 0.05;
+  return {fromZero && low >= 0 ? low : low - pad, high + pad};
+}
+
+Range xRangeOf(const std::vector<double>& x) {
+  if (x.empty()) return {0, 1};
+  auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+  if (*hi > *lo) return {*lo, *hi};
+  return {*lo - 0.5, *hi + 0.5};
+}
+
+class Drawing {
+ public:
+  // legendOutside: the legend stands right of the plot, which is narrower.
+  Drawing(FigureFormat format, const std::string& path, bool legendOutside) : legendOutside_(legendOutside) {
+    static const char* devices[] = {"svg", "pngcairo", "pdfcairo"};
+    pls_.sdev(devices[static_cast<int>(format)]);
+    pls_.sfnam(path.c_str());
+    pls_.scmap0(kRed8, kGreen8, kBlue8, 12);
+    pls_.scolbg(255, 255, 255);
+    if (format == FigureFormat::Pdf) pls_.spage(0, 0, 842, 595, 0, 0);  // A4 landscape, points
+    else pls_.spage(0, 0, 1000, 700, 0, 0);
+    pls_.init();
+    pls_.adv(0);
+    pls_.schr(0, 0.9);
+    // Labels as plain numbers (kW in thousands, not as a power of ten).
+    pls_.sxax(8, 0);
+    pls_.syax(8, 0);
+    if (legendOutside) pls_.vpor(0.10, 0.66, 0.11, 0.78);
+    else pls_.vpor(0.11, 0.88, 0.11, 0.78);
+  }
+
+  plstream& pls() { return pls_; }
+
+  void titles(const PlotData& data, const char* figureTitle) {
+    pls_.col0(kBlack);
+    pls_.mtex("t", 6.6, 0.5, 0.5, (data.objectTitle + "  -  " + data.calculationTitle).c_str());
+    pls_.mtex("t", 5.0, 0.5, 0.5, figureTitle);
+  }
+
+  void frame(Range x, Range y, const char* xlabel, const char* ylabel, bool rightAxisFollows) {
+    pls_.wind(x.low, x.high, y.low, y.high);
+    pls_.col0(kGrey);
+    pls_.lsty(2);
+    pls_.width(0.5);
+    pls_.box("g", 0, 0, "g", 0, 0);  // the grid under everything
+    pls_.lsty(1);
+    pls_.width(1.0);
+    pls_.col0(kBlack);
+    pls_.box(rightAxisFollows ? "bnst" : "bcnst", 0, 0, rightAxisFollows ? "bnstv" : "bcnstv", 0, 0);
+    pls_.mtex("b", 3.2, 0.5, 0.5, xlabel);
+    pls_.mtex("l", 5.6, 0.5, 0.5, ylabel);
+  }
+
+  void rightAxis(Range x, Range y, const char* label) {
+    pls_.wind(x.low, x.high, y.low, y.high);
+    pls_.col0(kBlack);
+    pls_.box("c", 0, 0, "cmstv", 0, 0);
+    pls_.mtex("r", 4.5, 0.5, 0.5, label);
+  }
+
+  void topAxis(Range x, Range y, const char* label) {
+    pls_.wind(x.low, x.high, y.low, y.high);
+    pls_.col0(kBlack);
+    pls_.box("cmst", 0, 0, "", 0, 0);
+    pls_.mtex("t", 2.9, 0.5, 0.5, label);
+  }
+
+  void draw(const Series& s, Range x, Range y) {
+    const Curve& c = *s.curve;
+    if (c.x.empty()) return;
+    pls_.col0(s.colour);
+    if (s.style > 0) {
+      pls_.lsty(s.style);
+      pls_.width(2.0);
+      pls_.line(static_cast<PLINT>(c.x.size()), c.x.data(), c.y.data());
+      pls_.lsty(1);
+      pls_.width(1.0);
+    }
+    if (s.marker > 0)
+      for (std::size_t i = 0; i < c.x.size(); ++i) marker(s.marker, c.x[i], c.y[i], x, y);
+  }
+
+  // A filled marker of about 1 % of the plot's size: one polygon a point.
+  void marker(int shape, double px, double py, Range x, Range y) {
+    const double dx = (x.high - x.low) * 0.008, dy = (y.high - y.low) * 0.011;
+    std::vector<PLFLT> mx, my;
+    auto corner = [&](double fx, double fy) {
+      mx.push_back(px + fx * dx);
+      my.push_back(py + fy * dy);
+    };
+    switch (shape) {
+      case 1:
+        for (int k = 0; k < 12; ++k) corner(std::cos(k * 0.5235987755982988), std::sin(k * 0.5235987755982988));
+        break;
+      case 2: corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1); break;
+      case 3: corner(-1.1, -0.9), corner(1.1, -0.9), corner(0, 1.2); break;
+      default: corner(0, -1.3), corner(1.2, 0), corner(0, 1.3), corner(-1.2, 0); break;
+    }
+    pls_.psty(0);
+    pls_.fill(static_cast<PLINT>(mx.size()), mx.data(), my.data());
+  }
+
+  // A filled band between two curves of the same abscissae.
+  void band(const Curve& below, const Curve& above, Colour colour, PLINT pattern) {
+    std::vector<PLFLT> bx(above.x.begin(), above.x.end()), by(above.y.begin(), above.y.end());
+    for (std::size_t i = below.x.size(); i-- > 0;) {
+      bx.push_back(below.x[i]);
+      by.push_back(below.y[i]);
+    }
+    pls_.col0(colour);
+    pls_.psty(pattern);
+    pls_.fill(static_cast<PLINT>(bx.size()), bx.data(), by.data());
+    pls_.psty(0);
+    pls_.col0(kBlack);
+    pls_.line(static_cast<PLINT>(above.x.size()), above.x.data(), above.y.data());
+  }
+
+  void legend(const std::vector<Series>& entries, const std::vector<PLINT>& patterns = {}) {
+    const PLINT n = static_cast<PLINT>(entries.size());
+    std::vector<PLINT> opt(n), textColours(n, kBlack), lineColours(n), lineStyles(n), symbolColours(n),
+        symbolNumbers(n, 1), boxColours(n), boxPatterns(n);
+    std::vector<PLFLT> lineWidths(n, 2.0), symbolScales(n, 1.0), boxScales(n, 0.8), boxLineWidths(n, 1.0);
+    std::vector<const char*> texts(n), symbols(n);
+    static const char* shapes[] = {"", "\u25CF", "\u25A0", "\u25B2", "\u25C6"};  // circle, square, triangle, diamond
+    for (PLINT i = 0; i < n; ++i) {
+      const Series& s = entries[static_cast<std::size_t>(i)];
+      const bool box = !patterns.empty() && patterns[static_cast<std::size_t>(i)] >= 0;
+      opt[i] = box ? PL_LEGEND_COLOR_BOX : ((s.style > 0 ? PL_LEGEND_LINE : 0) | (s.marker > 0 ? PL_LEGEND_SYMBOL : 0));
+      texts[i] = s.label;
+      lineColours[i] = s.colour;
+      lineStyles[i] = s.style > 0 ? s.style : 1;
+      symbolColours[i] = s.colour;
+      symbols[i] = shapes[s.marker];
+      boxColours[i] = s.colour;
+      boxPatterns[i] = box ? patterns[static_cast<std::size_t>(i)] : 0;
+    }
+    PLFLT width = 0, height = 0;
+    const PLINT position = legendOutside_ ? PL_POSITION_RIGHT | PL_POSITION_OUTSIDE
+                                          : PL_POSITION_LEFT | PL_POSITION_TOP | PL_POSITION_INSIDE;
+    pls_.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position | PL_POSITION_VIEWPORT,
+                legendOutside_ ? 0.03 : 0.02, 0.0 + (legendOutside_ ? 0.0 : 0.02), 0.08,
+                kWhite, kBlack, 1, 0, 0, n, opt.data(), 1.0, 0.9, 1.8, 0.0, textColours.data(), texts.data(),
+                boxColours.data(), boxPatterns.data(), boxScales.data(), boxLineWidths.data(), lineColours.data(),
+                lineStyles.data(), lineWidths.data(), symbolColours.data(), symbolScales.data(),
+                symbolNumbers.data(), symbols.data());
+  }
+
+ private:
+  bool legendOutside_;
+  plstream pls_;
+};
+
+Curve curveOf(const PlotData& data, double SpeedResult::*field, double scale = 1.0) {
+  Curve c;
+  for (const SpeedResult& r : data.speeds) {
+    c.x.push_back(r.V);
+    c.y.push_back(r.*field * scale);
+  }
+  return c;
+}
+
+void drawPower(const PlotData& data, Drawing& d) {
+  const Curve PE = curveOf(data, &SpeedResult::PE), PD = curveOf(data, &SpeedResult::PD),
+              PDk = curveOf(data, &SpeedResult::PDk), N = curveOf(data, &SpeedResult::N),
+              Nk = curveOf(data, &SpeedResult::Nk);
+  const Range x = xRangeOf(PE.x);
+  std::vector<Series> left = {{"PE, effective power", kBlue, 1, 1, &PE}};
+  std::vector<Series> right;
+  if (data.propeller) {
+    left.push_back({"PD, delivered power", kRed, 2, 2, &PD});
+    left.push_back({"PDk, with cavitation", kOrange, 3, 3, &PDk});
+    right.push_back({"N, revolutions (right)", kGreen, 4, 4, &N});
+    right.push_back({"Nk, with cavitation (right)", kPurple, 5, 0, &Nk});
+  }
+  const Range y = data.propeller ? rangeOf({&PE, &PD, &PDk}, true) : rangeOf({&PE}, true);
+  d.titles(data, "Speed and power");
+  d.frame(x, y, "V (kn)", "P (kW)", data.propeller);
+  for (const Series& s : left) d.draw(s, x, y);
+  if (data.propeller) {
+    const Range yr = rangeOf({&N, &Nk}, false);
+    d.rightAxis(x, yr, "N (1/min)");
+    for (const Series& s : right) d.draw(s, x, yr);
+    d.pls().wind(x.low, x.high, y.low, y.high);
+  }
+  std::vector<Series> all = left;
+  all.insert(all.end(), right.begin(), right.end());
+  d.legend(all);
+}
+
+void drawResistance(const PlotData& data, Drawing& d) {
+  struct Part {
+    const char* label;
+    double SpeedResult::*field;
+    Colour colour;
+    PLINT pattern;
+  };
+  // The report's order, from the bottom of the stack up.
+  const Part parts[] = {{"CF, friction", &SpeedResult::CF, kBlue, 0},
+                        {"CPV, viscous pressure", &SpeedResult::CPV, kTeal, 3},
+                        {"CAPP, appendages", &SpeedResult::CAPP, kGreen, 4},
+                        {"CW, wave", &SpeedResult::CW, kOrange, 1},
+                        {"CPB, bulb", &SpeedResult::CPB, kPink, 2},
+                        {"CPT, transom", &SpeedResult::CPT, kPurple, 5},
+                        {"CA, correlation", &SpeedResult::CA, kOlive, 6}};
+  std::vector<Curve> stack;
+  Curve base = curveOf(data, &SpeedResult::V, 0.0);
+  for (const Part& p : parts) {
+    Curve top = stack.empty() ? base : stack.back();
+    const Curve part = curveOf(data, p.field, 1000.0);
+    for (std::size_t i = 0; i < top.y.size(); ++i) top.y[i] += part.y[i];
+    stack.push_back(top);
+  }
+  const Curve CT = curveOf(data, &SpeedResult::CT, 1000.0);
+  const Range x = xRangeOf(CT.x);
+  const Range y = rangeOf({&CT, &stack.back()}, true);
+  d.titles(data, "Resistance coefficients");
+  d.frame(x, y, "V (kn)", "C x 1000", true);
+  std::vector<Series> legend;
+  std::vector<PLINT> patterns;
+  for (std::size_t k = 0; k < stack.size(); ++k) {
+    d.band(k == 0 ? base : stack[k - 1], stack[k], parts[k].colour, parts[k].pattern);
+    legend.push_back({parts[k].label, parts[k].colour, 1, 0, &stack[k]});
+    patterns.push_back(parts[k].pattern);
+  }
+  const Series total{"CT, total", kBlack, 1, 1, &CT};
+  d.draw(total, x, y);
+  // Fn is proportional to V, so it labels the top axis exactly.
+  if (!data.speeds.empty() && data.speeds.front().V != 0) {
+    const double FnPerKnot = data.speeds.front().Fn / data.speeds.front().V;
+    d.topAxis({x.low * FnPerKnot, x.high * FnPerKnot}, y, "Fn");
+  } else {
+    d.pls().box("c", 0, 0, "", 0, 0);
+  }
+  d.pls().wind(x.low, x.high, y.low, y.high);
+  d.pls().box("", 0, 0, "c", 0, 0);
+  std::reverse(legend.begin(), legend.end());
+  std::reverse(patterns.begin(), patterns.end());
+  legend.insert(legend.begin(), total);
+  patterns.insert(patterns.begin(), -1);
+  d.legend(legend, patterns);
+}
+
+void drawOpenWater(const PlotData& data, Drawing& d) {
+  Curve KTpoints{data.Jo, data.KTm}, KQpoints{data.Jo, data.KQm10}, etaPoints{data.Jo, data.etaOm};
+  Curve operating;
+  for (const SpeedResult& r : data.speeds) {
+    operating.x.push_back(r.J);
+    operating.y.push_back(r.KT);
+  }
+  std::vector<double> allJ = data.Jo;
+  allJ.insert(allJ.end(), operating.x.begin(), operating.x.end());
+  const Range x = xRangeOf(allJ);
+  const Range y = rangeOf({&data.KTmodel, &data.KQ10model, &data.etaOmodel, &data.KTship, &data.KQ10ship,
+                           &data.etaOship, &KTpoints, &KQpoints, &etaPoints, &operating},
+                          true);
+  const std::vector<Series> series = {
+      {"KTm, measured", kBlue, 0, 1, &KTpoints},
+      {"10KQm, measured", kRed, 0, 2, &KQpoints},
+      {"etaO, measured", kGreen, 0, 3, &etaPoints},
+      {"KT, model fit", kBlue, 2, 0, &data.KTmodel},
+      {"10KQ, model fit", kRed, 2, 0, &data.KQ10model},
+      {"etaO, model fit", kGreen, 2, 0, &data.etaOmodel},
+      {"KT, full scale", kBlue, 1, 0, &data.KTship},
+      {"10KQ, full scale", kRed, 1, 0, &data.KQ10ship},
+      {"etaO, full scale", kGreen, 1, 0, &data.etaOship},
+      {"operating points", kBlack, 0, 4, &operating},
+  };
+  d.titles(data, "Open-water diagram");
+  d.frame(x, y, "J", "KT, 10KQ, etaO", false);
+  for (const Series& s : series) d.draw(s, x, y);
+  d.legend(series);
+}
+
+}  // namespace
+
+const char* figureName(Figure figure) {
+  switch (figure) {
+    case Figure::Power: return "power";
+    case Figure::Resistance: return "resistance";
+    case Figure::OpenWater: return "open-water";
+  }
+  return "";
+}
+
+const char* formatExtension(FigureFormat format) {
+  switch (format) {
+    case FigureFormat::Svg: return "svg";
+    case FigureFormat::Png: return "png";
+    case FigureFormat::Pdf: return "pdf";
+  }
+  return "";
+}
+
+void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const std::string& path) {
+  Drawing d(format, path, figure != Figure::Power);
+  switch (figure) {
+    case Figure::Power: drawPower(data, d); break;
+    case Figure::Resistance: drawResistance(data, d); break;
+    case Figure::OpenWater: drawOpenWater(data, d); break;
+  }
+}
+
+}  // namespace zevivad

@@ -1,0 +1,171 @@
+// zevivad-plot: the speed-power curves, the resistance coefficients and the
+// open-water diagram of a deck as figures, computed as zevivad computes them.
+
+#include <fenv.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "companion/command_line.h"
+#include "companion/output.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "companion/results_table.h"
+#include "files/posix_platform.h"
+#include "plot/figures.h"
+
+namespace {
+
+using namespace zevivad;
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "zevivad-plot";
+
+constexpr const char* kUsage =
+    "usage: zevivad-plot [-o OUTPUT] [--format svg|png|pdf] [--only power|resistance|open-water] DECK\n"
+    "\n"
+    "Computes the deck as zevivad does and draws its figures, without\n"
+    "touching ZEVIVAD.PRT or ZEVIVAD.TMP:\n"
+    "  power       PE, PD, PDk (kW) and N, Nk (1/min) against V (kn)\n"
+    "  resistance  the resistance coefficients x 1000, stacked up to CT\n"
+    "  open-water  the measured diagram, the fitted and full-scale curves and\n"
+    "              the operating point of every speed (not for a one-point\n"
+    "              diagram)\n"
+    "\n"
+    "  -o OUTPUT   the directory for the figures (default: the deck's); with\n"
+    "              --only, also a file name, whose extension gives the format\n"
+    "  --format F  svg (the default), png or pdf\n"
+    "  --only FIG  draw only that figure\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "The figures are DECKSTEM-power.svg, DECKSTEM-resistance.svg and\n"
+    "DECKSTEM-open-water.svg. A deck that zevivad would end with a failure\n"
+    "ends the same way, and no figure is left half-written.\n";
+
+std::optional<FigureFormat> formatNamed(const std::string& name) {
+  if (name == "svg") return FigureFormat::Svg;
+  if (name == "png") return FigureFormat::Png;
+  if (name == "pdf") return FigureFormat::Pdf;
+  return std::nullopt;
+}
+
+std::optional<Figure> figureNamed(const std::string& name) {
+  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater})
+    if (name == figureName(f)) return f;
+  return std::nullopt;
+}
+
+struct Target {
+  Figure figure;
+  std::string path;
+};
+
+std::string trimmedRight(const std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv, {{"o", true}, {"format", true}, {"only", true}}))
+    endWithUsageError(kProgram, *error);
+  if (line.operands().size() != 1)
+    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
+  const std::string deckName = line.operands()[0];
+
+  std::optional<FigureFormat> format;
+  if (line.has("format")) {
+    format = formatNamed(line.value("format"));
+    if (!format) endWithUsageError(kProgram, "--format takes svg, png or pdf, not '" + line.value("format") + "'");
+  }
+  std::optional<Figure> only;
+  if (line.has("only")) {
+    only = figureNamed(line.value("only"));
+    if (!only)
+      endWithUsageError(kProgram, "--only takes power, resistance or open-water, not '" + line.value("only") + "'");
+  }
+  const fs::path deckPath(deckName);
+  const std::string stem = deckPath.stem().string();
+  fs::path directory = deckPath.parent_path();
+  std::string file;  // with --only: a file named by -o
+  if (line.has("o")) {
+    const std::string output = line.value("o");
+    if (output.empty()) endWithUsageError(kProgram, "-o needs a directory or file name");
+    std::error_code ec;
+    if (fs::is_directory(output, ec)) {
+      directory = output;
+    } else if (!only) {
+      endWithUsageError(kProgram, "-o " + output + " is not a directory (a file name needs --only)");
+    } else {
+      file = output;
+      std::string extension = fs::path(output).extension().string();
+      if (!extension.empty()) extension.erase(0, 1);
+      if (auto named = formatNamed(extension)) {
+        if (format && *format != *named)
+          endWithUsageError(kProgram, "-o " + output + " does not end in ." + formatExtension(*format));
+        format = named;
+      }
+    }
+  }
+  const FigureFormat chosen = format.value_or(FigureFormat::Svg);
+
+  installCompanionFaultHandling();
+  PosixFileSystem files;
+  auto prepared = prepareDeck(files, deckName);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
+  PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  Calculation& calculation = *deck.calculation;
+
+  // Everything zevivad computes, in its order, before anything is drawn.
+  PlotData data;
+  data.objectTitle = trimmedRight(calculation.deck().objectTitle);
+  data.calculationTitle = trimmedRight(calculation.deck().calculationTitle);
+  data.propeller = calculation.deck().IJ != 1;
+  bool readBackOverflow = false;
+  for (double Vms = deck.range.VmsFirst; deck.range.admits(Vms); Vms = deck.range.next(Vms))
+    data.speeds.push_back(storedResult(calculation.evaluate(Vms).result, &readBackOverflow));
+  formReportAsTheProgram(calculation, readBackOverflow);
+
+  // The curves and the drawing are the figures' own: nothing there may end
+  // the run as a fault of the method would.
+  fedisableexcept(FE_ALL_EXCEPT);
+  if (data.propeller) sampleOpenWater(calculation, 201, data);
+
+  std::vector<Target> targets;
+  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
+    if (only && f != *only) continue;
+    if (f == Figure::OpenWater && !data.propeller) {
+      std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
+                   deckName.c_str());
+      continue;
+    }
+    const std::string name = stem + "-" + figureName(f) + "." + formatExtension(chosen);
+    targets.push_back({f, file.empty() ? (directory / name).string() : file});
+  }
+
+  // Each figure is drawn under a temporary name and put in place whole.
+  std::vector<std::unique_ptr<PartialFile>> drawn;
+  for (const Target& t : targets) {
+    auto partial = PartialFile::create(t.path);
+    if (!partial.ok()) endWithFailure(partial.failure());
+    partial.value()->closeFd();
+    drawFigure(t.figure, data, chosen, partial.value()->temporaryPath());
+    struct stat written {};
+    if (::stat(partial.value()->temporaryPath().c_str(), &written) != 0 || written.st_size == 0)
+      endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
+    drawn.push_back(std::move(partial.value()));
+  }
+  for (auto& figure : drawn) {
+    if (!figure->commit()) endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, figure->path()));
+  }
+  return 0;
+}

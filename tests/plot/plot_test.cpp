@@ -1,0 +1,198 @@
+// zevivad-plot run as a program: what its figures hold, read from the SVG
+// it writes, and its ends against zevivad's.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "tests/fixtures/deck_text.h"
+#include "tests/fixtures/program_run.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::Outcome;
+using fixtures::readFile;
+using fixtures::RunDirectory;
+namespace fs = std::filesystem;
+
+const fs::path kPlot = ZEVIVAD_PLOT_BINARY;
+const fs::path kProgram = ZEVIVAD_BINARY;
+
+// The texts of an SVG figure, character references decoded, and its filled
+// shapes counted by colour.
+struct Svg {
+  std::vector<std::string> texts;
+  std::map<std::string, int> filledShapes;  // polylines with a fill, by colour
+  std::map<std::string, int> strokes;       // unfilled polylines, by colour
+
+  explicit Svg(const std::string& text) {
+    static const std::regex tspan(R"(<tspan[^>]*>([^<]*)</tspan>)");
+    for (std::sregex_iterator it(text.begin(), text.end(), tspan), end; it != end; ++it) texts.push_back(decode((*it)[1]));
+    static const std::regex polyline(R"(<polyline([^>]*)/>)");
+    static const std::regex fill(R"re(fill="([^"]*)")re");
+    static const std::regex stroke(R"re(stroke="([^"]*)")re");
+    for (std::sregex_iterator it(text.begin(), text.end(), polyline), end; it != end; ++it) {
+      const std::string attributes = (*it)[1];
+      std::smatch f, s;
+      if (std::regex_search(attributes, f, fill) && f[1] != "none") ++filledShapes[f[1]];
+      else if (std::regex_search(attributes, s, stroke)) ++strokes[s[1]];
+    }
+  }
+  static std::string decode(const std::string& s) {
+    std::string out;
+    static const std::regex ref(R"(&#x([0-9a-fA-F]+);)");
+    std::size_t last = 0;
+    for (std::sregex_iterator it(s.begin(), s.end(), ref), end; it != end; ++it) {
+      out += s.substr(last, static_cast<std::size_t>(it->position()) - last);
+      const unsigned long code = std::stoul((*it)[1], nullptr, 16);
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+      last = static_cast<std::size_t>(it->position() + it->length());
+    }
+    return out + s.substr(last);
+  }
+  bool hasText(const std::string& t) const { return std::find(texts.begin(), texts.end(), t) != texts.end(); }
+};
+
+// The colours the figures give their quantities.
+const char* kBlue = "#1F77B4";
+const char* kRed = "#D62728";
+const char* kGreen = "#2CA02C";
+const char* kOrange = "#FF7F0E";
+const char* kPurple = "#9467BD";
+const char* kBlack = "#000000";
+
+TEST(Plot, ThreeFiguresBesideTheDeckWithTitlesLabelsAndLegends) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kPlot, "", {"container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
+  EXPECT_FALSE(dir.has("ZEVIVAD.TMP"));
+
+  const Svg power(dir.get("container_ship-power.svg"));
+  for (const char* t : {"KONTEJNERSKI BROD 205 M  -  OPTIMIZACIJA VIJKA V1", "Speed and power", "V (kn)", "P (kW)",
+                        "N (1/min)", "PE, effective power", "PD, delivered power", "PDk, with cavitation",
+                        "N, revolutions (right)", "Nk, with cavitation (right)"})
+    EXPECT_TRUE(power.hasText(t)) << t;
+  // The nine speeds as markers of PE, PD, PDk and N; Nk is a line alone.
+  for (const char* colour : {kBlue, kRed, kOrange, kGreen}) EXPECT_EQ(power.filledShapes.at(colour), 9) << colour;
+  EXPECT_EQ(power.filledShapes.count(kPurple), 0u);
+  EXPECT_GT(power.strokes.at(kPurple), 0);
+
+  const Svg resistance(dir.get("container_ship-resistance.svg"));
+  for (const char* t : {"Resistance coefficients", "V (kn)", "C x 1000", "Fn", "CT, total", "CF, friction",
+                        "CPV, viscous pressure", "CAPP, appendages", "CW, wave", "CPB, bulb", "CPT, transom",
+                        "CA, correlation"})
+    EXPECT_TRUE(resistance.hasText(t)) << t;
+  EXPECT_EQ(resistance.filledShapes.at(kBlack), 9);  // the CT markers
+
+  const Svg openWater(dir.get("container_ship-open-water.svg"));
+  for (const char* t : {"Open-water diagram", "J", "KT, 10KQ, etaO", "KTm, measured", "10KQm, measured",
+                        "etaO, measured", "KT, model fit", "10KQ, model fit", "etaO, model fit", "KT, full scale",
+                        "10KQ, full scale", "etaO, full scale", "operating points"})
+    EXPECT_TRUE(openWater.hasText(t)) << t;
+  // The diagram's nine points of each measured quantity, and one operating
+  // point for each of the nine speeds.
+  EXPECT_EQ(openWater.filledShapes.at(kBlue), 9);
+  EXPECT_EQ(openWater.filledShapes.at(kRed), 9);
+  EXPECT_EQ(openWater.filledShapes.at(kGreen), 9);
+  EXPECT_EQ(openWater.filledShapes.at(kBlack), 9);
+  for (const char* colour : {kBlue, kRed, kGreen}) EXPECT_GT(openWater.strokes.at(colour), 2) << colour;
+}
+
+TEST(Plot, OperatingPointsAreOnePerSpeed) {
+  RunDirectory dir;
+  dir.copyDeck("twin_screw.dat");
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--only", "open-water", "twin_screw.dat"}).status, 0);
+  const Svg openWater(dir.get("twin_screw-open-water.svg"));
+  EXPECT_EQ(openWater.filledShapes.at(kBlack), 9);  // 20 to 36 kn by 2
+  EXPECT_EQ(openWater.filledShapes.at(kBlue), 11);  // the diagram's points
+  EXPECT_FALSE(dir.has("twin_screw-power.svg"));
+}
+
+TEST(Plot, OnePointDiagramHasPowerAloneAndNoOpenWaterFigure) {
+  RunDirectory dir;
+  dir.copyDeck("single_point.dat");
+  fs::create_directory(dir / "figures");
+  const Outcome o = dir.runProgram(kPlot, "", {"-o", "figures", "single_point.dat"});
+  ASSERT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find("no open-water figure"), std::string::npos);
+  EXPECT_FALSE(dir.has("figures/single_point-open-water.svg"));
+  const Svg power(dir.get("figures/single_point-power.svg"));
+  EXPECT_TRUE(power.hasText("PE, effective power"));
+  EXPECT_FALSE(power.hasText("PD, delivered power"));
+  EXPECT_EQ(power.filledShapes.at(kBlue), 7);
+  EXPECT_TRUE(dir.has("figures/single_point-resistance.svg"));
+}
+
+TEST(Plot, PngAndPdfHaveTheirSignatures) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--format", "png", "container_ship.dat"}).status, 0);
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--only", "power", "-o", "power.pdf", "container_ship.dat"}).status, 0);
+  for (const char* name : {"container_ship-power.png", "container_ship-resistance.png", "container_ship-open-water.png"}) {
+    const std::string png = dir.get(name);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    EXPECT_GT(png.size(), 20000u) << name;
+    EXPECT_LT(png.size(), 2000000u) << name;
+  }
+  const std::string pdf = dir.get("power.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_GT(pdf.size(), 5000u);
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+}
+
+TEST(Plot, FaultingDeckEndsAsTheProgramAndLeavesNoFigure) {
+  const std::pair<int, const char*> faults[] = {
+      {3, "      200.      205.       32.       10.       10.      180.    42640."},  // lcb far forward
+      {9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000"},             // no torque: page 1
+  };
+  for (const auto& [card, text] : faults) {
+    RunDirectory dir;
+    dir.put("deck.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), card, text));
+    const Outcome program = dir.runProgram(kProgram, "deck.dat\n");
+    const Outcome o = dir.runProgram(kPlot, "", {"deck.dat"});
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.status, program.status);
+    EXPECT_EQ(o.err, program.err);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "deck.dat" || name.rfind("ZEVIVAD.", 0) == 0) << name;
+    }
+  }
+}
+
+TEST(Plot, ArgumentMistakesAreOneLineAndStatusTwo) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const std::vector<std::vector<std::string>> mistakes = {
+      {},
+      {"--format", "gif", "container_ship.dat"},
+      {"--only", "speed", "container_ship.dat"},
+      {"-o", "file.svg", "container_ship.dat"},  // a file name needs --only
+      {"--only", "power", "--format", "png", "-o", "power.svg", "container_ship.dat"},
+      {"--bogus", "container_ship.dat"}};
+  for (const auto& args : mistakes) {
+    const Outcome o = dir.runProgram(kPlot, "", args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string(), "container_ship.dat");
+}
+
+}  // namespace
+}  // namespace zevivad
