@@ -18,6 +18,8 @@ namespace {
 // temporary files to remove and the standard outputs to write out.
 std::array<const char*, 32> temporaries{};
 std::array<Output*, 8> standardOutputs{};
+std::array<char, 128> textAtTermination{};
+std::size_t textAtTerminationLength = 0;
 
 template <class T, std::size_t N>
 void enlist(std::array<T, N>& list, T item) {
@@ -136,9 +138,16 @@ Status Output::finish() {
   return std::nullopt;
 }
 
+void Output::setTextAtTermination(std::string_view text) {
+  textAtTerminationLength = std::min(text.size(), textAtTermination.size());
+  std::memcpy(textAtTermination.data(), text.data(), textAtTerminationLength);
+}
+
 void Output::abandonAllForTermination() {
   for (Output*& output : standardOutputs) {
     if (output != nullptr && output->used_ > 0) (void)writeAll(output->fd_, output->buffer_.get(), output->used_);
+    if (output != nullptr && textAtTerminationLength > 0)
+      (void)writeAll(output->fd_, textAtTermination.data(), textAtTerminationLength);
     output = nullptr;
   }
   for (const char*& temporary : temporaries) {

@@ -61,6 +61,10 @@ class Output {
 
   static void abandonAllForTermination();
 
+  // What the standard output is to end with if a fault ends the process
+  // now (a JSON text's closing brackets, say); at most 127 characters.
+  static void setTextAtTermination(std::string_view text);
+
  private:
   Output(int fd, std::unique_ptr<PartialFile> file);
   void flushBuffer();

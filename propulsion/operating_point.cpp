@@ -36,11 +36,15 @@ OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck,
   return r;
 }
 
+double resistanceForce(double C, double Vms, double rho, double S) {
+  return ((((Vms * Vms) * rho) * S) * C) * 0.5;
+}
+
 Powers computePowers(const SpeedInputs& in, const InputDeck& deck, const OperatingPoint& point) {
   Powers p;
   const double Vms = in.Vms;
   if (deck.IJ != 1) p.N = ((((1.0 - in.w) * Vms) * 60.0) / point.J) / deck.D;
-  p.RT = ((((Vms * Vms) * deck.rho) * in.S) * in.CT) * 0.5;
+  p.RT = resistanceForce(in.CT, Vms, deck.rho, in.S);
   p.PE = p.RT * Vms;
   if (deck.IJ != 1) p.PD = ((p.PE / point.etaH) / point.etaO) / in.etaR;
   return p;

@@ -56,6 +56,10 @@ OpenWaterPoint openWaterAt(const OpenWaterFits& fits, const ScaleCorrection& cor
 OperatingPoint solveOperatingPoint(const SpeedInputs& in, const InputDeck& deck, const OpenWaterFits& fits,
                                    const ScaleCorrection& correction);
 
+// A resistance coefficient C of the speed Vms as a force in kN,
+// C x 1/2 rho Vms² S, formed as the total resistance RT is.
+double resistanceForce(double C, double Vms, double rho, double S);
+
 // RT and PE and, when IJ != 1, N and PD.
 Powers computePowers(const SpeedInputs& in, const InputDeck& deck, const OperatingPoint& point);
 

@@ -1,0 +1,214 @@
+// zevivad-trace: every intermediate quantity of the method for a deck, by its
+// symbol and in the order it is computed, for checking a powering estimate
+// by hand.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/command_line.h"
+#include "companion/output.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "companion/results_table.h"
+#include "deck/deck_loading.h"
+#include "files/posix_platform.h"
+#include "numeric/single_precision.h"
+#include "trace/trace_quantities.h"
+
+namespace {
+
+using namespace zevivad;
+
+constexpr const char* kProgram = "zevivad-trace";
+
+constexpr const char* kUsage =
+    "usage: zevivad-trace [--json] [--speed V]... DECK\n"
+    "\n"
+    "Computes the deck as zevivad does and shows every quantity of the chain\n"
+    "by its symbol, in the order it is computed: the deck's values as used,\n"
+    "the speed-independent quantities (hull form, blade section, fits,\n"
+    "coefficients, propulsion factors, scale correction, wave-resistance\n"
+    "anchors), then for each speed the resistance coefficients and forces,\n"
+    "the wake, the operating point, the cavitation correction and the powers.\n"
+    "Nothing is written but the standard output.\n"
+    "\n"
+    "  --speed V   only this speed of the range (knots, within 1e-9 kn);\n"
+    "              may be given more than once\n"
+    "  --json      {\"deck\", \"quantities\": [...], \"speeds\": [{\"V\", \"quantities\": [...]}]}\n"
+    "              with the values exactly as the calculation holds them\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "A deck that zevivad would end with a failure is traced up to the fault,\n"
+    "then ends with zevivad's failure report and exit status.\n";
+
+std::string trimmedRight(const std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Writes the quantities as they are settled, text or JSON.
+class Tracer : public CalculationObserver {
+ public:
+  Tracer(Output& out, bool json, const std::string& deckName) : out_(out), json_(json) {
+    if (json_) {
+      out_.write("{\"deck\":" + nlohmann::json(deckName).dump() + ",\"quantities\":[");
+      Output::setTextAtTermination("],\"speeds\":[]}\n");
+    }
+  }
+
+  void heading(const InputDeck& deck, const std::string& deckName) {
+    if (json_) return;
+    out_.write("zevivad-trace of " + deckName + "\n");
+    out_.write("  object       " + trimmedRight(deck.objectTitle) + "\n");
+    out_.write("  calculation  " + trimmedRight(deck.calculationTitle) + "\n\n");
+    out_.write("Speed-independent quantities, in the order they are computed\n");
+  }
+
+  void list(const std::vector<Quantity>& quantities) {
+    for (const Quantity& q : quantities) {
+      if (json_) {
+        nlohmann::ordered_json j{{"name", q.name}, {"value", q.value}, {"unit", q.unit}, {"group", q.group},
+                                 {"meaning", q.meaning}};
+        out_.write((first_ ? "" : std::string(",")) + j.dump());
+        first_ = false;
+        continue;
+      }
+      if (group_ != q.group) {
+        group_ = q.group;
+        out_.write(std::string("  -- ") + q.group + "\n");
+      }
+      char line[512];
+      std::snprintf(line, sizeof line, "  %-14s %15.7g  %-6s %s\n", q.name.c_str(), q.value, q.unit, q.meaning);
+      out_.write(line);
+    }
+  }
+
+  void phaseStep(PhaseStep step, const Calculation& calculation) override {
+    list(phaseQuantities(step, calculation));
+  }
+
+  void speedStep(SpeedStep step, const SpeedEvaluation& speed) override {
+    list(speedQuantities(step, speed, *calculation_));
+  }
+
+  void beginSpeeds() {
+    if (json_) {
+      out_.write("],\"speeds\":[");
+      Output::setTextAtTermination("]}\n");
+    }
+  }
+
+  void beginSpeed(const Calculation& calculation, int number, double Vms) {
+    calculation_ = &calculation;
+    group_.clear();
+    if (json_) {
+      out_.write(std::string(firstSpeed_ ? "" : ",") + "{\"V\":" + nlohmann::json(Vms / knot).dump() +
+                 ",\"quantities\":[");
+      Output::setTextAtTermination("]}]}\n");
+      firstSpeed_ = false;
+      first_ = true;
+      return;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "\nSpeed %d: V = %.7g kn\n", number, Vms / knot);
+    out_.write(line);
+  }
+
+  void endSpeed() {
+    if (json_) {
+      out_.write("]}");
+      Output::setTextAtTermination("]}\n");
+    }
+  }
+
+  void end() {
+    if (json_) out_.write("]}\n");
+    Output::setTextAtTermination("");
+  }
+
+ private:
+  Output& out_;
+  bool json_;
+  bool first_ = true;
+  bool firstSpeed_ = true;
+  std::string group_;
+  const Calculation* calculation_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv, {{"json"}, {"speed", true, true}})) endWithUsageError(kProgram, *error);
+  if (line.operands().size() != 1)
+    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
+  const std::string deckName = line.operands()[0];
+  std::vector<double> wanted;
+  for (const std::string& text : line.values("speed")) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v)) endWithUsageError(kProgram, "--speed takes knots, not '" + text + "'");
+    wanted.push_back(v);
+  }
+
+  installCompanionFaultHandling();
+  PosixFileSystem files;
+  DeckReadResult read = loadDeck(files, deckName);
+  if (auto* failure = std::get_if<Failure>(&read)) endWithFailure(*failure);
+  if (auto* error = std::get_if<DeckError>(&read)) endWithDeckMessage(deckErrorMessage(*error));
+  const InputDeck& deck = std::get<InputDeck>(read);
+  const SpeedRange range = speedRangeOf(deck);
+  if (range.neverEnds()) endWithDeckMessage(kNeverEndingRangeMessage);
+
+  // The speeds asked for, each one of the range's.
+  std::vector<bool> traced;
+  std::vector<bool> found(wanted.size(), false);
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    bool take = wanted.empty();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (std::fabs(Vms / knot - wanted[i]) <= 1e-9) {
+        take = true;
+        found[i] = true;
+      }
+    }
+    traced.push_back(take);
+  }
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!found[i]) {
+      char message[160];
+      std::snprintf(message, sizeof message, "%.10g kn is not a speed of the deck's range (%.10g to %.10g kn by %.10g)",
+                    wanted[i], deck.V1, deck.V2, deck.dV);
+      endWithUsageError(kProgram, message);
+    }
+  }
+
+  std::unique_ptr<Output> out = Output::toStandardOutput();
+  Tracer tracer(*out, line.has("json"), deckName);
+  tracer.heading(deck, deckName);
+  tracer.list(deckQuantities(deck));
+  Calculation calculation(deck);
+  if (calculation.prepare(&tracer)) endWithDeckMessage(kFailedFitMessage);
+  tracer.beginSpeeds();
+
+  bool readBackOverflow = false;
+  int number = 0;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms), ++number) {
+    const bool show = traced[static_cast<std::size_t>(number)];
+    if (show) tracer.beginSpeed(calculation, number + 1, Vms);
+    (void)storedResult(calculation.evaluate(Vms, show ? &tracer : nullptr).result, &readBackOverflow);
+    if (show) tracer.endSpeed();
+  }
+  formReportAsTheProgram(calculation, readBackOverflow);
+  tracer.end();
+  if (Status s = out->finish()) endWithFailure(*s);
+  return 0;
+}
