@@ -1,5 +1,6 @@
 #include "deck/input_deck.h"
 
+#include "deck/deck_catalogue.h"
 #include "numeric/single_precision.h"
 
 namespace zevivad {
@@ -20,7 +21,10 @@ FailureCode codeOf(FieldError error) {
 // failure is kept; the fields after it are not read.
 class CardReader {
  public:
-  CardReader(RecordReader& reader, const std::string& deckName) : reader_(reader), deckName_(deckName) {}
+  CardReader(RecordReader& reader, const std::string& deckName, DeckReadListener* listener)
+      : reader_(reader), deckName_(deckName), listener_(listener) {
+    reader_.traceFields(listener != nullptr);
+  }
 
   bool begin() {
     if (failure_) return false;
@@ -31,26 +35,38 @@ class CardReader {
     return true;
   }
 
-  void text(std::string& into, int width) {
-    if (!failure_) into = reader_.readTextField(width);
-  }
-
-  void integer(std::int32_t& into, int width) {
+  void read(InputDeck& deck, const DeckField& field) {
     if (failure_) return;
-    auto field = reader_.readIntegerField(width);
-    if (field.error) fail(codeOf(*field.error));
-    else into = field.value;
+    switch (field.edit) {
+      case FieldEdit::Text:
+        deck.*field.text = reader_.readTextField(field.width);
+        break;
+      case FieldEdit::Integer: {
+        auto value = reader_.readIntegerField(field.width);
+        if (value.error) fail(codeOf(*value.error));
+        else deck.*field.integer = value.value;
+        break;
+      }
+      case FieldEdit::Real: {
+        auto value = reader_.readRealField(field.width, field.decimals);
+        if (value.error) fail(codeOf(*value.error));
+        else realValue(deck, field) = value.value;
+        break;
+      }
+    }
+    if (listener_ != nullptr) listener_->fieldRead(field, reader_.lastField());
   }
 
-  void real(double& into, int width, int decimals) {
-    if (failure_) return;
-    auto field = reader_.readRealField(width, decimals);
-    if (field.error) fail(codeOf(*field.error));
-    else into = field.value;
-  }
-
-  void end() {
-    if (!failure_) reader_.endRecord();
+  void end(int card) {
+    if (!failure_) {
+      if (listener_ != nullptr) {
+        std::string rest;
+        reader_.endRecord(&rest);
+        listener_->cardEnded(card, rest);
+      } else {
+        reader_.endRecord();
+      }
+    }
     if (!failure_ && reader_.readFailed()) fail(FailureCode::F6502);
   }
 
@@ -61,8 +77,17 @@ class CardReader {
 
   RecordReader& reader_;
   const std::string& deckName_;
+  DeckReadListener* listener_;
   Status failure_;
 };
+
+// The catalogue's fields of one card that a deck with IJ points reads: on
+// K7 the advance ratios only when IJ is in range, on K8 and K9 the first IJ
+// points.
+bool isRead(const DeckField& field, const InputDeck& deck) {
+  if (!field.isDiagramPoint()) return true;
+  return deck.IJ >= 1 && deck.IJ <= kMaxDiagramPoints && field.index < deck.IJ;
+}
 
 }  // namespace
 
@@ -71,75 +96,23 @@ const char* deckErrorMessage(DeckError error) {
                                                      : " GRESKA NA KARTICI K7 : IJ > 13";
 }
 
-DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName) {
+DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, DeckReadListener* listener) {
   InputDeck deck;
-  CardReader card(reader, deckName);
-
-  // K1
-  if (card.begin()) {
-    card.text(deck.objectTitle, 30);
-    card.text(deck.calculationTitle, 30);
-    card.integer(deck.fitDegree, 10);
-    card.end();
-  }
-  // K2
-  if (card.begin()) {
-    for (double* field : {&deck.rho, &deck.nu, &deck.p0, &deck.ks, &deck.V1, &deck.V2, &deck.dV})
-      card.real(*field, 10, 4);
-    card.end();
-  }
-  // K3
-  if (card.begin()) {
-    for (double* field : {&deck.LPP, &deck.LWL, &deck.B, &deck.TF, &deck.TA, &deck.LCB})
-      card.real(*field, 10, 4);
-    card.real(deck.VOL, 10, 2);
-    card.real(deck.S, 10, 2);
-    card.end();
-  }
-  // K4
-  if (card.begin()) {
-    for (double* field : {&deck.AM, &deck.AT, &deck.ABT, &deck.AW, &deck.hB, &deck.iE, &deck.Cstern, &deck.CA})
-      card.real(*field, 10, 4);
-    card.end();
-  }
-  // K5
-  if (card.begin()) {
-    for (int i = 0; i < 3; ++i) {
-      card.real(deck.SAPPi[i], 10, 4);
-      card.real(deck.k2i[i], 10, 4);
+  CardReader card(reader, deckName, listener);
+  const auto& catalogue = deckCatalogue();
+  std::size_t next = 0;
+  for (int k = 1; k <= 9; ++k) {
+    if (k == 8) {
+      // The number of points is checked before K8 and K9 are read.
+      if (card.failure()) return *card.failure();
+      if (deck.IJ < 1) return DeckError{DeckError::Kind::TooFewPoints};
+      if (deck.IJ > kMaxDiagramPoints) return DeckError{DeckError::Kind::TooManyPoints};
     }
-    card.real(deck.dTH, 10, 4);
-    card.real(deck.CBTO, 10, 4);
-    card.end();
-  }
-  // K6
-  if (card.begin()) {
-    card.real(deck.Np, 5, 0);
-    card.real(deck.Z, 5, 0);
-    for (double* field : {&deck.D, &deck.hS, &deck.P, &deck.AEA0, &deck.c075, &deck.tc075, &deck.kprop})
-      card.real(*field, 10, 4);
-    card.end();
-  }
-  // K7: IJ, and the advance ratios only when IJ is in range.
-  if (card.begin()) {
-    card.integer(deck.IJ, 2);
-    if (!card.failure() && deck.IJ >= 1 && deck.IJ <= kMaxDiagramPoints) {
-      for (int i = 0; i < deck.IJ; ++i) card.real(deck.Jo[i], 6, 3);
+    const bool begun = card.begin();
+    for (; next < catalogue.size() && catalogue[next].card == k; ++next) {
+      if (begun && isRead(catalogue[next], deck)) card.read(deck, catalogue[next]);
     }
-    card.end();
-  }
-  if (card.failure()) return *card.failure();
-
-  if (deck.IJ < 1) return DeckError{DeckError::Kind::TooFewPoints};
-  if (deck.IJ > kMaxDiagramPoints) return DeckError{DeckError::Kind::TooManyPoints};
-
-  // K8 and K9: point 1 in F8.3, the others in F6.3.
-  for (auto* values : {&deck.KTm, &deck.KQm10}) {
-    if (card.begin()) {
-      card.real((*values)[0], 8, 3);
-      for (int i = 1; i < deck.IJ; ++i) card.real((*values)[i], 6, 3);
-      card.end();
-    }
+    if (begun) card.end(k);
   }
   if (card.failure()) return *card.failure();
   return deck;

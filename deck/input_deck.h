@@ -100,8 +100,22 @@ const char* deckErrorMessage(DeckError error);
 
 using DeckReadResult = std::variant<InputDeck, DeckError, Failure>;
 
-// Reads K1 to K9; deckName names the file in failure reports.
-DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName);
+struct DeckField;
+
+// Told of every field as it is read (the failing one included) and of the
+// rest of each card's line, which is never read; for a reader that shows a
+// deck the way the program reads it. The reader must trace its fields.
+class DeckReadListener {
+ public:
+  virtual ~DeckReadListener() = default;
+  virtual void fieldRead(const DeckField& field, const FieldSpan& span) = 0;
+  virtual void cardEnded(int card, const std::string& rest) = 0;
+};
+
+// Reads K1 to K9 field by field as the deck catalogue lists them; deckName
+// names the file in failure reports.
+DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName,
+                             DeckReadListener* listener = nullptr);
 
 // Defaults and unit conversions, in place, in the fixed order.
 void completeInputDeck(InputDeck& deck);

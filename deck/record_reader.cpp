@@ -108,39 +108,58 @@ int RecordReader::peek() {
 
 bool RecordReader::beginRecord() {
   lineEnded_ = false;
+  column_ = 1;
   return peek() != -1;
 }
 
+void RecordReader::beginSpan() {
+  if (!tracing_) return;
+  span_ = FieldSpan{};
+  span_.first = column_;
+  span_.lineEnd = lineEnded_;
+}
+
 std::string RecordReader::readTextField(int width) {
+  beginSpan();
   std::string text;
   text.reserve(static_cast<std::size_t>(width));
   while (!lineEnded_ && static_cast<int>(text.size()) < width) {
     int c = peek();
     if (c == -1 || c == '\r' || c == '\n') {
       lineEnded_ = true;
+      span_.lineEnd = true;
       break;
     }
     text.push_back(static_cast<char>(c));
+    takeIntoSpan(static_cast<char>(c));
     advance();
   }
+  span_.last = column_ - 1;
   text.resize(static_cast<std::size_t>(width), ' ');
   return text;
 }
 
 std::string RecordReader::collectNumericText(int width) {
+  beginSpan();
   std::string kept;
   for (int taken = 0; taken < width && !lineEnded_; ++taken) {
     int c = peek();
     if (c == -1 || c == '\r' || c == '\n') {
       lineEnded_ = true;
+      span_.lineEnd = true;
       break;
     }
     advance();
-    if (c == ',') break;
+    if (c == ',') {
+      span_.comma = true;
+      break;
+    }
+    takeIntoSpan(static_cast<char>(c));
     if (c == ' ' || c == '\t') continue;
     if (c == '0' && kept.empty()) continue;
     kept.push_back(static_cast<char>(c));
   }
+  span_.last = column_ - 1;
   return kept;
 }
 
@@ -150,6 +169,17 @@ FieldValue<std::int32_t> RecordReader::readIntegerField(int width) {
 
 FieldValue<double> RecordReader::readRealField(int width, int decimals) {
   return convertRealText(collectNumericText(width), decimals);
+}
+
+void RecordReader::endRecord(std::string* rest) {
+  rest->clear();
+  for (;;) {
+    int c = peek();
+    if (c == -1) return;
+    advance();
+    if (c == '\n') return;
+    if (c != '\r' && rest->size() < 4096) rest->push_back(static_cast<char>(c));
+  }
 }
 
 void RecordReader::endRecord() {

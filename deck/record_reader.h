@@ -51,6 +51,17 @@ struct FieldValue {
 FieldValue<std::int32_t> convertIntegerText(const std::string& text);
 FieldValue<double> convertRealText(const std::string& text, int decimals);
 
+// Where a field stood on its line and what it took, for a reader that
+// shows a deck the way it is read.
+struct FieldSpan {
+  int first = 0;         // column where the field began, from 1
+  int last = 0;          // column of the last character it took (a comma
+                         // included); first - 1 when it took none
+  std::string raw;       // the characters it took, blanks included, not the comma
+  bool comma = false;    // a comma ended it
+  bool lineEnd = false;  // the line ended inside it or before it
+};
+
 class RecordReader {
  public:
   explicit RecordReader(ByteSource& source);
@@ -62,12 +73,26 @@ class RecordReader {
   FieldValue<std::int32_t> readIntegerField(int width);
   FieldValue<double> readRealField(int width, int decimals);
   void endRecord();
+  // As endRecord, keeping the rest of the line (without its line end) in
+  // *rest: at most 4096 characters of it.
+  void endRecord(std::string* rest);
 
   bool readFailed() const { return readFailed_; }
 
+  // With tracing on, lastField() describes the field read last.
+  void traceFields(bool on) { tracing_ = on; }
+  const FieldSpan& lastField() const { return span_; }
+
  private:
   int peek();  // the next byte, or -1 at the end of the input
-  void advance() { ++begin_; }
+  void advance() {
+    ++begin_;
+    ++column_;
+  }
+  void beginSpan();
+  void takeIntoSpan(char c) {
+    if (tracing_) span_.raw.push_back(c);
+  }
   std::string collectNumericText(int width);
 
   ByteSource& source_;
@@ -78,6 +103,9 @@ class RecordReader {
   bool atEnd_ = false;
   bool readFailed_ = false;
   bool lineEnded_ = false;  // a field met the line end: later fields are blank
+  int column_ = 1;          // of the next character of the current line
+  bool tracing_ = false;
+  FieldSpan span_;
 };
 
 }  // namespace zevivad

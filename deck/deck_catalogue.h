@@ -1,0 +1,66 @@
+#pragma once
+// Every field of the cards K1 to K9 in one table: where it stands, how it
+// is edited, what it means, and what a blank, zero or negative value
+// becomes. The deck reader reads the cards by this table; the deck check and
+// the man page's card tables say the same.
+//
+//   K2 1-10 F10.4 rho  t/m3   water density        1.025 when 0 or less
+//   K7 3-8  F6.3  Jo(1) -     advance ratio of point 1
+//
+// On K7 to K9 the table holds all 13 points; a deck reads the first IJ.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "deck/input_deck.h"
+
+namespace zevivad {
+
+enum class FieldEdit { Text, Integer, Real };
+
+// What the calculation makes of a value that is blank, zero or negative.
+enum class NotPositive {
+  UsedAsRead,  // nothing: the value is used as read
+  Default,     // a default replaces it
+  Estimated,   // an estimate of the method replaces it
+  Computed,    // the correlation allowance is computed instead
+};
+
+struct DeckField {
+  int card = 0;   // 1 ... 9
+  int first = 0;  // columns, counted from 1, when no comma moves them
+  int last = 0;
+  FieldEdit edit = FieldEdit::Real;
+  int width = 0;
+  int decimals = 0;
+  const char* symbol = "";    // "rho", "SAPP1", "Jo(3)"
+  const char* unit = "-";     // as typed
+  const char* usedUnit = "-";  // as the calculation holds it
+  const char* meaning = "";
+  NotPositive notPositive = NotPositive::UsedAsRead;
+  const char* becomes = "";   // in words: "1.025", "estimated (wetted surface)"
+
+  // Where the value lands in the InputDeck: one of these.
+  std::string InputDeck::*text = nullptr;
+  std::int32_t InputDeck::*integer = nullptr;
+  double InputDeck::*real = nullptr;
+  std::array<double, 3> InputDeck::*appendage = nullptr;
+  std::array<double, kMaxDiagramPoints> InputDeck::*diagram = nullptr;
+  int index = 0;  // in appendage or diagram, from 0
+
+  bool isDiagramPoint() const { return diagram != nullptr; }
+};
+
+inline constexpr int kDeckFieldCount = 3 + 7 + 8 + 8 + 8 + 9 + (1 + 13) + 13 + 13;
+
+const std::array<DeckField, kDeckFieldCount>& deckCatalogue();
+
+// "A30", "I10", "F10.4".
+std::string editDescriptor(const DeckField& field);
+
+// The field's place in a deck (for real fields).
+double& realValue(InputDeck& deck, const DeckField& field);
+double realValue(const InputDeck& deck, const DeckField& field);
+
+}  // namespace zevivad
