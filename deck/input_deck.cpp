@@ -54,7 +54,7 @@ class CardReader {
         break;
       }
     }
-    if (listener_ != nullptr) listener_->fieldRead(field, reader_.lastField());
+    if (listener_ != nullptr) listener_->fieldRead(field, reader_.lastField(), deck);
   }
 
   void end(int card) {

@@ -102,13 +102,14 @@ using DeckReadResult = std::variant<InputDeck, DeckError, Failure>;
 
 struct DeckField;
 
-// Told of every field as it is read (the failing one included) and of the
-// rest of each card's line, which is never read; for a reader that shows a
-// deck the way the program reads it. The reader must trace its fields.
+// Told of every field as it is read (the failing one included, whose value
+// is then not in the deck) with the deck as read so far, and of the rest of
+// each card's line, which is never read; for a reader that shows a deck the
+// way the program reads it.
 class DeckReadListener {
  public:
   virtual ~DeckReadListener() = default;
-  virtual void fieldRead(const DeckField& field, const FieldSpan& span) = 0;
+  virtual void fieldRead(const DeckField& field, const FieldSpan& span, const InputDeck& soFar) = 0;
   virtual void cardEnded(int card, const std::string& rest) = 0;
 };
 

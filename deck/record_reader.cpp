@@ -155,11 +155,16 @@ std::string RecordReader::collectNumericText(int width) {
       break;
     }
     takeIntoSpan(static_cast<char>(c));
-    if (c == ' ' || c == '\t') continue;
-    if (c == '0' && kept.empty()) continue;
-    kept.push_back(static_cast<char>(c));
+    if (keptInNumericField(static_cast<char>(c), kept.empty())) kept.push_back(static_cast<char>(c));
   }
   span_.last = column_ - 1;
+  return kept;
+}
+
+std::string keptNumericText(const std::string& taken) {
+  std::string kept;
+  for (char c : taken)
+    if (keptInNumericField(c, kept.empty())) kept.push_back(c);
   return kept;
 }
 

@@ -47,6 +47,15 @@ struct FieldValue {
   std::optional<FieldError> error;
 };
 
+// Whether a numeric field keeps a character it takes (not a comma or a line
+// end): blanks and tabs are dropped, and so is a 0 while nothing is kept.
+inline bool keptInNumericField(char c, bool nothingKept) {
+  return !(c == ' ' || c == '\t' || (c == '0' && nothingKept));
+}
+
+// The kept text of a numeric field from the characters it took.
+std::string keptNumericText(const std::string& taken);
+
 // The conversions alone, on the kept text of a field.
 FieldValue<std::int32_t> convertIntegerText(const std::string& text);
 FieldValue<double> convertRealText(const std::string& text, int decimals);

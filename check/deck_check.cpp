@@ -1,0 +1,577 @@
+#include "check/deck_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "deck/speed_range.h"
+#include "numeric/single_precision.h"
+
+namespace zevivad {
+namespace {
+
+using Level = Finding::Level;
+
+std::string number(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", x);
+  return text;
+}
+
+std::string trimmed(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  const std::size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::string cardName(int card) { return std::string("K") + std::to_string(card); }
+
+class Findings {
+ public:
+  explicit Findings(std::vector<Finding>& out) : out_(out) {}
+  Finding& add(Level level, const char* code, std::string message) {
+    Finding f;
+    f.level = level;
+    f.code = code;
+    f.message = std::move(message);
+    out_.push_back(std::move(f));
+    return out_.back();
+  }
+  Finding& at(Finding& f, const FieldRecord& r) {
+    f.card = r.field->card;
+    f.first = r.span.first;
+    f.last = r.span.last;
+    f.name = r.field->symbol;
+    return f;
+  }
+
+ private:
+  std::vector<Finding>& out_;
+};
+
+// ---- the fields as read ------------------------------------------------------
+
+// The kept text with a decimal point where the program would have needed
+// one: after the mantissa's digits, before any exponent.
+std::string withPoint(const std::string& kept) {
+  std::size_t i = 0;
+  if (i < kept.size() && (kept[i] == '+' || kept[i] == '-')) ++i;
+  while (i < kept.size() && kept[i] >= '0' && kept[i] <= '9') ++i;
+  return kept.substr(0, i) + std::string(".") + kept.substr(i);
+}
+
+void fieldFindings(const Inspection& in, Findings& out) {
+  for (const FieldRecord& r : in.fields) {
+    const DeckField& f = *r.field;
+    if (f.edit == FieldEdit::Text) continue;
+    const std::string kept = keptNumericText(r.span.raw);
+    if (!r.failed && f.edit == FieldEdit::Real && f.decimals > 0 && kept.find('.') == std::string::npos &&
+        kept.find_first_of("123456789") != std::string::npos) {
+      const std::string typed = withPoint(kept);
+      const FieldValue<double> meant = convertRealText(typed, f.decimals);
+      std::string message = std::string(f.symbol) + std::string(" \"") + trimmed(r.span.raw) + std::string("\" has no decimal point, so ") +                             editDescriptor(f) + std::string(" reads it as ") + number(r.real);
+      if (!meant.error) message += std::string("; ") + typed + std::string(" would be ") + number(meant.value);
+      out.at(out.add(Level::Warning, "implied-decimals", message), r);
+    }
+    const std::string inside = trimmed(r.span.raw);
+    if (inside.find_first_of(" \t") != std::string::npos) {
+      out.at(out.add(Level::Warning, "embedded-blank",
+                     std::string(f.symbol) + std::string(" \"") + r.span.raw + std::string("\" has a blank inside the number, which is dropped: it reads as ") +                          (r.failed ? std::string("a failure") : number(r.real))),
+             r);
+    }
+    if (r.span.comma) {
+      out.at(out.add(Level::Note, "comma",
+                     std::string("a comma ends ") + std::string(f.symbol) + std::string(" in column ") + std::to_string(r.span.last) +
+                         std::string("; every later field of ") + cardName(f.card) + std::string(" starts ") +                          std::to_string(f.last - r.span.last) + " columns before its place"),
+             r);
+    }
+  }
+}
+
+// The diagram point fields a deck with IJ points reads on card k.
+std::vector<const FieldRecord*> pointsOf(const Inspection& in, int card) {
+  std::vector<const FieldRecord*> points;
+  for (const FieldRecord& r : in.fields)
+    if (r.field->card == card && r.field->isDiagramPoint()) points.push_back(&r);
+  return points;
+}
+
+void cardFindings(const Inspection& in, Findings& out) {
+  const int IJ = in.read ? in.read->IJ : 0;
+  for (const CardRecord& card : in.cards) {
+    const FieldRecord* lastField = nullptr;
+    const FieldRecord* firstBlankByLineEnd = nullptr;
+    int tabColumn = 0;
+    for (const FieldRecord& r : in.fields) {
+      if (r.field->card != card.card) continue;
+      lastField = &r;
+      if (r.span.lineEnd && firstBlankByLineEnd == nullptr) firstBlankByLineEnd = &r;
+      const std::size_t tab = r.span.raw.find('\t');
+      if (tab != std::string::npos && tabColumn == 0) tabColumn = r.span.first + static_cast<int>(tab);
+    }
+    const int restColumn = lastField ? lastField->span.last + 1 : 1;
+    if (tabColumn == 0 && card.rest.find('\t') != std::string::npos)
+      tabColumn = restColumn + static_cast<int>(card.rest.find('\t'));
+    if (tabColumn != 0) {
+      Finding& f = out.add(Level::Warning, "tab",
+                           cardName(card.card) + std::string(" holds a tab in column ") + std::to_string(tabColumn) +
+                               ": it counts as one column, not as the blanks it shows");
+      f.card = card.card;
+      f.first = f.last = tabColumn;
+    }
+    if (firstBlankByLineEnd != nullptr && lastField != nullptr) {
+      std::string names;
+      for (const FieldRecord& r : in.fields) {
+        if (r.field->card != card.card || &r < firstBlankByLineEnd) continue;
+        if (!names.empty()) names += ", ";
+        names += r.field->symbol;
+      }
+      Finding& f = out.add(Level::Note, "short-card",
+                           cardName(card.card) + std::string(" ends in column ") + std::to_string(firstBlankByLineEnd->span.first - 1) +
+                               std::string(", before ") + firstBlankByLineEnd->field->symbol + std::string(": ") + names + " read as blank");
+      out.at(f, *firstBlankByLineEnd);
+    }
+    const std::string rest = trimmed(card.rest);
+    if (!rest.empty()) {
+      const std::size_t lead = card.rest.find_first_not_of(" \t");
+      const int first = restColumn + static_cast<int>(lead);
+      const int last = restColumn + static_cast<int>(card.rest.find_last_not_of(" \t"));
+      if (card.card >= 7 && IJ >= 1 && IJ <= kMaxDiagramPoints) {
+        Finding& f = out.add(Level::Warning, "diagram-count",
+                             cardName(card.card) + std::string(" holds more values than IJ = ") + std::to_string(IJ) +
+                                 std::string(" asks for: \"") + rest + std::string("\" from column ") + std::to_string(first) +
+                                 " is never read");
+        f.card = card.card, f.first = first, f.last = last;
+      } else {
+        Finding& f = out.add(Level::Warning, "ignored-text",
+                             cardName(card.card) + std::string(" has \"") + rest + std::string("\" in columns ") + std::to_string(first) + std::string("-") +                                  std::to_string(last) + ", after its last field: it is never read");
+        f.card = card.card, f.first = first, f.last = last;
+      }
+    }
+  }
+  // Fewer values than IJ asks for: points left blank.
+  if (IJ >= 1 && IJ <= kMaxDiagramPoints) {
+    for (int card = 7; card <= 9; ++card) {
+      std::string blanks;
+      int count = 0;
+      const FieldRecord* first = nullptr;
+      for (const FieldRecord* r : pointsOf(in, card)) {
+        if (!trimmed(r->span.raw).empty()) continue;
+        if (first == nullptr) first = r;
+        if (!blanks.empty()) blanks += ", ";
+        blanks += r->field->symbol;
+        ++count;
+      }
+      if (first != nullptr) {
+        Finding& f = out.add(Level::Warning, "diagram-count",
+                             cardName(card) + std::string(" holds ") + std::to_string(IJ - count) + std::string(" values where IJ = ") +                                  std::to_string(IJ) + std::string(" asks for ") + std::to_string(IJ) + std::string(": ") + blanks +
+                                 " read as 0");
+        out.at(f, *first);
+      }
+    }
+  }
+}
+
+// ---- the deck as completed -----------------------------------------------------
+
+const FieldRecord* recordOf(const Inspection& in, const char* symbol) {
+  for (const FieldRecord& r : in.fields)
+    if (std::string(r.field->symbol) == symbol) return &r;
+  return nullptr;
+}
+
+void diagramOrder(const Inspection& in, const InputDeck& d, Findings& out) {
+  struct Column {
+    const char* name;
+    const std::array<double, kMaxDiagramPoints>& values;
+    bool increasing;
+    int card;
+  };
+  const Column columns[] = {{"Jo", d.Jo, true, 7}, {"KTm", d.KTm, false, 8}, {"KQm10", d.KQm10, false, 9}};
+  for (const Column& c : columns) {
+    for (int i = 1; i < d.IJ; ++i) {
+      const double a = c.values[static_cast<std::size_t>(i - 1)], b = c.values[static_cast<std::size_t>(i)];
+      const bool wrong = c.increasing ? !(b > a) : !(b < a);
+      if (!wrong) continue;
+      const std::string name = std::string(c.name) + std::string("(") + std::to_string(i + 1) + ")";
+      Finding& f = out.add(Level::Warning, "diagram-order",
+                           name + std::string(" = ") + number(b) + std::string(" after ") + number(a) + std::string(": ") +                                (c.increasing ? "the advance ratios must increase"
+                                             : std::string(c.name) + " must decrease as J increases"));
+      if (const FieldRecord* r = recordOf(in, name.c_str())) out.at(f, *r);
+      break;
+    }
+  }
+}
+
+void formFindings(const Inspection& in, const InputDeck& d, const std::optional<HullForm>& form, Findings& out) {
+  // form: the form coefficients, which depend on no estimate.
+  auto warn = [&](const char* name, std::string message, const char* field = nullptr) {
+    Finding& f = out.add(Level::Warning, "form", std::move(message));
+    f.name = name;
+    if (field != nullptr)
+      if (const FieldRecord* r = recordOf(in, field)) {
+        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
+      }
+  };
+  if (!(d.LWL > 0)) warn("LWL", std::string("LWL = ") + number(d.LWL) + " m: a waterline length must be positive", "LWL");
+  if (!(d.LPP > 0)) warn("LPP", std::string("LPP = ") + number(d.LPP) + " m: a length between perpendiculars must be positive", "LPP");
+  if (form) {
+    const struct {
+      const char* name;
+      double value;
+      const char* from;
+    } coefficients[] = {{"CB", form->CB, "VOL / (LWL B T)"},
+                        {"CP", form->CP, "CB / CM"},
+                        {"CM", form->CM, "AM / (B T)"},
+                        {"CWP", form->CWP, "AW / (LWL B)"}};
+    for (const auto& c : coefficients)
+      if (!(c.value > 0 && c.value <= 1))
+        warn(c.name, std::string(c.name) + std::string(" = ") + c.from + std::string(" = ") + number(c.value) + " lies outside (0, 1]");
+    if (form->CWP < form->CB)
+      warn("CWP", std::string("CWP = ") + number(form->CWP) + std::string(" is below CB = ") + number(form->CB) +
+                      ": a waterplane cannot be less full than the block", "AW");
+  }
+  if (!(d.hB < d.TF))
+    warn("hB", std::string("hB = ") + number(d.hB) + std::string(" m is not below the forward draught TF = ") + number(d.TF) +
+                   " m: the bulb's centre must lie under water", "hB");
+  const double tip = d.hS + d.D / 2.0;
+  if (tip > d.TA)
+    warn("hS", std::string("the propeller tip hS + D/2 = ") + number(tip) + std::string(" m lies above the aft draught TA = ") +                    number(d.TA) + " m", "hS");
+}
+
+// The form quantities of the hull (T, CB, CM, CP, CWP, lcb, LR) by the
+// program's own formulas, with the wetted surface and the half angle of
+// entrance taken as given, so that no estimate runs: without traps, a
+// division by zero gives an infinity here instead of ending the check.
+std::optional<HullForm> formQuantitiesWithoutEstimates(const InputDeck& d) {
+  InputDeck given = d;
+  given.S = 1.0;
+  given.iE = 1.0;
+  return deriveFormQuantities(given);
+}
+
+// A quantity a formula needs within its domain, and the failure the run
+// gives when it is not.
+struct DomainCheck {
+  const char* quantity;
+  double value;
+  bool outside;
+  const char* failure;  // "M6201 pow: DOMAIN"
+  const char* fields;   // the deck fields it comes from
+  const char* where;    // the formula
+};
+
+void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, const std::optional<HullForm>& form,
+                    const std::optional<InputDeck>& blade, const SpeedRange& range, Findings& out) {
+  std::vector<DomainCheck> checks;
+  const double L = d.LWL, B = d.B, T = (d.TF + d.TA) * 0.5;
+  checks.push_back({"B", B, B == 0, "M6103 divide by 0", "B", "the block coefficient"});
+  checks.push_back({"T", T, T == 0, "M6103 divide by 0", "TF, TA", "the block coefficient"});
+  checks.push_back({"LWL", L, L == 0, "M6103 divide by 0", "LWL", "lcb and the block coefficient"});
+  checks.push_back({"VOL", d.VOL, d.VOL == 0, "M6103 divide by 0", "VOL", "L^3 / VOL"});
+  if (B != 0 && T != 0) {
+    const double CM = d.AM / (B * T);
+    checks.push_back({"CM", CM, CM == 0, "M6103 divide by 0", "AM", "CP = CB / CM"});
+  }
+  if (shape) {
+    const HullForm& h = *shape;
+    const bool estimatedIE = !(d.iE > 0);
+    // The half angle of entrance as the run uses it, where it is known.
+    const bool iEKnown = !estimatedIE || form.has_value();
+    const double iE = estimatedIE ? (form ? form->iE : 0.0) : d.iE;
+    checks.push_back({"4 x CP - 1", 4.0 * h.CP - 1.0, 4.0 * h.CP - 1.0 == 0, "M6103 divide by 0",
+                      "VOL, AM, LWL, B, TF, TA", "the length of run LR"});
+    if (estimatedIE) {
+      const double a = 1.0 - h.CP - sp(0.0225f) * h.lcb;
+      checks.push_back({"1 - CP - 0.0225 x lcb", a, a < 0, "M6201 pow: DOMAIN", "LCB, LPP, VOL, AM",
+                        "the estimate of iE"});
+      checks.push_back({"1 - CWP", 1.0 - h.CWP, 1.0 - h.CWP < 0, "M6201 pow: DOMAIN", "AW", "the estimate of iE"});
+      checks.push_back({"LR", h.LR, h.LR < 0, "M6201 pow: DOMAIN", "LCB, VOL, AM", "the estimate of iE"});
+    }
+    checks.push_back({"LR", h.LR, h.LR == 0, "M6103 divide by 0", "LCB, VOL, AM", "the form factor (L/LR)"});
+    checks.push_back({"LR", h.LR, h.LR < 0 && !estimatedIE, "M6201 pow: DOMAIN", "LCB, VOL, AM",
+                      "the form factor (L/LR)"});
+    checks.push_back({"1 - CP", 1.0 - h.CP, 1.0 - h.CP < 0, "M6201 pow: DOMAIN", "VOL, AM", "the form factor"});
+    checks.push_back({"1 - CP", 1.0 - h.CP, 1.0 - h.CP == 0, "M6202 pow: SING", "VOL, AM", "the form factor"});
+    if (iEKnown) {
+      checks.push_back({"90 - iE", 90.0 - iE, 90.0 - iE < 0, "M6201 pow: DOMAIN", "iE", "c1"});
+      checks.push_back({"90 - iE", 90.0 - iE, 90.0 - iE == 0, "M6202 pow: SING", "iE", "c1"});
+    }
+    const double bulb = sp(0.31f) * std::sqrt(std::max(d.ABT, 0.0)) + d.TF - h.hB;
+    checks.push_back({"0.31 sqrt(ABT) + TF - hB", bulb, bulb == 0, d.ABT == 0 ? "M6101 invalid" : "M6103 divide by 0",
+                      "ABT, TF, hB", "c3"});
+    checks.push_back({"ABT", d.ABT, d.ABT < 0, "M6201 pow: DOMAIN", "ABT", "c3"});
+    if (B != 0) checks.push_back({"L/B - 2", L / B - 2.0, L / B - 2.0 < 0, "M6201 pow: DOMAIN", "LWL, B", "c17"});
+    if (!(d.Np > 1.5)) {
+      checks.push_back({"TA", d.TA, d.TA == 0, "M6103 divide by 0", "TA", "the single-screw wake"});
+      checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the single-screw wake"});
+      const double CP1 = sp(1.45f) * h.CP - sp(0.315f) - sp(0.0225f) * h.lcb;
+      checks.push_back({"CP1", CP1, CP1 > 1, "M6201 sqrt: DOMAIN", "VOL, AM, LCB", "the single-screw wake"});
+      checks.push_back({"CP1", CP1, CP1 == 1, "M6103 divide by 0", "VOL, AM, LCB", "the single-screw wake"});
+      const double base = 1.0 - h.CP + sp(0.0225f) * h.lcb;
+      checks.push_back({"1 - CP + 0.0225 x lcb", base, base < 0, "M6201 pow: DOMAIN", "VOL, AM, LCB",
+                        "the thrust deduction"});
+    } else {
+      checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the twin-screw relative rotative efficiency"});
+    }
+  }
+  if (d.IJ != 1) {
+    checks.push_back({"Z", d.Z, d.Z == 0 && !(d.c075 > 0), "M6103 divide by 0", "Z", "the estimate of c075"});
+    if (blade) {
+      const double c = blade->c075;
+      checks.push_back({"c075", c, c < 0, "M6201 log10: DOMAIN", "c075, AEA0, D, Z", "the scale correction"});
+      checks.push_back({"c075", c, c == 0, "M6202 log10: SING", "c075, AEA0, D, Z", "the scale correction"});
+      if (c > 0 && d.kprop > 0) {
+        const double base = std::log10(c / d.kprop) * sp(1.62f) + sp(1.89f);
+        checks.push_back({"1.62 log10(c075/kprop) + 1.89", base, base < 0, "M6201 pow: DOMAIN",
+                          "c075, kprop (a chord below about 7 % of the roughness)", "the scale correction"});
+        checks.push_back({"1.62 log10(c075/kprop) + 1.89", base, base == 0, "M6202 pow: SING", "c075, kprop",
+                          "the scale correction"});
+      }
+    }
+    for (int i = 0; i < d.IJ; ++i) {
+      if (d.Jo[static_cast<std::size_t>(i)] == 0)
+        checks.push_back({"Jo", 0.0, true, d.KTm[static_cast<std::size_t>(i)] == 0 ? "M6101 invalid" : "M6103 divide by 0",
+                          "K7", "the thrust loading KTm / Jo^2 of the diagram"});
+      if (d.KQm10[static_cast<std::size_t>(i)] == 0)
+        checks.push_back({"KQm10", 0.0, true, "M6103 divide by 0", "K9", "the etaO of the open-water table on page 1"});
+    }
+    const double head = d.p0 + d.rho * g * (d.TA - d.hS);
+    checks.push_back({"p0 + rho g (TA - hS)", head, head == 0, "M6103 divide by 0", "p0, rho, TA, hS",
+                      "the cavitation number"});
+  }
+  if (!range.empty()) {
+    const double first = range.VmsFirst;
+    checks.push_back({"V1", d.V1, first == 0, "M6202 log10: SING", "V1", "the Reynolds number"});
+    checks.push_back({"V1", d.V1, first < 0, "M6201 log10: DOMAIN", "V1", "the Reynolds number"});
+  }
+  for (const double v : {d.Np, d.Z}) {
+    if (!(std::fabs(v) < 2147483648.0))
+      checks.push_back({v == d.Np ? "Np" : "Z", v, true, "M6101 invalid", v == d.Np ? "Np" : "Z",
+                        "the count printed on page 1"});
+  }
+
+  for (const DomainCheck& c : checks) {
+    if (!c.outside) continue;
+    Finding& f = out.add(Level::Warning, "domain",
+                         std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where + std::string(": the run ends with ") +                              c.failure + std::string(" (from ") + c.fields + ")");
+    f.name = c.quantity;
+  }
+}
+
+void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
+  if (p.fault) {
+    const ProbeFault& fault = *p.fault;
+    std::string where = fault.stage == "speed" ? std::string("at speed ") + std::to_string(fault.speed) + std::string(" (") + number(fault.V) + " kn)"
+                        : fault.stage == "report" ? "while page 1 of the report is formed"
+                                                  : "in the speed-independent phase";
+    std::string report = fault.report;
+    std::string detail;
+    const std::size_t dash = report.find("\r\n- ");
+    if (dash != std::string::npos) detail = report.substr(dash + 4, report.find("\r\n", dash + 4) - dash - 4);
+    Finding& f = out.add(Level::Warning, "fault", std::string("the run ends with ") + fault.code + std::string(" ") + where + std::string(": ") + detail +
+                                                      std::string(" (exit status ") + std::to_string(fault.exitStatus) + ")");
+    f.name = fault.code;
+    if (fault.stage == "speed") f.speed = fault.V;
+    f.report = report;
+  }
+  if (p.failedFit) {
+    out.add(Level::Warning, "fault",
+            std::string("the open-water diagram cannot be fitted (status ") + std::to_string(*p.failedFit) +
+                "): the run ends with GRESKA U OPISU KT-KQ-JO DIJAGRAMA and no report")
+        .name = "diagram";
+  }
+  if (p.truncated) {
+    out.add(Level::Note, "speed-count",
+            std::string("the speed range holds more than ") + std::to_string(kMaxProbeSpeeds) +
+                " speeds; the check computed the first of them");
+  }
+  if (d.IJ != 1 && d.IJ >= 2) {
+    double lo = d.Jo[0], hi = d.Jo[0];
+    for (int i = 1; i < d.IJ; ++i) {
+      lo = std::min(lo, d.Jo[static_cast<std::size_t>(i)]);
+      hi = std::max(hi, d.Jo[static_cast<std::size_t>(i)]);
+    }
+    std::string list;
+    int count = 0;
+    std::optional<double> firstSpeed;
+    for (const ProbeSpeed& s : p.speeds) {
+      if (s.J >= lo && s.J <= hi) continue;
+      if (!firstSpeed) firstSpeed = s.V;
+      if (++count <= 8) list += (list.empty() ? "" : ", ") + number(s.V) + std::string(" kn (J ") + number(s.J) + ")";
+    }
+    if (count > 0) {
+      if (count > 8) list += std::string(" and ") + std::to_string(count - 8) + " more";
+      Finding& f = out.add(Level::Warning, "extrapolation",
+                           std::string("the operating point lies outside the diagram's J = ") + number(lo) + std::string(" to ") + number(hi) +
+                               std::string(", where the polynomials are extrapolated, at ") + list);
+      f.speed = firstSpeed;
+      f.name = "J";
+    }
+  }
+  // The wave-resistance regimes.
+  struct Band {
+    const char* what;
+    std::string list;
+    int count = 0;
+    std::optional<double> first;
+  } bands[2] = {{"between the two wave-resistance formulas (0.4 < Fn <= 0.55), where RW is interpolated", "", 0, {}},
+                {"above Fn 0.55, in the high-speed formula", "", 0, {}}};
+  for (const ProbeSpeed& s : p.speeds) {
+    Band* band = s.Fn > sp(0.55f) ? &bands[1] : s.Fn > sp(0.4f) ? &bands[0] : nullptr;
+    if (band == nullptr) continue;
+    if (!band->first) band->first = s.V;
+    if (++band->count <= 8) band->list += (band->list.empty() ? "" : ", ") + number(s.V) + std::string(" kn (Fn ") + number(s.Fn) + ")";
+  }
+  for (Band& band : bands) {
+    if (band.count == 0) continue;
+    if (band.count > 8) band.list += std::string(" and ") + std::to_string(band.count - 8) + " more";
+    Finding& f = out.add(Level::Note, "froude-regime", std::string("speeds ") + std::string(band.what) + std::string(": ") + band.list);
+    f.speed = band.first;
+    f.name = "Fn";
+  }
+}
+
+// ---- what the calculation uses ---------------------------------------------------
+
+void fieldViews(DeckCheck& check) {
+  const Inspection& in = check.inspection;
+  const std::optional<ProbeResult>& probe = check.probe;
+  for (const FieldRecord& r : in.fields) {
+    FieldView v;
+    v.record = &r;
+    const DeckField& f = *r.field;
+    if (r.failed || !in.completed || f.edit == FieldEdit::Text) {
+      check.fields.push_back(v);
+      continue;
+    }
+    const InputDeck& d = *in.completed;
+    const std::string symbol = f.symbol;
+    if (f.edit == FieldEdit::Integer) {
+      v.used = d.*f.integer;
+      if (symbol == "fitDegree" && !(r.real > 0)) v.origin = "default";
+    } else {
+      v.used = realValue(d, f);
+      const bool notPositive = !(r.real > 0);
+      if (f.notPositive == NotPositive::Default && notPositive) v.origin = "default";
+      if (symbol == "S" || symbol == "iE" || symbol == "hB") {
+        if (probe && probe->form) v.used = symbol == "S" ? probe->form->S : symbol == "iE" ? probe->form->iE : probe->form->hB;
+        else if (symbol != "hB" && notPositive) v.used.reset();
+        if (symbol != "hB" && notPositive) v.origin = "estimated";
+      }
+      if ((symbol == "c075" || symbol == "tc075") && d.IJ != 1) {
+        if (probe && probe->bladeSection) v.used = symbol == "c075" ? probe->bladeSection->c075 : probe->bladeSection->tc075;
+        else if (notPositive) v.used.reset();
+        if (!(realValue(d, f) > 0)) v.origin = "estimated";
+      }
+      if (symbol == "CA" && !(d.CA > 0)) {
+        v.origin = "estimated";
+        if (probe && !probe->speeds.empty()) v.used = probe->speeds.front().CA;
+        else v.used.reset();
+      }
+    }
+    check.fields.push_back(v);
+  }
+}
+
+void derivedQuantities(DeckCheck& check) {
+  const std::optional<InputDeck>& d = check.inspection.completed;
+  const std::optional<ProbeResult>& p = check.probe;
+  std::optional<HullForm> form;
+  if (p && p->form) form = p->form;
+  auto from = [&](auto pick) -> std::optional<double> {
+    if (!form) return std::nullopt;
+    return pick(*form);
+  };
+  // The form coefficients do not depend on the estimates.
+  auto shaped = [&](auto pick) -> std::optional<double> {
+    if (form) return pick(*form);
+    if (check.shape && std::isfinite(pick(*check.shape))) return pick(*check.shape);
+    return std::nullopt;
+  };
+  auto ratio = [](double a, double b) -> std::optional<double> {
+    if (b == 0) return std::nullopt;
+    return a / b;
+  };
+  std::optional<double> FnFirst, FnLast, JFirst, JLast, JoMin, JoMax;
+  if (p && !p->speeds.empty()) {
+    FnFirst = p->speeds.front().Fn;
+    FnLast = p->speeds.back().Fn;
+    if (d && d->IJ != 1) {
+      JFirst = p->speeds.front().J;
+      JLast = p->speeds.back().J;
+    }
+  }
+  if (d && d->IJ > 1 && d->IJ <= kMaxDiagramPoints) {
+    JoMin = *std::min_element(d->Jo.begin(), d->Jo.begin() + d->IJ);
+    JoMax = *std::max_element(d->Jo.begin(), d->Jo.begin() + d->IJ);
+  }
+  check.derived = {
+      {"CB", shaped([](const HullForm& h) { return h.CB; }), "-", "block coefficient"},
+      {"CP", shaped([](const HullForm& h) { return h.CP; }), "-", "prismatic coefficient"},
+      {"CM", shaped([](const HullForm& h) { return h.CM; }), "-", "midship section coefficient"},
+      {"CWP", shaped([](const HullForm& h) { return h.CWP; }), "-", "waterplane coefficient"},
+      {"LB", d ? ratio(d->LWL, d->B) : std::nullopt, "-", "LWL / B"},
+      {"BT", d ? ratio(d->B, (d->TF + d->TA) * 0.5) : std::nullopt, "-", "B / T, T the mean draught"},
+      {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% L", "centre of buoyancy forward of 0.5 L"},
+      {"S", from([](const HullForm& h) { return h.S; }), "m2", "wetted surface as used"},
+      {"iE", from([](const HullForm& h) { return h.iE; }), "deg", "half angle of entrance as used"},
+      {"FnFirst", FnFirst, "-", "Froude number at the first speed"},
+      {"FnLast", FnLast, "-", "Froude number at the last speed"},
+      {"PoverD", d ? ratio(d->P, d->D) : std::nullopt, "-", "pitch ratio P / D"},
+      {"JoMin", JoMin, "-", "smallest advance ratio of the diagram"},
+      {"JoMax", JoMax, "-", "largest advance ratio of the diagram"},
+      {"JFirst", JFirst, "-", "operating advance ratio at the first speed"},
+      {"JLast", JLast, "-", "operating advance ratio at the last speed"},
+  };
+}
+
+}  // namespace
+
+int DeckCheck::warnings() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.level == Level::Warning; }));
+}
+
+DeckCheck checkDeck(FileSystem& files, const std::string& name) {
+  DeckCheck check;
+  check.deckName = name;
+  check.inspection = inspectDeck(files, name);
+  Findings out(check.findings);
+  fieldFindings(check.inspection, out);
+  cardFindings(check.inspection, out);
+  if (check.inspection.completed) {
+    const InputDeck& d = *check.inspection.completed;
+    const SpeedRange range = speedRangeOf(d);
+    if (range.neverEnds()) {
+      Finding& f = out.add(Level::Warning, "fault",
+                           std::string("the speed range from V1 = ") + number(d.V1) + std::string(" kn by dV = ") + number(d.dV) +
+                               " kn never ends: the run refuses the deck with GRESKA NA KARTICI K2 : DV <= 0");
+      f.card = 2, f.name = "dV";
+      check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
+    } else {
+      check.probe = probeCalculation(d, range);
+    }
+    const ProbeResult& p = *check.probe;
+    check.shape = formQuantitiesWithoutEstimates(d);
+    diagramOrder(check.inspection, d, out);
+    formFindings(check.inspection, d, check.shape, out);
+    domainFindings(d, check.shape, p.form, p.bladeSection, range, out);
+    probeFindings(d, p, out);
+    if (d.IJ != 1 && !(d.AEA0 >= sp(0.749f) && d.AEA0 <= sp(1.051f) && d.Z > 3.5 && d.Z < 5.5)) {
+      Finding& f = out.add(Level::Note, "cavitation-range",
+                           std::string("AEA0 = ") + number(d.AEA0) + std::string(" and Z = ") + number(d.Z) +
+                               " lie outside the range of the cavitation correction (AE/A0 0.749 to 1.051, 4 or 5 "
+                               "blades): no correction is made, kp = kn = 1");
+      f.name = "AEA0";
+      f.card = 6;
+    }
+  }
+  fieldViews(check);
+  derivedQuantities(check);
+  return check;
+}
+
+}  // namespace zevivad

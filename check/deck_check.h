@@ -1,0 +1,63 @@
+#pragma once
+// What a deck will do before it is run: every field as the program reads
+// it, the values the calculation uses, the quantities a naval architect
+// checks first, and findings in the deck's own terms.
+//
+// A finding is a warning (the run will go wrong, or the deck does not say
+// what it seems to say) or a note (worth knowing, nothing wrong). Its code
+// names the kind: implied-decimals, embedded-blank, ignored-text, tab,
+// comma, short-card, diagram-count, diagram-order, form, domain, fault,
+// extrapolation, cavitation-range, froude-regime, speed-count.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/inspection.h"
+#include "check/probe.h"
+
+namespace zevivad {
+
+struct Finding {
+  enum class Level { Warning, Note };
+  Level level = Level::Warning;
+  std::string code;
+  int card = 0;  // 0 when the finding is not about one card
+  int first = 0;
+  int last = 0;
+  std::string name;  // the field symbol, or the quantity
+  std::optional<double> speed;  // kn
+  std::string message;
+  std::string report;  // for a fault: the report zevivad prints
+};
+
+// One field as it is shown: read, and used by the calculation.
+struct FieldView {
+  const FieldRecord* record = nullptr;
+  std::optional<double> used;  // null for the titles, and where the run never gets that far
+  const char* origin = "typed";  // "typed", "default" or "estimated"
+};
+
+struct DerivedQuantity {
+  const char* name;
+  std::optional<double> value;
+  const char* unit;
+  const char* meaning;
+};
+
+struct DeckCheck {
+  std::string deckName;
+  Inspection inspection;
+  std::optional<ProbeResult> probe;
+  std::optional<HullForm> shape;  // the form coefficients, without the estimates
+  std::vector<FieldView> fields;
+  std::vector<DerivedQuantity> derived;
+  std::vector<Finding> findings;
+
+  bool readThrough() const { return !inspection.failure; }
+  int warnings() const;
+};
+
+DeckCheck checkDeck(FileSystem& files, const std::string& name);
+
+}  // namespace zevivad

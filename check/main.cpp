@@ -1,0 +1,253 @@
+// zevivad-check: a deck the way zevivad reads it, field by field, with what
+// the run will use and what will go wrong, before the run.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "check/deck_check.h"
+#include "companion/command_line.h"
+#include "companion/program_end.h"
+#include "files/posix_platform.h"
+
+namespace {
+
+using namespace zevivad;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kProgram = "zevivad-check";
+
+constexpr const char* kUsage =
+    "usage: zevivad-check [--json] DECK\n"
+    "\n"
+    "Reads DECK exactly as zevivad reads it and shows every field of K1 to K9:\n"
+    "its columns as read, the characters, the value read and the value the\n"
+    "calculation uses (default or estimate where the deck leaves it out), the\n"
+    "quantities to check first (CB, CP, CM, CWP, L/B, B/T, lcb, S, iE, the\n"
+    "Froude numbers, P/D, the advance ratios), and findings: warnings for what\n"
+    "will go wrong or is not what it seems, notes for what is worth knowing.\n"
+    "The whole calculation is run apart, so a deck that faults is reported.\n"
+    "Nothing is written but the standard output; ZEVIVAD.PRT and ZEVIVAD.TMP\n"
+    "are not touched.\n"
+    "\n"
+    "  --json      one JSON object (deck, fields, derived, findings, failure)\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "Exit status: 0 no warning, 1 at least one warning, 2 a deck that cannot be\n"
+    "read through (or a usage mistake).\n";
+
+std::string cardName(int card) { return card == 0 ? std::string() : std::string("K") + std::to_string(card); }
+
+std::string visible(const std::string& raw) {
+  std::string out;
+  for (char c : raw) out += c == '\t' ? std::string("\\t") : std::string(1, c);
+  return out;
+}
+
+std::string number(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", x);
+  return text;
+}
+
+Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+Json toJson(const DeckCheck& check) {
+  Json j;
+  j["deck"] = check.deckName;
+  Json fields = Json::array();
+  for (const FieldView& v : check.fields) {
+    const FieldRecord& r = *v.record;
+    const DeckField& f = *r.field;
+    Json field;
+    field["card"] = cardName(f.card);
+    // A field after the end of its line takes no column.
+    const bool unread = r.span.lineEnd && r.span.raw.empty();
+    field["first"] = unread ? Json(nullptr) : Json(r.span.first);
+    field["last"] = unread ? Json(nullptr) : Json(r.span.last);
+    field["name"] = f.symbol;
+    field["edit"] = editDescriptor(f);
+    field["text"] = r.span.raw;
+    if (r.failed) field["read"] = nullptr;
+    else if (f.edit == FieldEdit::Text) field["read"] = r.text;
+    else field["read"] = r.real;
+    field["used"] = optionalNumber(v.used);
+    field["unit"] = f.unit;
+    field["used_unit"] = f.usedUnit;
+    field["origin"] = v.origin;
+    fields.push_back(field);
+  }
+  j["fields"] = fields;
+  Json derived = Json::object();
+  for (const DerivedQuantity& q : check.derived) derived[q.name] = optionalNumber(q.value);
+  j["derived"] = derived;
+  Json findings = Json::array();
+  for (const Finding& f : check.findings) {
+    Json finding;
+    finding["level"] = f.level == Finding::Level::Warning ? "warning" : "note";
+    finding["code"] = f.code;
+    finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
+    finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
+    finding["last"] = f.card == 0 ? Json(nullptr) : Json(f.last);
+    finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
+    finding["speed"] = optionalNumber(f.speed);
+    finding["message"] = f.message;
+    if (!f.report.empty()) finding["report"] = f.report;
+    findings.push_back(finding);
+  }
+  j["findings"] = findings;
+  if (const auto& failure = check.inspection.failure) {
+    j["failure"] = {{"code", failure->code},
+                    {"card", failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card))},
+                    {"first", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->first)},
+                    {"last", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->last)},
+                    {"report", failure->report}};
+  } else {
+    j["failure"] = nullptr;
+  }
+  return j;
+}
+
+class Text {
+ public:
+  explicit Text(bool colour) : colour_(colour) {}
+  std::string paint(const char* code, const std::string& s) const {
+    return colour_ ? std::string("\x1b[") + code + std::string("m") + s + "\x1b[0m" : s;
+  }
+
+ private:
+  bool colour_;
+};
+
+struct FieldLine {
+  int card;
+  std::string columns, symbol, edit, text, read, used;
+};
+
+FieldLine fieldLine(const FieldView& v, const Text& t) {
+  const FieldRecord& r = *v.record;
+  const DeckField& f = *r.field;
+  FieldLine line{f.card, "", f.symbol, editDescriptor(f), "", "", ""};
+  if (r.span.lineEnd && r.span.raw.empty()) {
+    line.columns = "-";
+    line.text = "(line ended)";
+  } else {
+    line.columns = std::to_string(r.span.first) + "-" + std::to_string(r.span.last);
+    line.text = std::string("\"") + visible(r.span.raw) + "\"";
+  }
+  auto withUnit = [](double x, const char* unit) {
+    std::string s = number(x);
+    if (std::string(unit) != "-") s += std::string(" ") + unit;
+    return s;
+  };
+  if (r.failed) {
+    line.read = t.paint("31", "cannot be read");
+  } else if (f.edit == FieldEdit::Text) {
+    const std::size_t end = r.text.find_last_not_of(' ');
+    line.read = end == std::string::npos ? std::string() : r.text.substr(0, end + 1);
+  } else {
+    line.read = withUnit(r.real, f.unit);
+    if (v.used) line.used = withUnit(*v.used, f.usedUnit);
+    if (std::string(v.origin) != "typed") line.used += std::string("  ") + v.origin;
+  }
+  return line;
+}
+
+void printText(const DeckCheck& check, bool colour) {
+  const Text t(colour);
+  std::printf("%s\n", t.paint("1", std::string("zevivad-check: ") + check.deckName).c_str());
+  std::vector<FieldLine> lines;
+  for (const FieldView& v : check.fields) lines.push_back(fieldLine(v, t));
+  for (std::size_t i = 0; i < lines.size();) {
+    const int card = lines[i].card;
+    std::size_t end = i;
+    std::size_t widths[4] = {7, 5, 5, 4};
+    for (; end < lines.size() && lines[end].card == card; ++end) {
+      widths[0] = std::max(widths[0], lines[end].columns.size());
+      widths[1] = std::max(widths[1], lines[end].symbol.size());
+      widths[2] = std::max(widths[2], lines[end].text.size());
+      widths[3] = std::max(widths[3], lines[end].read.size());
+    }
+    std::printf("\n%s\n", t.paint("1", cardName(card)).c_str());
+    auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                   const std::string& e, const std::string& f) {
+      std::string out = "  ";
+      for (auto [text, width] : {std::pair{a, widths[0]}, {b, widths[1]}, {c, std::size_t{5}}, {d, widths[2]},
+                                 {e, widths[3]}}) {
+        out += text;
+        out.append(width + 2 > text.size() ? width + 2 - text.size() : 2, ' ');
+      }
+      out += f;
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      std::printf("%s\n", out.c_str());
+    };
+    row("columns", "field", "edit", "text", "read", "used");
+    for (; i < end; ++i) row(lines[i].columns, lines[i].symbol, lines[i].edit, lines[i].text, lines[i].read, lines[i].used);
+  }
+  if (const auto& failure = check.inspection.failure) {
+    std::string report;
+    for (char c : failure->report) {
+      if (c == '\n') continue;
+      report.push_back(c == '\r' ? ' ' : c);
+    }
+    std::printf("\n%s %s%s\n", t.paint("1;31", "cannot be read through:").c_str(),
+                failure->card ? (cardName(failure->card) + (failure->first ? std::string(" ") + std::to_string(failure->first) + std::string("-") +                                                                                  std::to_string(failure->last)
+                                                                           : std::string()) +
+                                 ": ")
+                                    .c_str()
+                              : "",
+                report.substr(report.find_first_not_of(' ')).c_str());
+  }
+  bool anyDerived = false;
+  for (const DerivedQuantity& q : check.derived) anyDerived = anyDerived || q.value;
+  if (anyDerived) {
+    std::printf("\n%s\n", t.paint("1", "Derived quantities").c_str());
+    for (const DerivedQuantity& q : check.derived) {
+      if (!q.value) continue;
+      std::printf("  %-8s %14.7g %-5s %s\n", q.name, *q.value, std::string(q.unit) == "-" ? "" : q.unit, q.meaning);
+    }
+  }
+  std::printf("\n%s\n", t.paint("1", "Findings").c_str());
+  int notes = 0;
+  for (const Finding& f : check.findings) {
+    const bool warning = f.level == Finding::Level::Warning;
+    notes += warning ? 0 : 1;
+    std::string where;
+    if (f.card) where = cardName(f.card) + std::string(" ") + std::to_string(f.first) + std::string("-") + std::to_string(f.last) + " ";
+    std::printf("  %s %-17s %s%s\n", t.paint(warning ? "1;33" : "36", warning ? "warning" : "note   ").c_str(),
+                f.code.c_str(), where.c_str(), f.message.c_str());
+  }
+  if (check.findings.empty()) std::printf("  none\n");
+  std::printf("%d warning%s, %d note%s\n", check.warnings(), check.warnings() == 1 ? "" : "s", notes,
+              notes == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv, {{"json"}})) {
+    std::fputs(kUsage, stderr);
+    endWithUsageError(kProgram, *error);
+  }
+  if (line.operands().size() != 1) {
+    std::fputs(kUsage, stderr);
+    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
+  }
+  PosixFileSystem files;
+  const DeckCheck check = checkDeck(files, line.operands()[0]);
+  if (line.has("json")) std::printf("%s\n", toJson(check).dump(2).c_str());
+  else printText(check, ::isatty(1) == 1);
+  std::fflush(stdout);
+  if (!check.readThrough()) return 2;
+  return check.warnings() > 0 ? 1 : 0;
+}

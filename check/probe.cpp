@@ -1,0 +1,205 @@
+#include "check/probe.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <type_traits>
+
+#include "companion/prepared_deck.h"
+#include "companion/results_table.h"
+#include "numeric/floating_point.h"
+#include "numeric/single_precision.h"
+
+namespace zevivad {
+namespace {
+
+enum class Kind : std::int32_t { Form = 1, Blade, FailedFit, Hull, Factors, Speed, Truncated, Finished, Fault };
+
+// One message from the child: a fixed size, written whole by one write.
+struct Message {
+  Kind kind;
+  std::int32_t status;
+  std::int32_t stage;  // of a fault: 0 the phase, 1 a speed, 2 the report
+  std::int64_t index;
+  double V;
+  char payload[1024];
+};
+static_assert(std::is_trivially_copyable_v<HullForm> && sizeof(HullForm) <= sizeof(Message::payload));
+static_assert(std::is_trivially_copyable_v<PropulsionFactors>);
+static_assert(sizeof(ProbeSpeed) <= sizeof(Message::payload));
+
+int channel = -1;
+std::int32_t stage = 0;
+std::int64_t currentSpeed = 0;
+double currentV = 0;
+
+void send(const Message& m) { (void)!::write(channel, &m, sizeof m); }
+
+template <class T>
+void sendValue(Kind kind, const T& value, std::int64_t index = 0) {
+  Message m{};
+  m.kind = kind;
+  m.index = index;
+  std::memcpy(m.payload, &value, sizeof value);
+  send(m);
+}
+
+void onChildFault(MathFault fault, const char* function) {
+  const Failure failure = Failure::math(fault, function);
+  Message m{};
+  m.kind = Kind::Fault;
+  m.status = exitStatusOf(failure.code);
+  m.index = currentSpeed;
+  m.V = currentV;
+  const std::size_t n = formatFailureReport(failure, m.payload, sizeof m.payload - 1);
+  m.payload[n] = '\0';
+  m.stage = stage;
+  send(m);
+  ::close(channel);
+  _exit(0);
+}
+
+class Teller : public CalculationObserver {
+ public:
+  void phaseStep(PhaseStep step, const Calculation& c) override {
+    switch (step) {
+      case PhaseStep::FormQuantities: sendValue(Kind::Form, c.hull()); break;
+      case PhaseStep::BladeSection: {
+        const double section[2] = {c.deck().c075, c.deck().tc075};
+        sendValue(Kind::Blade, section);
+        break;
+      }
+      case PhaseStep::HullCoefficients: sendValue(Kind::Hull, c.hull()); break;
+      case PhaseStep::PropulsionFactors: sendValue(Kind::Factors, c.factors()); break;
+      default: break;
+    }
+  }
+};
+
+[[noreturn]] void runChild(const InputDeck& deck, const SpeedRange& range) {
+  setMathFaultHandler(onChildFault);
+  enableFloatingPointTraps();
+  Calculation calculation(deck);
+  Teller teller;
+  if (auto failed = calculation.prepare(&teller)) {
+    Message m{};
+    m.kind = Kind::FailedFit;
+    m.status = failed->status;
+    send(m);
+    _exit(0);
+  }
+  stage = 1;
+  bool overflow = false;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    if (currentSpeed == kMaxProbeSpeeds) {
+      Message m{};
+      m.kind = Kind::Truncated;
+      send(m);
+      _exit(0);
+    }
+    ++currentSpeed;
+    currentV = Vms / knot;
+    const SpeedResult r = calculation.evaluate(Vms).result;
+    (void)storedResult(r, &overflow);
+    sendValue(Kind::Speed, ProbeSpeed{r.V, r.Fn, r.J, r.CA}, currentSpeed);
+  }
+  stage = 2;
+  currentSpeed = 0;
+  formReportAsTheProgram(calculation, overflow);
+  Message m{};
+  m.kind = Kind::Finished;
+  send(m);
+  _exit(0);
+}
+
+}  // namespace
+
+ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& range) {
+  ProbeResult result;
+  int fds[2];
+  if (::pipe(fds) != 0) return result;
+  const pid_t child = ::fork();
+  if (child < 0) return result;
+  if (child == 0) {
+    ::close(fds[0]);
+    channel = fds[1];
+    runChild(completedDeck, range);
+  }
+  ::close(fds[1]);
+  Message m;
+  for (;;) {
+    std::size_t got = 0;
+    while (got < sizeof m) {
+      ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < sizeof m) break;
+    switch (m.kind) {
+      case Kind::Form: {
+        HullForm h;
+        std::memcpy(&h, m.payload, sizeof h);
+        result.form = h;
+        break;
+      }
+      case Kind::Blade: {
+        double section[2];
+        std::memcpy(section, m.payload, sizeof section);
+        InputDeck d = completedDeck;
+        d.c075 = section[0];
+        d.tc075 = section[1];
+        result.bladeSection = d;
+        break;
+      }
+      case Kind::FailedFit: result.failedFit = m.status; break;
+      case Kind::Hull: {
+        HullForm h;
+        std::memcpy(&h, m.payload, sizeof h);
+        result.hull = h;
+        break;
+      }
+      case Kind::Factors: {
+        PropulsionFactors f;
+        std::memcpy(&f, m.payload, sizeof f);
+        result.factors = f;
+        break;
+      }
+      case Kind::Speed: {
+        ProbeSpeed s;
+        std::memcpy(&s, m.payload, sizeof s);
+        result.speeds.push_back(s);
+        result.speedCount = m.index;
+        break;
+      }
+      case Kind::Truncated: result.truncated = true; break;
+      case Kind::Finished: result.finished = true; break;
+      case Kind::Fault: {
+        ProbeFault f;
+        f.report = m.payload;
+        const std::size_t at = f.report.find("run-time error ");
+        if (at != std::string::npos) f.code = f.report.substr(at + 15, 5);
+        f.exitStatus = m.status;
+        f.speed = m.index;
+        f.V = m.V;
+        f.stage = m.stage == 0 ? "phase" : m.stage == 1 ? "speed" : "report";
+        result.fault = f;
+        break;
+      }
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!result.fault && !result.finished && !result.truncated && !result.failedFit) {
+    // The child ended without a word: it was killed or crashed.
+    ProbeFault f;
+    f.code = "crash";
+    f.report = "the calculation ended without a report";
+    f.stage = "phase";
+    result.fault = f;
+  }
+  return result;
+}
+
+}  // namespace zevivad

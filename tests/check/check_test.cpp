@@ -1,0 +1,258 @@
+// zevivad-check run as a program: every finding on a small deck that shows
+// it, none on the sound decks, the decks it cannot read through, and the
+// fields it shows against the program's own reader and completion.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "calculation/calculation.h"
+#include "deck/deck_catalogue.h"
+#include "deck/deck_loading.h"
+#include "deck/record_reader.h"
+#include "files/memory_platform.h"
+#include "tests/fixtures/deck_text.h"
+#include "tests/fixtures/program_run.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::Outcome;
+using fixtures::RunDirectory;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+const fs::path kCheck = ZEVIVAD_CHECK_BINARY;
+const fs::path kProgram = ZEVIVAD_BINARY;
+
+struct Checked {
+  Outcome outcome;
+  Json json;
+};
+
+Checked check(RunDirectory& dir, const std::string& deck) {
+  Checked c;
+  c.outcome = dir.runProgram(kCheck, "", {"--json", deck});
+  c.json = Json::parse(c.outcome.out);
+  EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
+  EXPECT_FALSE(dir.has("ZEVIVAD.TMP"));
+  return c;
+}
+
+std::vector<std::string> codes(const Json& j, const char* level) {
+  std::vector<std::string> out;
+  for (const auto& f : j["findings"])
+    if (f["level"] == level) out.push_back(f["code"]);
+  return out;
+}
+
+// The first finding of the code, on the card when one is given.
+const Json* finding(const Json& j, const std::string& code, const std::string& card = "") {
+  for (const auto& f : j["findings"])
+    if (f["code"] == code && (card.empty() || f["card"] == card)) return &f;
+  return nullptr;
+}
+
+std::string example() { return fixtures::deckText("container_ship.dat"); }
+std::string exampleWith(int card, const std::string& text) { return fixtures::withCard(example(), card, text); }
+
+TEST(Check, SoundDecksGiveNoWarning) {
+  for (const char* deck : {"container_ship.dat", "twin_screw.dat", "single_point.dat"}) {
+    RunDirectory dir;
+    dir.copyDeck(deck);
+    const Checked c = check(dir, deck);
+    EXPECT_EQ(c.outcome.status, 0) << deck << c.outcome.out;
+    EXPECT_EQ(codes(c.json, "warning"), std::vector<std::string>{}) << deck;
+    EXPECT_TRUE(c.json["failure"].is_null());
+  }
+  RunDirectory dir;
+  dir.copyDeck("twin_screw.dat");
+  EXPECT_NE(finding(check(dir, "twin_screw.dat").json, "froude-regime"), nullptr);
+}
+
+struct Case {
+  const char* code;
+  const char* level;
+  std::string deck;
+  const char* card;  // the card the finding names, or "" for none
+  const char* name;  // the field or quantity it names
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.code; }
+
+class Finds : public testing::TestWithParam<Case> {};
+
+TEST_P(Finds, TheFindingOnASmallDeck) {
+  const Case& c = GetParam();
+  RunDirectory dir;
+  dir.put("deck.dat", c.deck);
+  const Checked checked = check(dir, "deck.dat");
+  const Json* f = finding(checked.json, c.code, c.card);
+  ASSERT_NE(f, nullptr) << checked.outcome.out;
+  EXPECT_EQ((*f)["level"], c.level);
+  if (*c.name) {
+    EXPECT_EQ((*f)["name"], c.name);
+  }
+  EXPECT_FALSE((*f)["message"].get<std::string>().empty());
+  EXPECT_EQ(checked.outcome.status, codes(checked.json, "warning").empty() ? 0 : 1);
+}
+
+const std::string K2 = "     1.025                                     14.       22.        1.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, Finds,
+    testing::Values(
+        Case{"implied-decimals", "warning", exampleWith(2, "         1                                     14.       22.        1."), "K2", "rho"},
+        Case{"embedded-blank", "warning", exampleWith(3, "      200.     20 5.       32.       10.       10.       97.    42640."), "K3", "LWL"},
+        Case{"ignored-text", "warning", exampleWith(2, K2 + "   SPEEDS"), "K2", ""},
+        Case{"tab", "warning", exampleWith(3, "      200.\t    205.       32.       10.       10.       97.    42640."), "K3", ""},
+        Case{"comma", "note", exampleWith(2, "     1.025,,,,14.,22.,1."), "K2", "nu"},
+        Case{"short-card", "note", exampleWith(6, "   1.   4.        6.       3.3       4.8      0.75"), "K6", "c075"},
+        Case{"diagram-count", "warning", exampleWith(8, "   0.303 0.275 0.242 0.212 0.176 0.137 0.095 0.052"), "K8", "KTm(9)"},
+        Case{"diagram-count", "warning", exampleWith(7, " 9 0.100 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850 0.900"), "K7", ""},
+        Case{"diagram-order", "warning", exampleWith(7, " 9 0.100 0.300 0.200 0.400 0.500 0.600 0.700 0.800 0.850"), "K7", "Jo(3)"},
+        Case{"diagram-order", "warning", exampleWith(9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.172"), "K9", "KQm10(9)"},
+        Case{"form", "warning", exampleWith(4, "     313.6       16.       20.     4920.       12.                 10."), "K4", "hB"},
+        Case{"form", "warning", exampleWith(6, "   1.   4.        6.        8.       4.8      0.75"), "K6", "hS"},
+        Case{"form", "warning", exampleWith(4, "     313.6       16.       20.     3000.        4.       20.       10."), "", "CWP"},
+        Case{"domain", "warning", exampleWith(3, "      200.      205.       32.       10.       10.      180.    42640."), "", "1 - CP - 0.0225 x lcb"},
+        Case{"domain", "warning", exampleWith(4, "     313.6       16.       20.     4920.        4.       95.       10."), "", "90 - iE"},
+        Case{"domain", "warning", exampleWith(3, "      200.      205.      120.       10.       10.       97.    42640."), "", "L/B - 2"},
+        Case{"domain", "warning", exampleWith(6, "   1.   0.        6.       3.3       4.8      0.75"), "", "Z"},
+        Case{"domain", "warning", exampleWith(3, "      200.      205.        0.       10.       10.       97.    42640."), "", "B"},
+        Case{"fault", "warning", exampleWith(2, "     1.025                                       0.       22.        1."), "", "M6202"},
+        Case{"fault", "warning", exampleWith(2, "     1.025                                     14.       22.        0."), "K2", "dV"},
+        Case{"extrapolation", "warning",
+             fixtures::withCard(fixtures::withCard(exampleWith(7, " 5 0.100 0.200 0.300 0.400 0.450"), 8,
+                                                   "   0.303 0.275 0.242 0.212 0.194"),
+                                9, "   0.375 0.351 0.325 0.297 0.281"),
+             "", "J"},
+        Case{"cavitation-range", "note", exampleWith(6, "   1.   3.        6.       3.3       4.8      0.75"), "K6", "AEA0"},
+        Case{"froude-regime", "note", exampleWith(2, "     1.025                                     14.       36.        2."), "", "Fn"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.code) + "_" + std::to_string(info.index);
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
+
+TEST(Check, FaultIsTheFailureTheProgramGives) {
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(3, "      200.      205.       32.       10.       10.      180.    42640."));
+  const Outcome program = dir.runProgram(kProgram, "deck.dat\n");
+  for (const char* name : {"ZEVIVAD.PRT", "ZEVIVAD.TMP"}) fs::remove(dir / name);
+  const Checked c = check(dir, "deck.dat");
+  EXPECT_EQ(c.outcome.status, 1);
+  const Json* f = finding(c.json, "fault");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ((*f)["name"], "M6201");
+  EXPECT_EQ((*f)["report"], program.err);
+  EXPECT_NE((*f)["message"].get<std::string>().find("exit status 1"), std::string::npos);
+  // The faulting speed, for a deck that fails in the speed loop.
+  dir.put("speeds.dat", exampleWith(2, "     1.025" + std::string(30, ' ') + "       10.   1.E+151   1.E+150"));
+  const Checked speeds = check(dir, "speeds.dat");
+  const Json* atSpeed = finding(speeds.json, "fault");
+  ASSERT_NE(atSpeed, nullptr);
+  EXPECT_EQ((*atSpeed)["speed"], 1e150);
+  EXPECT_EQ((*atSpeed)["name"], "M6203");
+}
+
+TEST(Check, DecksThatCannotBeReadThroughExitTwoWithTheirCode) {
+  struct Failing {
+    std::string deck;
+    const char* code;
+    const char* card;
+  };
+  std::string shortDeck = example();
+  for (int i = 0; i < 4; ++i) shortDeck.resize(shortDeck.rfind('\n', shortDeck.size() - 2) + 1);
+  const Failing cases[] = {
+      {exampleWith(3, "      200.      2O5.       32.       10.       10.       97.    42640."), "F6103", "K3"},
+      {exampleWith(1, "SHIP                          CASE                          X"), "F6101", "K1"},
+      {shortDeck, "F6501", "K6"},
+      {exampleWith(7, " 0"), "IJ", "K7"},
+      {exampleWith(7, "14"), "IJ", "K7"},
+  };
+  for (const Failing& f : cases) {
+    RunDirectory dir;
+    dir.put("deck.dat", f.deck);
+    const Checked c = check(dir, "deck.dat");
+    EXPECT_EQ(c.outcome.status, 2) << f.code;
+    ASSERT_FALSE(c.json["failure"].is_null()) << f.code;
+    EXPECT_EQ(c.json["failure"]["code"], f.code);
+    EXPECT_EQ(c.json["failure"]["card"], f.card) << f.code;
+    EXPECT_FALSE(c.json["failure"]["report"].get<std::string>().empty());
+  }
+  RunDirectory dir;
+  const Outcome missing = dir.runProgram(kCheck, "", {"--json", "missing.dat"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(Json::parse(missing.out)["failure"]["code"], "F6416");
+  const Outcome usage = dir.runProgram(kCheck, "", {"--yaml", "deck.dat"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("usage: zevivad-check"), std::string::npos);
+}
+
+// The fields the check shows are what the program's reader and completion
+// hold, and what its calculation uses.
+TEST(Check, ReadAndUsedAreWhatTheProgramHolds) {
+  for (const char* name : {"container_ship.dat", "twin_screw.dat", "single_point.dat"}) {
+    RunDirectory dir;
+    dir.copyDeck(name);
+    const Json j = check(dir, name).json;
+
+    MemoryFileSystem files;
+    files.files[name].content = fixtures::deckText(name);
+    auto opened = files.openForReading(name, nullptr);
+    RecordReader reader(*opened);
+    const InputDeck read = std::get<InputDeck>(readInputDeck(reader, name));
+    const InputDeck completed = std::get<InputDeck>(loadDeck(files, name));
+    Calculation calculation(completed);
+    ASSERT_FALSE(calculation.prepare());
+    const double firstCA = calculation.evaluate(completed.V1 * 0.5144000053405762).result.CA;
+
+    std::size_t k = 0;
+    for (const DeckField& f : deckCatalogue()) {
+      if (f.isDiagramPoint() && f.index >= read.IJ) continue;
+      ASSERT_LT(k, j["fields"].size());
+      const Json& shown = j["fields"][k++];
+      ASSERT_EQ(shown["name"], f.symbol);
+      const std::string symbol = f.symbol;
+      if (f.edit == FieldEdit::Text) {
+        EXPECT_EQ(shown["read"], read.*f.text);
+        EXPECT_TRUE(shown["used"].is_null());
+        continue;
+      }
+      if (f.edit == FieldEdit::Integer) {
+        EXPECT_EQ(shown["read"], read.*f.integer) << symbol;
+        EXPECT_EQ(shown["used"], completed.*f.integer) << symbol;
+        continue;
+      }
+      EXPECT_EQ(shown["read"].get<double>(), realValue(read, f)) << name << " " << symbol;
+      double used = realValue(completed, f);
+      if (symbol == "S") used = calculation.hull().S;
+      if (symbol == "iE") used = calculation.hull().iE;
+      if (symbol == "hB") used = calculation.hull().hB;
+      if (symbol == "c075" || symbol == "tc075") used = realValue(calculation.deck(), f);
+      if (symbol == "CA" && !(completed.CA > 0)) used = firstCA;
+      EXPECT_EQ(shown["used"].get<double>(), used) << name << " " << symbol;
+    }
+    EXPECT_EQ(k, j["fields"].size());
+    EXPECT_EQ(j["derived"]["CB"].get<double>(), calculation.hull().CB);
+    EXPECT_EQ(j["derived"]["S"].get<double>(), calculation.hull().S);
+  }
+}
+
+TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(2, "         1                                     14.       22.        1."));
+  const Outcome o = dir.runProgram(kCheck, "", {"deck.dat"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);  // no colour off a terminal
+  EXPECT_NE(o.out.find("  1-10     rho    F10.4  \"         1\"  0.0001 t/m3"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("warning implied-decimals  K2 1-10 rho \"1\" has no decimal point, so F10.4 reads it as 0.0001; 1. would be 1"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("1 warning, 3 notes"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zevivad
