@@ -132,6 +132,7 @@ void cardFindings(const Inspection& in, Findings& out) {
                            cardName(card.card) + std::string(" ends in column ") + std::to_string(firstBlankByLineEnd->span.first - 1) +
                                std::string(", before ") + firstBlankByLineEnd->field->symbol + std::string(": ") + names + " read as blank");
       out.at(f, *firstBlankByLineEnd);
+      f.last = f.first + (lastField->field->last - firstBlankByLineEnd->field->first);
     }
     const std::string rest = trimmed(card.rest);
     if (!rest.empty()) {
