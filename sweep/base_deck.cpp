@@ -1,0 +1,132 @@
+#include "sweep/base_deck.h"
+
+#include <cstdlib>
+
+#include "deck/deck_loading.h"
+#include "deck/input_deck.h"
+#include "files/memory_platform.h"
+#include "files/posix_platform.h"
+
+namespace zevivad {
+namespace {
+
+class SpanRecorder : public DeckReadListener {
+ public:
+  void fieldRead(const DeckField& field, const FieldSpan& span, const InputDeck&) override {
+    spans.emplace_back(&field, span);
+  }
+  void cardEnded(int, const std::string&) override {}
+  std::vector<std::pair<const DeckField*, FieldSpan>> spans;
+};
+
+}  // namespace
+
+std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* failure) {
+  PosixFileSystem files;
+  OpenError openError{};
+  std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
+  if (!file) {
+    *failure = failureReport(Failure::file(openError == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
+                                           Statement::Open, path));
+    return std::nullopt;
+  }
+  std::string deck;
+  char buffer[1 << 16];
+  for (long n; (n = file->read(buffer, sizeof buffer)) > 0;) {
+    deck.append(buffer, static_cast<std::size_t>(n));
+    if (deck.size() > (std::size_t{64} << 20)) break;  // no deck is this long; the reader needs its first lines
+  }
+
+  StringSource source(deck);
+  RecordReader reader(source);
+  SpanRecorder recorder;
+  DeckReadResult read = readInputDeck(reader, path, &recorder);
+  if (auto* f = std::get_if<Failure>(&read)) {
+    *failure = failureReport(*f);
+    return std::nullopt;
+  }
+  if (auto* e = std::get_if<DeckError>(&read)) {
+    *failure = std::string(deckErrorMessage(*e)).substr(1);
+    return std::nullopt;
+  }
+  BaseDeck base;
+  base.completed_ = std::get<InputDeck>(read);
+  base.completed_.deckFileName = typedDeckName(path);
+  completeInputDeck(base.completed_);
+  for (std::size_t begin = 0; begin < deck.size();) {
+    std::size_t end = deck.find('\n', begin);
+    end = end == std::string::npos ? deck.size() : end + 1;
+    base.lines_.push_back(deck.substr(begin, end - begin));
+    begin = end;
+  }
+  // A field the line ended before begins where the line ended, after the
+  // unread fields before it.
+  const std::pair<const DeckField*, FieldSpan>* firstUnread = nullptr;
+  for (const auto& entry : recorder.spans) {
+    const auto& [field, span] = entry;
+    if (field->card > 6) continue;
+    if (firstUnread != nullptr && firstUnread->first->card != field->card) firstUnread = nullptr;
+    Place place;
+    if (span.lineEnd && span.raw.empty()) {
+      if (firstUnread == nullptr) firstUnread = &entry;
+      place.column = firstUnread->second.first + (field->first - firstUnread->first->first);
+      place.width = field->width;
+    } else {
+      place.column = span.first;
+      place.width = static_cast<int>(span.raw.size());
+    }
+    base.places_[field] = place;
+  }
+  return base;
+}
+
+std::optional<std::string> BaseDeck::fieldText(const DeckField& field, const std::string& value,
+                                               std::string* error) const {
+  std::string text = value;
+  if (field.edit == FieldEdit::Real && text.find('.') == std::string::npos) text += '.';
+  const auto place = places_.find(&field);
+  const int width = place == places_.end() ? 0 : place->second.width;
+  if (static_cast<int>(text.size()) > width) {
+    *error = "value " + value + " of " + field.symbol + " does not fit its " + std::to_string(width) +
+             " columns on K" + std::to_string(field.card);
+    return std::nullopt;
+  }
+  const std::string kept = keptNumericText(text);
+  bool readsBack = false;
+  if (field.edit == FieldEdit::Integer) {
+    const FieldValue<std::int32_t> v = convertIntegerText(kept);
+    readsBack = !v.error && std::to_string(v.value) == std::to_string(std::strtoll(value.c_str(), nullptr, 10));
+  } else {
+    const FieldValue<double> v = convertRealText(kept, field.decimals);
+    readsBack = !v.error && v.value == std::strtod(value.c_str(), nullptr);
+  }
+  if (!readsBack) {
+    *error = "value " + value + " of " + field.symbol + " does not read back as written";
+    return std::nullopt;
+  }
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string BaseDeck::variant(const std::vector<FieldSetting>& settings) const {
+  std::vector<std::string> lines = lines_;
+  while (lines.size() < 6) lines.push_back("\r\n");
+  for (const auto& [field, value] : settings) {
+    std::string error;
+    const std::string text = *fieldText(*field, value, &error);
+    const Place& place = places_.at(field);
+    std::string& line = lines[static_cast<std::size_t>(field->card - 1)];
+    std::size_t body = line.find_first_of("\r\n");
+    if (body == std::string::npos) body = line.size();
+    std::string ending = line.substr(body);
+    std::string content = line.substr(0, body);
+    const std::size_t end = static_cast<std::size_t>(place.column - 1) + text.size();
+    if (content.size() < end) content.resize(end, ' ');
+    content.replace(static_cast<std::size_t>(place.column - 1), text.size(), text);
+    line = content + ending;
+  }
+  std::string deck;
+  for (const std::string& line : lines) deck += line;
+  return deck;
+}
+
+}  // namespace zevivad

@@ -1,0 +1,47 @@
+#pragma once
+// The deck a study varies: its text and where the program's reader finds
+// each field of K1 to K6. A variant's deck is the base deck with the
+// characters the reader took for each varied field replaced by the value,
+// right-justified, with a decimal point in a real field; nothing else of the
+// deck changes. A field after the end of its line gets the blanks it needs.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deck/deck_catalogue.h"
+#include "deck/record_reader.h"
+
+namespace zevivad {
+
+using FieldSetting = std::pair<const DeckField*, std::string>;  // the field and its value, a decimal text
+
+class BaseDeck {
+ public:
+  // The deck read as the program reads it; the report that ends the
+  // program's run when it cannot be read through.
+  static std::optional<BaseDeck> read(const std::string& path, std::string* failure);
+
+  // The text a value takes in the field (a point added in a real field), or
+  // nothing and a message when it does not fit or does not read back as
+  // that value.
+  std::optional<std::string> fieldText(const DeckField& field, const std::string& value, std::string* error) const;
+
+  // The variant's deck; every value must have passed fieldText.
+  std::string variant(const std::vector<FieldSetting>& settings) const;
+
+  const InputDeck& completed() const { return completed_; }
+
+ private:
+  struct Place {
+    int column = 0;  // where the value's characters begin, from 1
+    int width = 0;   // how many characters it may take
+  };
+  std::vector<std::string> lines_;     // each with its line end
+  std::map<const DeckField*, Place> places_;
+  InputDeck completed_;
+};
+
+}  // namespace zevivad

@@ -1,0 +1,296 @@
+// zevivad-sweep: a grid of variants of one deck, computed as zevivad
+// computes each, in parallel workers, into one table.
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "companion/command_line.h"
+#include "companion/output.h"
+#include "companion/program_end.h"
+#include "companion/results_table.h"
+#include "numeric/single_precision.h"
+#include "deck/speed_range.h"
+#include "sweep/study.h"
+#include "sweep/worker_pool.h"
+
+namespace {
+
+using namespace zevivad;
+
+constexpr const char* kProgram = "zevivad-sweep";
+
+constexpr const char* kUsage =
+    "usage: zevivad-sweep [--jobs N] [--shard K/N] [--decks DIR] [--best QTY@V] [--max-speeds M]\n"
+    "                     [-o FILE] [--quiet] DECK PARAM...\n"
+    "\n"
+    "Computes every variant of DECK that the parameters make, as zevivad\n"
+    "computes a deck, and writes one CSV table: variant, the parameters'\n"
+    "values, status, and the 27 results of each speed as zevivad-export\n"
+    "writes them.\n"
+    "\n"
+    "  PARAM           NAME=FROM:TO:STEP (FROM + i STEP up to TO, exact in\n"
+    "                  decimal) or NAME=v1,v2,...; NAME a numeric field of K1\n"
+    "                  to K6 (B, TF, LCB, P, ...), several tied by '+' (TF+TA)\n"
+    "  --jobs N        worker processes (default: the cores available)\n"
+    "  --shard K/N     only the K-th of N blocks of variants; shard 1 writes\n"
+    "                  the header, so the shards' outputs in order make the whole\n"
+    "  --decks DIR     also write every variant's deck into DIR\n"
+    "  --best QTY@V    name the variant with the least QTY (PDk, PE, N, ...)\n"
+    "                  at the speed V, one of the range's\n"
+    "  --max-speeds M  a variant with more speeds is not computed (10000)\n"
+    "  -o FILE         write FILE, whole, instead of the standard output\n"
+    "  --quiet         no progress line and no summary\n"
+    "  -h, --help      this text\n"
+    "\n"
+    "status: ok, the failure code that ended the variant (M6201, F6104, ...),\n"
+    "diagram (a failed fit), range (a speed range that never ends),\n"
+    "too-many-speeds, or crash.\n";
+
+std::int64_t parseCount(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 1) endWithUsageError(kProgram, std::string(what) + " takes a whole number above 0, not '" + text + "'");
+  return v;
+}
+
+int coresAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string csvHeader(const Study& study) {
+  std::string header = "variant";
+  for (const Parameter& p : study.parameters) {
+    header += ',';
+    header += p.name;
+  }
+  header += ",status,";
+  header += resultsCsvHeader();
+  header += '\n';
+  return header;
+}
+
+struct Best {
+  int field = -1;
+  double V = 0;
+  std::int64_t variant = -1;
+  double value = 0;
+};
+
+class Progress {
+ public:
+  Progress(bool show, std::int64_t total) : show_(show), total_(total), start_(std::chrono::steady_clock::now()) {}
+  void update(std::int64_t done, bool last = false) {
+    if (!show_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - shown_ < std::chrono::milliseconds(200)) return;
+    shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? done / seconds : 0;
+    const double left = rate > 0 ? (total_ - done) / rate : 0;
+    std::fprintf(stderr, "\r%lld of %lld variants, %.0f/s, %.0f s left   ", static_cast<long long>(done),
+                 static_cast<long long>(total_), rate, left);
+    if (last) std::fputc('\n', stderr);
+  }
+
+ private:
+  bool show_;
+  std::int64_t total_;
+  std::chrono::steady_clock::time_point start_, shown_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv,
+                              {{"jobs", true}, {"shard", true}, {"decks", true}, {"best", true}, {"max-speeds", true},
+                               {"o", true}, {"quiet"}}))
+    endWithUsageError(kProgram, *error);
+  if (line.operands().size() < 2)
+    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "no parameter given");
+
+  PoolSettings settings;
+  settings.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
+                                   : coresAvailable();
+  settings.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : 10000;
+  std::int64_t shard = 1, shards = 1;
+  if (line.has("shard")) {
+    const std::string s = line.value("shard");
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos) endWithUsageError(kProgram, "--shard takes K/N, not '" + s + "'");
+    shard = parseCount(s.substr(0, slash), "--shard");
+    shards = parseCount(s.substr(slash + 1), "--shard");
+    if (shard > shards) endWithUsageError(kProgram, "--shard " + s + ": K is above N");
+  }
+  if (line.has("decks")) {
+    settings.decksDirectory = line.value("decks");
+    std::error_code ec;
+    std::filesystem::create_directories(settings.decksDirectory, ec);
+    if (!std::filesystem::is_directory(settings.decksDirectory))
+      endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " is not a directory");
+  }
+
+  Study study;
+  study.deckName = line.operands()[0];
+  study.deckStem = std::filesystem::path(study.deckName).stem().string();
+  std::string failure;
+  auto base = BaseDeck::read(study.deckName, &failure);
+  if (!base) {
+    for (std::size_t at; (at = failure.find("\r\n")) != std::string::npos;) failure.replace(at, 2, " ");
+    std::string message = "the deck cannot be read through: ";
+    message += failure.substr(failure.find_first_not_of(' '));
+    endWithUsageError(kProgram, message);
+  }
+  study.base = std::move(*base);
+  study.variants = 1;
+  for (std::size_t i = 1; i < line.operands().size(); ++i) {
+    Parameter p;
+    if (auto error = parseParameter(line.operands()[i], p)) endWithUsageError(kProgram, *error);
+    for (const DeckField* f : p.fields) {
+      for (const std::string& v : p.values) {
+        std::string message;
+        if (!study.base.fieldText(*f, v, &message)) endWithUsageError(kProgram, message);
+      }
+    }
+    if (study.variants > (std::int64_t{1} << 40) / static_cast<std::int64_t>(p.values.size()))
+      endWithUsageError(kProgram, "the parameters make more than 2^40 variants");
+    study.variants *= static_cast<std::int64_t>(p.values.size());
+    study.parameters.push_back(std::move(p));
+  }
+
+  Best best;
+  if (line.has("best")) {
+    const std::string b = line.value("best");
+    const std::size_t at = b.find('@');
+    if (at != std::string::npos)
+      for (int k = 0; k < kSpeedResultFields; ++k)
+        if (b.substr(0, at) == kSpeedResultFieldInfo[k].symbol) best.field = k;
+    char* end = nullptr;
+    if (at != std::string::npos) best.V = std::strtod(b.c_str() + at + 1, &end);
+    if (best.field < 0 || end == nullptr || *end != '\0')
+      endWithUsageError(kProgram, "--best takes QTY@V, QTY a result such as PDk, not '" + b + "'");
+    const SpeedRange range = speedRangeOf(study.base.completed());
+    bool found = false;
+    std::int64_t count = 0;
+    if (!range.neverEnds())
+      for (double Vms = range.VmsFirst; range.admits(Vms) && count++ < settings.maxSpeeds; Vms = range.next(Vms))
+        found = found || std::fabs(Vms / knot - best.V) <= 1e-9;
+    if (!found) endWithUsageError(kProgram, "--best " + b + ": " + b.substr(at + 1) + " kn is not a speed of the deck's range");
+  }
+
+  // The shard's block of variants: the first blocks one longer when they do
+  // not divide evenly.
+  const std::int64_t size = study.variants / shards, longer = study.variants % shards;
+  settings.first = (shard - 1) * size + std::min(shard - 1, longer);
+  settings.end = settings.first + size + (shard <= longer ? 1 : 0);
+
+  std::unique_ptr<Output> out;
+  if (line.has("o")) {
+    auto file = Output::toFile(line.value("o"));
+    if (!file.ok()) endWithFailure(file.failure());
+    out = std::move(file.value());
+  } else {
+    out = Output::toStandardOutput();
+  }
+  if (shard == 1) out->write(csvHeader(study));
+
+  const bool quiet = line.has("quiet");
+  Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
+  std::map<std::string, std::int64_t> statuses;
+  std::string text;
+  runPool(
+      study, settings,
+      [&](std::int64_t v, const VariantResult& r) {
+        ++statuses[r.status];
+        std::string prefix = std::to_string(v + 1);
+        for (const std::string& value : study.valuesOf(v)) {
+          prefix += ',';
+          prefix += value;
+        }
+        prefix += ',';
+        prefix += r.status;
+        prefix += ',';
+        text.clear();
+        if (r.rows.empty()) {
+          text = prefix;
+          text.append(kSpeedResultFields - 1, ',');
+          text += '\n';
+        } else {
+          for (std::size_t begin = 0; begin < r.rows.size();) {
+            const std::size_t end = r.rows.find('\n', begin);
+            text += prefix;
+            text.append(r.rows, begin, end - begin + 1);
+            if (best.field >= 0 && r.status == "ok") {
+              const std::string row = r.rows.substr(begin, end - begin);
+              std::vector<double> values;
+              for (std::size_t b = 0;;) {
+                const std::size_t comma = row.find(',', b);
+                values.push_back(std::strtod(row.c_str() + b, nullptr));
+                if (comma == std::string::npos) break;
+                b = comma + 1;
+              }
+              if (values.size() == kSpeedResultFields && std::fabs(values[0] - best.V) <= 1e-9 &&
+                  (best.variant < 0 || values[static_cast<std::size_t>(best.field)] < best.value)) {
+                best.variant = v;
+                best.value = values[static_cast<std::size_t>(best.field)];
+              }
+            }
+            begin = end + 1;
+          }
+        }
+        out->write(text);
+      },
+      [&](std::int64_t done) { progress.update(done); });
+  progress.update(settings.end - settings.first, true);
+  if (Status s = out->finish()) endWithFailure(*s);
+
+  if (!quiet) {
+    std::string summary;
+    for (const auto& [status, count] : statuses)
+    {
+      if (!summary.empty()) summary += ", ";
+      summary += std::to_string(count);
+      summary += ' ';
+      summary += status;
+    }
+    std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(settings.end - settings.first),
+                 summary.empty() ? "none" : summary.c_str());
+    if (best.field >= 0) {
+      if (best.variant < 0) {
+        std::fprintf(stderr, "%s: no variant has %s at %.10g kn\n", kProgram, kSpeedResultFieldInfo[best.field].symbol,
+                     best.V);
+      } else {
+        std::string values;
+        const auto v = study.valuesOf(best.variant);
+        for (std::size_t k = 0; k < study.parameters.size(); ++k)
+        {
+          if (k) values += ", ";
+          values += study.parameters[k].name;
+          values += " = ";
+          values += v[k];
+        }
+        std::fprintf(stderr, "%s: least %s at %.10g kn: variant %lld (%s), %.10g %s\n", kProgram,
+                     kSpeedResultFieldInfo[best.field].symbol, best.V, static_cast<long long>(best.variant + 1),
+                     values.c_str(), best.value, kSpeedResultFieldInfo[best.field].unit);
+      }
+    }
+  }
+  return 0;
+}

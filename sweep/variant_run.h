@@ -1,0 +1,32 @@
+#pragma once
+// One variant of a study computed in this process, exactly as zevivad runs
+// its deck: the result columns of each speed (the scratch file's values in
+// the free number form) and the status the run ends with.
+//
+//   ok               the run went through
+//   M6201, F6104...  the failure code that ended it (its speeds so far kept)
+//   diagram          the open-water diagram cannot be fitted
+//   range            the speed range never ends
+//   too-many-speeds  the range holds more speeds than the study allows
+//
+// A fault of the arithmetic does not return: the fault handler of the
+// worker reports the variant with the rows it has and ends the worker
+// (variantInProgress gives it what to report).
+
+#include <cstdint>
+#include <string>
+
+namespace zevivad {
+
+struct VariantResult {
+  std::string status;
+  std::string rows;  // one line per speed, the 27 values, LF-ended
+  std::int64_t speeds = 0;
+};
+
+VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds);
+
+// The rows of the variant being computed, for the fault handler.
+const VariantResult& variantInProgress();
+
+}  // namespace zevivad

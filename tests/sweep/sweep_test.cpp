@@ -1,0 +1,193 @@
+// zevivad-sweep run as a program: every row against zevivad run on the
+// variant's own deck, the same bytes for any number of workers and for the
+// shards put together, and the argument mistakes refused before anything
+// runs.
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/deck_text.h"
+#include "tests/fixtures/program_run.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::Outcome;
+using fixtures::RunDirectory;
+namespace fs = std::filesystem;
+
+const fs::path kSweep = ZEVIVAD_SWEEP_BINARY;
+const fs::path kProgram = ZEVIVAD_BINARY;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', begin);
+    out.push_back(line.substr(begin, comma - begin));
+    if (comma == std::string::npos) return out;
+    begin = comma + 1;
+  }
+}
+
+// The grid: the centre of buoyancy far forward faults the estimate of the
+// half angle of entrance; a step of 0 never ends; a tiny step makes more
+// speeds than the study allows.
+const std::vector<std::string> kGrid = {"container_ship.dat", "LCB=97,180", "B=31:32:0.5", "dV=1,0,0.001"};
+
+TEST(Sweep, EveryRowIsWhatZevivadGivesForTheVariantsDeck) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  std::vector<std::string> args = {"--quiet", "--jobs", "3", "--max-speeds", "100", "--decks", "decks", "-o", "grid.csv"};
+  args.insert(args.end(), kGrid.begin(), kGrid.end());
+  const Outcome o = dir.runProgram(kSweep, "", args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
+  const auto rows = lines(dir.get("grid.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("variant,LCB,B,dV,status,V_kn,Fn,CF,", 0), 0u);
+
+  std::map<int, std::vector<std::vector<std::string>>> byVariant;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    auto f = fields(rows[i]);
+    ASSERT_EQ(f.size(), 5u + 27u) << rows[i];
+    byVariant[std::stoi(f[0])].push_back(f);
+  }
+  ASSERT_EQ(byVariant.size(), 2u * 3u * 3u);
+  std::map<std::string, int> statuses;
+  for (const auto& [variant, variantRows] : byVariant) {
+    const std::string status = variantRows[0][4];
+    ++statuses[status];
+    char name[64];
+    std::snprintf(name, sizeof name, "decks/container_ship-v%02d.dat", variant);
+    ASSERT_TRUE(dir.has(name)) << name;
+    RunDirectory run;
+    run.put("deck.dat", dir.get(name));
+    const Outcome program = run.runProgram(kProgram, "deck.dat\n");
+    if (status == "ok") {
+      EXPECT_EQ(program.status, 0) << variant;
+    } else if (status == "range") {
+      EXPECT_NE(program.out.find("DV <= 0"), std::string::npos) << variant;
+    } else if (status == "too-many-speeds") {
+      EXPECT_EQ(program.status, 0);  // zevivad computes them all
+      continue;
+    } else {
+      EXPECT_NE(program.err.find("run-time error " + status), std::string::npos) << variant << " " << status;
+    }
+    const auto words = fixtures::scratchWords(run.has("ZEVIVAD.TMP") ? run.get("ZEVIVAD.TMP") : "");
+    if (words.empty()) {
+      ASSERT_EQ(variantRows.size(), 1u);
+      for (std::size_t k = 5; k < 32; ++k) EXPECT_EQ(variantRows[0][k], "");
+      continue;
+    }
+    ASSERT_EQ(words.size(), variantRows.size() * 27) << variant;
+    for (std::size_t r = 0; r < variantRows.size(); ++r)
+      for (std::size_t k = 0; k < 27; ++k) EXPECT_EQ(variantRows[r][5 + k], words[r * 27 + k]) << variant;
+  }
+  EXPECT_EQ(statuses["ok"], 3);               // LCB 97 with dV 1, for the three breadths
+  EXPECT_EQ(statuses["M6201"], 6);            // LCB 180, whose phase faults, unless dV = 0
+  EXPECT_EQ(statuses["range"], 6);            // dV = 0, refused before the phase
+  EXPECT_EQ(statuses["too-many-speeds"], 3);  // LCB 97 with dV 0.001
+}
+
+TEST(Sweep, SameBytesForAnyNumberOfWorkersAndForTheShardsPutTogether) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  auto sweep = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--quiet", "--max-speeds", "100"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), kGrid.begin(), kGrid.end());
+    const Outcome o = dir.runProgram(kSweep, "", args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return o.out;
+  };
+  const std::string one = sweep({"--jobs", "1"});
+  EXPECT_EQ(sweep({"--jobs", "4"}), one);
+  std::string shards;
+  for (const char* shard : {"1/4", "2/4", "3/4", "4/4"}) shards += sweep({"--jobs", "2", "--shard", shard});
+  EXPECT_EQ(shards, one);
+  EXPECT_EQ(sweep({"--shard", "7/7"}).find("variant,"), std::string::npos);  // only shard 1 has the header
+}
+
+TEST(Sweep, TiedFieldsAndExactDecimalSteps) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kSweep, "", {"--quiet", "--decks", "d", "container_ship.dat", "TF+TA=9:11:0.5", "P=4.7:4.9:0.1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> values;
+  for (const auto& row : lines(o.out)) {
+    const auto f = fields(row);
+    if (f[0] == "variant" || (!values.empty() && values.back() == f[1] + " " + f[2])) continue;
+    values.push_back(f[1] + " " + f[2]);
+  }
+  const std::vector<std::string> expected = {"9.0 4.7",  "9.0 4.8",  "9.0 4.9",  "9.5 4.7",  "9.5 4.8",
+                                             "9.5 4.9",  "10.0 4.7", "10.0 4.8", "10.0 4.9", "10.5 4.7",
+                                             "10.5 4.8", "10.5 4.9", "11.0 4.7", "11.0 4.8", "11.0 4.9"};
+  EXPECT_EQ(values, expected);
+  // Variant 7: TF and TA both 10.0, in their own columns; nothing else changed.
+  const std::string base = fixtures::deckText("container_ship.dat");
+  const std::string variant = dir.get("d/container_ship-v07.dat");
+  EXPECT_EQ(fixtures::withCard(base, 3, "      200.      205.       32.      10.0      10.0       97.    42640."),
+            fixtures::withCard(variant, 6, "   1.   4.        6.       3.3       4.8      0.75"));
+  EXPECT_NE(variant.find("\n   1.   4.        6.       3.3       4.7      0.75\r\n"), std::string::npos);
+}
+
+TEST(Sweep, BestNamesTheVariantWithTheLeastValue) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kSweep, "", {"--jobs", "2", "container_ship.dat", "B=30:34:2", "P=4.2:5.4:0.6", "--best", "PDk@20"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  double least = 1e300;
+  std::string who;
+  for (const auto& row : lines(o.out)) {
+    const auto f = fields(row);
+    if (f[0] == "variant" || std::stod(f[4]) != 20.0) continue;
+    if (std::stod(f[4 + 26]) < least) least = std::stod(f[4 + 26]), who = "variant " + f[0] + " (B = " + f[1] + ", P = " + f[2] + ")";
+  }
+  EXPECT_NE(o.err.find("9 variants: 9 ok"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("least PDk at 20 kn: " + who), std::string::npos) << o.err;
+}
+
+TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  dir.put("bad.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 3, "      200.      2O5."));
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"container_ship.dat"},                              // no parameter
+      {"container_ship.dat", "BEAM=30:34:1"},              // unknown name
+      {"container_ship.dat", "IJ=3,4"},                    // not on K1 to K6
+      {"container_ship.dat", "B=30:34:0"},                 // step 0
+      {"container_ship.dat", "B=30:34:-1"},                // step below 0
+      {"container_ship.dat", "B=34:30:1"},                 // FROM above TO
+      {"container_ship.dat", "B=123456789.5"},             // does not fit F10.4
+      {"container_ship.dat", "fitDegree=4.5"},             // an integer field
+      {"container_ship.dat", "B=30,abc"},
+      {"bad.dat", "B=30:34:1"},                            // cannot be read through
+      {"missing.dat", "B=30:34:1"},
+      {"--jobs", "0", "container_ship.dat", "B=30"},
+      {"--shard", "3/2", "container_ship.dat", "B=30"},
+      {"--best", "PDk@20.5", "container_ship.dat", "B=30"},  // not a speed of the range
+      {"--best", "Power@20", "container_ship.dat", "B=30"},
+      {"--decks", "container_ship.dat", "container_ship.dat", "B=30"},
+  };
+  for (const auto& args : mistakes) {
+    std::vector<std::string> all = {"--decks", "out-decks"};
+    if (args[0] == "--decks") all.clear();
+    all.insert(all.end(), args.begin(), args.end());
+    const Outcome o = dir.runProgram(kSweep, "", all);
+    EXPECT_EQ(o.status, 2) << args.back();
+    EXPECT_EQ(o.out, "") << args.back();
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(!dir.has("out-decks") || fs::is_empty(dir / "out-decks")) << args.back();
+  }
+}
+
+}  // namespace
+}  // namespace zevivad
