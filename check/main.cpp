@@ -190,18 +190,14 @@ void printText(const DeckCheck& check, bool colour) {
     for (; i < end; ++i) row(lines[i].columns, lines[i].symbol, lines[i].edit, lines[i].text, lines[i].read, lines[i].used);
   }
   if (const auto& failure = check.inspection.failure) {
-    std::string report;
-    for (char c : failure->report) {
-      if (c == '\n') continue;
-      report.push_back(c == '\r' ? ' ' : c);
-    }
+    const std::string report = reportOnOneLine(failure->report);
     std::printf("\n%s %s%s\n", t.paint("1;31", "cannot be read through:").c_str(),
                 failure->card ? (cardName(failure->card) + (failure->first ? std::string(" ") + std::to_string(failure->first) + std::string("-") +                                                                                  std::to_string(failure->last)
                                                                            : std::string()) +
                                  ": ")
                                     .c_str()
                               : "",
-                report.substr(report.find_first_not_of(' ')).c_str());
+                report.c_str());
   }
   bool anyDerived = false;
   for (const DerivedQuantity& q : check.derived) anyDerived = anyDerived || q.value;

@@ -54,10 +54,26 @@ bool writeAll(int fd, const char* data, std::size_t n) {
 
 PartialFile::PartialFile(int fd, std::string path, std::string temporary)
     : fd_(fd), path_(std::move(path)), temporary_(std::move(temporary)) {
-  enlist(temporaries, temporary_.c_str());
+  if (!inPlace()) enlist(temporaries, temporary_.c_str());
 }
 
-Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& path) {
+Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& requested) {
+  // Written in place: a file that is no regular file (/dev/null, a pipe, a
+  // terminal) cannot be replaced by renaming, and must not be.
+  std::string path = requested;
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) return Failure::file(FailureCode::F6414, Statement::Open, requested);
+    return std::unique_ptr<PartialFile>(new PartialFile(fd, path, ""));
+  }
+  // Through a symbolic link the file it names is replaced, not the link.
+  if (::lstat(path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      path = resolved;
+      std::free(resolved);
+    }
+  }
   std::string pattern = path + ".partial-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -73,6 +89,8 @@ Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& path
   return std::unique_ptr<PartialFile>(new PartialFile(fd, path, name.data()));
 }
 
+bool PartialFile::inPlace() const { return temporary_.empty(); }
+
 bool PartialFile::closeFd() {
   bool ok = fd_ < 0 || ::close(fd_) == 0;
   fd_ = -1;
@@ -80,15 +98,17 @@ bool PartialFile::closeFd() {
 }
 
 bool PartialFile::commit() {
-  closeFd();
+  const bool closed = closeFd();
+  if (inPlace()) return committed_ = closed;
   strike(temporaries, temporary_.c_str());
-  committed_ = ::rename(temporary_.c_str(), path_.c_str()) == 0;
+  committed_ = closed && ::rename(temporary_.c_str(), path_.c_str()) == 0;
   if (!committed_) ::unlink(temporary_.c_str());
   return committed_;
 }
 
 PartialFile::~PartialFile() {
   closeFd();
+  if (inPlace()) return;
   strike(temporaries, temporary_.c_str());
   if (!committed_) ::unlink(temporary_.c_str());
 }

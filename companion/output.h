@@ -18,7 +18,9 @@
 namespace zevivad {
 
 // A file written under a temporary name beside its place and put in place
-// whole by commit; removed when dropped uncommitted or at a fault.
+// whole by commit; removed when dropped uncommitted or at a fault. A path
+// that names no regular file (/dev/null, a pipe) is written in place; one
+// that names a symbolic link replaces the file the link names.
 class PartialFile {
  public:
   // The temporary file is created at once (F6414 or F6416 OPEN(path) when
@@ -29,7 +31,10 @@ class PartialFile {
   PartialFile& operator=(const PartialFile&) = delete;
 
   const std::string& path() const { return path_; }
-  const std::string& temporaryPath() const { return temporary_; }
+  // The file to write: the temporary one, or the path itself when written
+  // in place.
+  const std::string& temporaryPath() const { return inPlace() ? path_ : temporary_; }
+  bool inPlace() const;
   int fd() const { return fd_; }
   bool closeFd();  // false when the close reports a write failure
   // Renames the temporary file to path; false when that fails (it is then

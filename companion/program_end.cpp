@@ -43,6 +43,18 @@ void endWithDeckMessage(const char* consoleText) {
   _exit(2);
 }
 
+std::string reportOnOneLine(const std::string& report) {
+  std::string line;
+  for (char c : report) {
+    if (c == '\n') continue;
+    const char put = c == '\r' ? ' ' : c;
+    if (put == ' ' && (line.empty() || line.back() == ' ')) continue;
+    line.push_back(put);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 void endWithUsageError(const char* program, const std::string& message) {
   std::fprintf(stderr, "%s: %s (see %s --help)\n", program, message.c_str(), program);
   std::exit(2);

@@ -20,6 +20,11 @@ void installCompanionFaultHandling();
 // A bad-deck message, line-control blank first as the console texts are.
 [[noreturn]] void endWithDeckMessage(const char* consoleText);
 
+// A failure report as one line: its line ends as blanks, trimmed.
+//   "\r\nrun-time error F6416: OPEN(a.dat)\r\n- file not found\r\n"
+//     -> "run-time error F6416: OPEN(a.dat) - file not found"
+std::string reportOnOneLine(const std::string& report);
+
 // A usage mistake: "program: message" and the hint, status 2.
 [[noreturn]] void endWithUsageError(const char* program, const std::string& message);
 

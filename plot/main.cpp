@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     partial.value()->closeFd();
     drawFigure(t.figure, data, chosen, partial.value()->temporaryPath());
     struct stat written {};
-    if (::stat(partial.value()->temporaryPath().c_str(), &written) != 0 || written.st_size == 0)
+    if (!partial.value()->inPlace() &&
+        (::stat(partial.value()->temporaryPath().c_str(), &written) != 0 || written.st_size == 0))
       endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
     drawn.push_back(std::move(partial.value()));
   }

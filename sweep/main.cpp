@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
   std::string failure;
   auto base = BaseDeck::read(study.deckName, &failure);
   if (!base) {
-    for (std::size_t at; (at = failure.find("\r\n")) != std::string::npos;) failure.replace(at, 2, " ");
     std::string message = "the deck cannot be read through: ";
-    message += failure.substr(failure.find_first_not_of(' '));
+    message += reportOnOneLine(failure);
     endWithUsageError(kProgram, message);
   }
   study.base = std::move(*base);
