@@ -82,11 +82,21 @@ std::string csvHeader(const Study& study) {
   return header;
 }
 
+// The variant with the least value of a result at one speed.
 struct Best {
   int field = -1;
   double V = 0;
   std::int64_t variant = -1;
   double value = 0;
+
+  void consider(std::int64_t v, std::string_view row) {
+    const double speed = std::strtod(std::string(row.substr(0, row.find(','))).c_str(), nullptr);
+    if (std::fabs(speed - V) > 1e-9) return;
+    std::size_t begin = 0;
+    for (int k = 0; k < field; ++k) begin = row.find(',', begin) + 1;
+    const double x = std::strtod(std::string(row.substr(begin, row.find(',', begin) - begin)).c_str(), nullptr);
+    if (variant < 0 || x < value) variant = v, value = x;
+  }
 };
 
 class Progress {
@@ -194,6 +204,14 @@ int main(int argc, char** argv) {
     if (!found) endWithUsageError(kProgram, "--best " + b + ": " + b.substr(at + 1) + " kn is not a speed of the deck's range");
   }
 
+  {
+    const SpeedRange range = speedRangeOf(study.base.completed());
+    std::int64_t count = 0;
+    if (!range.neverEnds())
+      for (double Vms = range.VmsFirst; range.admits(Vms) && count < settings.maxSpeeds; Vms = range.next(Vms)) ++count;
+    settings.speedsPerVariant = std::max<std::int64_t>(1, count);
+  }
+
   // The shard's block of variants: the first blocks one longer when they do
   // not divide evenly.
   const std::int64_t size = study.variants / shards, longer = study.variants % shards;
@@ -213,48 +231,21 @@ int main(int argc, char** argv) {
   const bool quiet = line.has("quiet");
   Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
   std::map<std::string, std::int64_t> statuses;
-  std::string text;
   runPool(
       study, settings,
-      [&](std::int64_t v, const VariantResult& r) {
-        ++statuses[r.status];
-        std::string prefix = std::to_string(v + 1);
-        for (const std::string& value : study.valuesOf(v)) {
-          prefix += ',';
-          prefix += value;
-        }
-        prefix += ',';
-        prefix += r.status;
-        prefix += ',';
-        text.clear();
-        if (r.rows.empty()) {
-          text = prefix;
-          text.append(kSpeedResultFields - 1, ',');
-          text += '\n';
-        } else {
-          for (std::size_t begin = 0; begin < r.rows.size();) {
-            const std::size_t end = r.rows.find('\n', begin);
-            text += prefix;
-            text.append(r.rows, begin, end - begin + 1);
-            if (best.field >= 0 && r.status == "ok") {
-              const std::string row = r.rows.substr(begin, end - begin);
-              std::vector<double> values;
-              for (std::size_t b = 0;;) {
-                const std::size_t comma = row.find(',', b);
-                values.push_back(std::strtod(row.c_str() + b, nullptr));
-                if (comma == std::string::npos) break;
-                b = comma + 1;
-              }
-              if (values.size() == kSpeedResultFields && std::fabs(values[0] - best.V) <= 1e-9 &&
-                  (best.variant < 0 || values[static_cast<std::size_t>(best.field)] < best.value)) {
-                best.variant = v;
-                best.value = values[static_cast<std::size_t>(best.field)];
-              }
-            }
+      [&](std::int64_t v, const VariantView& r) {
+        ++statuses[std::string(r.status)];
+        out->write(r.lines);
+        if (best.field >= 0 && r.status == "ok") {
+          // Each line: variant, the parameters' values and the status first.
+          for (std::size_t begin = 0; begin < r.lines.size();) {
+            const std::size_t end = r.lines.find('\n', begin);
+            std::size_t results = begin;
+            for (std::size_t k = 0; k < study.parameters.size() + 2; ++k) results = r.lines.find(',', results) + 1;
+            best.consider(v, r.lines.substr(results, end - results));
             begin = end + 1;
           }
         }
-        out->write(text);
       },
       [&](std::int64_t done) { progress.update(done); });
   progress.update(settings.end - settings.first, true);

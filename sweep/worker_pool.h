@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "sweep/study.h"
 #include "sweep/variant_run.h"
@@ -21,10 +22,21 @@ struct PoolSettings {
   std::int64_t end = 0;
   std::int64_t maxSpeeds = 10000;
   std::string decksDirectory;  // empty: no variant decks written
+  std::int64_t speedsPerVariant = 1;  // about, to size the blocks handed out
+};
+
+// A variant's result as it is handed on: views into the pool's buffers,
+// valid during the call. lines are the variant's lines of the table, each
+// "variant,values...,status," and the 27 results of a speed (or 27 empty
+// columns for a variant without a speed).
+struct VariantView {
+  std::string_view status;
+  std::string_view lines;
+  std::int64_t speeds = 0;
 };
 
 // Called in variant order with each variant's result.
-using ResultSink = std::function<void(std::int64_t variant, const VariantResult& result)>;
+using ResultSink = std::function<void(std::int64_t variant, const VariantView& result)>;
 // Called now and then with the count of variants done.
 using ProgressSink = std::function<void(std::int64_t done)>;
 
