@@ -39,10 +39,15 @@ long long eightDigits(const char* text) {
 
 }  // namespace
 
-std::optional<double> parseFreeNumber(const char* first, const char* last) {
+namespace {
+
+// The free number form taken apart: significand x 10^exponent10; false when
+// the text is not of that form.
+bool scanFreeNumber(const char* first, const char* last, bool* negative, std::uint64_t* significand,
+                    std::int64_t* exponent10) {
   const char* p = first;
-  const bool negative = p != last && *p == '-';
-  if (negative) ++p;
+  *negative = p != last && *p == '-';
+  if (*negative) ++p;
   // k digits before the point, then exactly 15 digits.
   int k = 0;
   std::uint64_t integer = 0;
@@ -51,19 +56,18 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
     ++k;
   }
   const char* point = p + k;
-  if (k < 1 || k > 7 || last - point < 16 || *point != '.') return std::nullopt;
+  if (k < 1 || k > 7 || last - point < 16 || *point != '.') return false;
   // Fraction digits 1-8 and 8-15, read eight at a time.
   const long long a = eightDigits(point + 1), b = eightDigits(point + 8);
-  if (a < 0 || b < 0) return std::nullopt;
+  if (a < 0 || b < 0) return false;
   const std::uint64_t fraction = static_cast<std::uint64_t>(a) * 10000000ull + static_cast<std::uint64_t>(b) % 10000000ull;
   // The 16 significant digits; those after them are zeros. The divisors
   // are constants, one case per length of the integer part.
-  std::uint64_t significand;
   switch (k) {
-#define ZEVIVAD_FREE_NUMBER_DIGITS(K, SCALE)                                  \
-  case K:                                                                     \
-    if (fraction % SCALE != 0) return std::nullopt;                           \
-    significand = integer * (1000000000000000ull / SCALE) + fraction / SCALE; \
+#define ZEVIVAD_FREE_NUMBER_DIGITS(K, SCALE)                                   \
+  case K:                                                                      \
+    if (fraction % SCALE != 0) return false;                                   \
+    *significand = integer * (1000000000000000ull / SCALE) + fraction / SCALE; \
     break;
     ZEVIVAD_FREE_NUMBER_DIGITS(1, 1ull)
     ZEVIVAD_FREE_NUMBER_DIGITS(2, 10ull)
@@ -74,20 +78,29 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
     ZEVIVAD_FREE_NUMBER_DIGITS(7, 1000000ull)
 #undef ZEVIVAD_FREE_NUMBER_DIGITS
     default:
-      return std::nullopt;
+      return false;
   }
   const char* rest = point + 16;
-  std::int64_t exponent10;
   if (rest == last) {
-    exponent10 = k - 16;
-  } else {
-    if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return std::nullopt;
-    const unsigned e2 = static_cast<unsigned>(rest[2] - '0'), e1 = static_cast<unsigned>(rest[3] - '0'),
-                   e0 = static_cast<unsigned>(rest[4] - '0');
-    if (e2 > 9 || e1 > 9 || e0 > 9) return std::nullopt;
-    const int e = static_cast<int>(e2 * 100 + e1 * 10 + e0);
-    exponent10 = (rest[1] == '-' ? -e : e) - 15;
+    *exponent10 = k - 16;
+    return true;
   }
+  if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return false;
+  const unsigned e2 = static_cast<unsigned>(rest[2] - '0'), e1 = static_cast<unsigned>(rest[3] - '0'),
+                 e0 = static_cast<unsigned>(rest[4] - '0');
+  if (e2 > 9 || e1 > 9 || e0 > 9) return false;
+  const int e = static_cast<int>(e2 * 100 + e1 * 10 + e0);
+  *exponent10 = (rest[1] == '-' ? -e : e) - 15;
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> parseFreeNumber(const char* first, const char* last) {
+  bool negative = false;
+  std::uint64_t significand = 0;
+  std::int64_t exponent10 = 0;
+  if (!scanFreeNumber(first, last, &negative, &significand, &exponent10)) return std::nullopt;
   double magnitude;
   if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
     // Beyond the exact fast path: the library rounds the text itself.
@@ -95,6 +108,35 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
     if (error != std::errc() || end != last) return std::nullopt;
   }
   return negative ? -magnitude : magnitude;
+}
+
+// Whether the eight bytes at text are all ASCII digits.
+inline bool eightAreDigits(const char* text) {
+  std::uint64_t v;
+  std::memcpy(&v, text, 8);
+  return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+
+bool isFreeNumberWellInRange(const char* first, const char* last) {
+  // The same form as scanFreeNumber takes, checked character by character:
+  // [-] k digits (1 to 7) . 15 digits, of which the last k - 1 are zeros
+  // (16 significant digits), and for k = 1 optionally E, a sign and three
+  // digits; the exponent from -299 to 299, far from the ends of the range.
+  const char* p = first;
+  if (p != last && *p == '-') ++p;
+  int k = 0;
+  while (p + k != last && k < 8 && static_cast<unsigned>(p[k] - '0') < 10) ++k;
+  const char* point = p + k;
+  if (k < 1 || k > 7 || last - point < 16 || *point != '.') return false;
+  if (!eightAreDigits(point + 1) || !eightAreDigits(point + 8)) return false;
+  for (const char* zero = point + 17 - k; zero != point + 16; ++zero)
+    if (*zero != '0') return false;
+  const char* rest = point + 16;
+  if (rest == last) return true;
+  if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return false;
+  return rest[2] >= '0' && rest[2] <= '2' && static_cast<unsigned>(rest[3] - '0') < 10 &&
+         static_cast<unsigned>(rest[4] - '0') < 10;
 }
 
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10) {

@@ -29,4 +29,10 @@ std::optional<double> parseDecimalNumber(const char* first, const char* last, bo
 // other text (parseDecimalNumber then decides).
 std::optional<double> parseFreeNumber(const char* first, const char* last);
 
+// Whether parseFreeNumber would give a value for the text, far from the
+// ends of the range of a double, without converting it: for a reader that
+// needs only some of the numbers of a record but must fail on any of them
+// exactly as if it read them all.
+bool isFreeNumberWellInRange(const char* first, const char* last);
+
 }  // namespace zevivad

@@ -125,6 +125,18 @@ Status writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm&
 }
 
 
+// The fields each per-speed table prints, for reading back only those.
+constexpr std::uint32_t bit(int field) { return std::uint32_t{1} << (field - 1); }
+// V, Fn, CF, CPV, CA, CW, CPB, CPT, CAPP, CT
+constexpr std::uint32_t kResistanceFields =
+    bit(1) | bit(2) | bit(3) | bit(4) | bit(5) | bit(6) | bit(7) | bit(8) | bit(9) | bit(10);
+// V, w, t, J, KT, KQ, etaH, etaO, etaR, etaD
+constexpr std::uint32_t kPropulsionFields =
+    bit(1) | bit(11) | bit(12) | bit(13) | bit(14) | bit(15) | bit(16) | bit(17) | bit(18) | bit(19);
+// V, RT, PE, N, PD, kn, Nk, kp, PDk
+constexpr std::uint32_t kPowerFields =
+    bit(1) | bit(20) | bit(21) | bit(22) | bit(23) | bit(24) | bit(25) | bit(26) | bit(27);
+
 }  // namespace
 
 Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
@@ -155,7 +167,7 @@ Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) 
   if (Status s = writeFormatted(*this, kResistanceHeading, {})) return s;
   if (Status s = speeds.rewind()) return s;
   for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
-    auto read = speeds.readNext();
+    auto read = speeds.readNext(kResistanceFields);
     if (!read.ok()) return read.failure();
     const SpeedResult& r = read.value();
     if (Status s = writeFormatted(*this, kResistanceRow,
@@ -167,7 +179,7 @@ Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) 
   if (Status s = writeFormatted(*this, kPropulsionHeading, {})) return s;
   if (Status s = speeds.rewind()) return s;
   for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
-    auto read = speeds.readNext();
+    auto read = speeds.readNext(kPropulsionFields);
     if (!read.ok()) return read.failure();
     const SpeedResult& r = read.value();
     if (Status s = writeFormatted(*this, kPropulsionRow,
@@ -182,7 +194,7 @@ Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) 
   if (Status s = writePageHeader(deck, 3)) return s;
   if (Status s = writeFormatted(*this, kPowerHeading, {})) return s;
   for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
-    auto read = speeds.readNext();
+    auto read = speeds.readNext(kPowerFields);
     if (!read.ok()) return read.failure();
     const SpeedResult& r = read.value();
     if (Status s = writeFormatted(*this, kPowerRow, {r.V, r.RT, r.PE, r.PD, r.N, r.kp, r.PDk, r.kn, r.Nk}))

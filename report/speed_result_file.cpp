@@ -69,16 +69,22 @@ namespace {
 // A record of the scratch file as this program writes it, parsed in place
 // from the buffered text: false when it is not there in that form, and the
 // general reading decides.
-bool parseRecordInPlace(std::string_view text, SpeedResult& result, std::size_t* used) {
+bool parseRecordInPlace(std::string_view text, std::uint32_t wanted, SpeedResult& result, std::size_t* used) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  std::uint32_t bit = 1;
   for (double* field : fieldsInOrder(result)) {
     const char* word = skipWordSeparators(p, end);
     p = findWordEnd(word, end);
     if (p == end) return false;  // the window ends inside the record
-    std::optional<double> value = parseFreeNumber(word, p);
-    if (!value) return false;
-    *field = *value;
+    if (wanted & bit) {
+      std::optional<double> value = parseFreeNumber(word, p);
+      if (!value) return false;
+      *field = *value;
+    } else if (!isFreeNumberWellInRange(word, p)) {
+      return false;
+    }
+    bit <<= 1;
   }
   const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
   if (lf == nullptr) return false;
@@ -90,16 +96,18 @@ constexpr std::size_t kRecordWindow = 2048;  // a record is 693 bytes
 
 }  // namespace
 
-Result<SpeedResult> SpeedResultFile::readNext() {
+Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;
   auto window = file_->peek(kRecordWindow);
   if (!window.ok()) return window.failure();
   std::size_t used = 0;
-  if (parseRecordInPlace(window.value(), result, &used)) {
+  if (parseRecordInPlace(window.value(), wanted, result, &used)) {
     file_->consume(used);
     return result;
   }
-  // Anything else: number by number, with the failures it may meet.
+  // Anything else: number by number, all of them, with the failures it may
+  // meet.
+  result = SpeedResult{};
   for (double* field : fieldsInOrder(result)) {
     auto word = file_->nextWord();
     if (!word.ok()) return word.failure();
@@ -114,6 +122,11 @@ Result<SpeedResult> SpeedResultFile::readNext() {
     *field = *value;
   }
   if (Status s = file_->skipLine()) return *s;
+  std::uint32_t bit = 1;
+  for (double* field : fieldsInOrder(result)) {
+    if (!(wanted & bit)) *field = 0.0;
+    bit <<= 1;
+  }
   return result;
 }
 

@@ -25,7 +25,13 @@ class SpeedResultFile {
 
   Status rewind() { return file_->rewind(); }
   Status append(const SpeedResult& result);
-  Result<SpeedResult> readNext();
+  Result<SpeedResult> readNext() { return readNext(kAllFields); }
+  // The record with only the fields in wanted (bit k for field k + 1 of the
+  // scratch-file order) converted, the others 0. Every number of the record
+  // is still read and checked, so a record that cannot be read fails as the
+  // whole reading fails.
+  Result<SpeedResult> readNext(std::uint32_t wanted);
+  static constexpr std::uint32_t kAllFields = (std::uint32_t{1} << kSpeedResultFields) - 1;
   Status close() { return file_->close(); }
 
   // The number of records appended since the speed range was started.

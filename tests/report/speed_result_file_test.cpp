@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "numeric/decimal_conversion.h"
@@ -108,6 +109,75 @@ TEST(SpeedResultFile, DamagedScratchFileIsAReadFailure) {
   r = file.readNext();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.failure().code, FailureCode::F6103);
+}
+
+// The check that stands in for reading a number a pass does not print: it
+// never passes a text that parseFreeNumber would not read, and it passes
+// the free form of every double well inside the range.
+TEST(SpeedResultFile, CheckingANumberAgreesWithReadingIt) {
+  fixtures::RandomDoubles random(24);
+  std::mt19937 pick(7);
+  const char replacements[] = "0123456789.-+E e";
+  for (int n = 0; n < 200000; ++n) {
+    const double x = random.next();
+    std::string text;
+    appendFreeNumber(text, x);
+    const Decimal16 d = toDecimal16(x);
+    if (d.exponent - 1 >= -299 && d.exponent - 1 <= 299) {
+      ASSERT_TRUE(isFreeNumberWellInRange(text.data(), text.data() + text.size())) << text;
+    }
+    // One character changed, or one cut off.
+    std::string damaged = text;
+    if (n % 3 == 0) damaged.pop_back();
+    else damaged[pick() % damaged.size()] = replacements[pick() % (sizeof replacements - 1)];
+    for (const std::string& t : {text, damaged}) {
+      if (isFreeNumberWellInRange(t.data(), t.data() + t.size())) {
+        ASSERT_TRUE(parseFreeNumber(t.data(), t.data() + t.size())) << t;
+      }
+    }
+  }
+}
+
+// A pass that prints only some fields still reads every number of the
+// record: a damaged number elsewhere fails it, and a record of numbers in
+// any form gives the fields asked for.
+TEST(SpeedResultFile, ReadingSomeFieldsFailsAsReadingAll) {
+  const std::uint32_t V = 1, CT = 1u << 9;
+  MemoryFileSystem files;
+  auto opened = SpeedResultFile::open(files);
+  ASSERT_TRUE(opened.ok());
+  SpeedResultFile& file = *opened.value();
+  const std::string record = speedRecordText(sample(14.5));
+  const struct {
+    std::string content;
+    std::optional<FailureCode> code;
+  } cases[] = {
+      {record, std::nullopt},
+      {record.substr(0, record.size() - 30), FailureCode::F6501},                   // ends inside PDk
+      {std::string(record).replace(record.find("E+007") - 17, 1, "x"), FailureCode::F6103},  // PE damaged
+      {" 14.5 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27\r\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    files.files["ZEVIVAD.TMP"].content = c.content;
+    ASSERT_FALSE(file.rewind());
+    auto some = file.readNext(V | CT);
+    ASSERT_FALSE(file.rewind());
+    auto all = file.readNext();
+    ASSERT_EQ(some.ok(), all.ok());
+    if (c.code) {
+      EXPECT_EQ(some.failure().code, *c.code);
+      EXPECT_EQ(all.failure().code, *c.code);
+      continue;
+    }
+    EXPECT_EQ(some.value().V, all.value().V);
+    EXPECT_EQ(some.value().CT, all.value().CT);
+    EXPECT_EQ(some.value().CF, 0.0);  // not asked for
+  }
+  // A number beyond the range of a double, in a field not asked for, is the
+  // overflow of reading it.
+  files.files["ZEVIVAD.TMP"].content = std::string(record).replace(record.find("E+007") - 17, 22, "1.797693134862316E+308");
+  ASSERT_FALSE(file.rewind());
+  EXPECT_DEATH((void)file.readNext(V | CT), "math fault: overflow");
 }
 
 }  // namespace
