@@ -6,14 +6,7 @@
 #
 #   bench/measure_100k.sh [build directory]   (default build-bench)
 set -eu
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEVIVAD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/build.sh"
 # Card K2 of the example with 5 to 24.9998 knots in steps of 0.0002: 100,000 speeds.
 awk 'NR == 2 { printf "     1.025%30s        5.   24.9998    0.0002\r\n", ""; next } { print }' \
   "$root/examples/container_ship.dat" > speeds.dat

@@ -6,14 +6,7 @@
 #
 #   bench/measure_typical.sh [build directory]   (default build-bench)
 set -eu
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEVIVAD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/build.sh"
 cp "$root/examples/container_ship.dat" ship.dat
 echo ship.dat > reply
 "$build/zevivad" < reply > /dev/null

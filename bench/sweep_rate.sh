@@ -6,14 +6,7 @@
 #
 #   bench/sweep_rate.sh [build directory]   (default build-bench)
 set -eu
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEVIVAD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/build.sh"
 cp "$root/examples/container_ship.dat" ship.dat
 
 median3() { sort -g | sed -n 2p; }

@@ -226,21 +226,10 @@ void printText(const DeckCheck& check, bool colour) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  CommandLine line;
-  if (auto error = line.parse(argc, argv, {{"json"}})) {
-    std::fputs(kUsage, stderr);
-    endWithUsageError(kProgram, *error);
-  }
-  if (line.operands().size() != 1) {
-    std::fputs(kUsage, stderr);
-    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
-  }
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}}, true);
+  const std::string& deck = onlyDeck(line, kProgram, kUsage);
   PosixFileSystem files;
-  const DeckCheck check = checkDeck(files, line.operands()[0]);
+  const DeckCheck check = checkDeck(files, deck);
   if (line.has("json")) std::printf("%s\n", toJson(check).dump(2).c_str());
   else printText(check, ::isatty(1) == 1);
   std::fflush(stdout);

@@ -1,6 +1,10 @@
 #include "companion/command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "companion/program_end.h"
 
 namespace zevivad {
 
@@ -73,6 +77,28 @@ bool asksForHelp(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
   }
   return false;
+}
+
+CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
+                             const std::vector<OptionSpec>& specs, bool usageOnError) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(usage, stdout);
+    std::exit(0);
+  }
+  CommandLine line;
+  if (auto error = line.parse(argc, argv, specs)) {
+    if (usageOnError) std::fputs(usage, stderr);
+    endWithUsageError(program, *error);
+  }
+  return line;
+}
+
+const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage) {
+  if (line.operands().size() != 1) {
+    if (usage != nullptr) std::fputs(usage, stderr);
+    endWithUsageError(program, line.operands().empty() ? "no deck given" : "more than one deck given");
+  }
+  return line.operands()[0];
 }
 
 }  // namespace zevivad

@@ -41,4 +41,13 @@ class CommandLine {
 // "--help" or "-h" anywhere before "--".
 bool asksForHelp(int argc, char** argv);
 
+// A companion's command line, or its end: --help prints the usage and
+// exits 0; a mistake is one line and status 2 (with the usage before it on
+// the standard error output when usageOnError).
+CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
+                             const std::vector<OptionSpec>& specs, bool usageOnError = false);
+
+// The one deck the command line names, or the end as a usage mistake.
+const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage = nullptr);
+
 }  // namespace zevivad

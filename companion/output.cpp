@@ -1,5 +1,8 @@
 #include "companion/output.h"
 
+#include "companion/program_end.h"
+#include "files/posix_platform.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -37,18 +40,7 @@ void strike(std::array<T, N>& list, T item) {
     if (slot == item) slot = nullptr;
 }
 
-bool writeAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(fd, data, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
+bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
 
 }  // namespace
 
@@ -156,6 +148,13 @@ Status Output::finish() {
     return Failure::file(FailureCode::F6503, Statement::Write, "stdout");
   }
   return std::nullopt;
+}
+
+std::unique_ptr<Output> outputOrEnd(const std::string& path) {
+  if (path.empty()) return Output::toStandardOutput();
+  auto file = Output::toFile(path);
+  if (!file.ok()) endWithFailure(file.failure());
+  return std::move(file.value());
 }
 
 void Output::setTextAtTermination(std::string_view text) {

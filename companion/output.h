@@ -49,6 +49,13 @@ class PartialFile {
   bool committed_ = false;
 };
 
+class Output;
+
+// The output a companion writes: the file path names, whole, or the
+// standard output when path is empty; a file that cannot be begun ends the
+// program with its failure report.
+std::unique_ptr<Output> outputOrEnd(const std::string& path);
+
 class Output {
  public:
   static std::unique_ptr<Output> toStandardOutput();

@@ -8,6 +8,11 @@
 
 namespace zevivad {
 
+std::string titleText(const std::string& a30) {
+  const std::size_t end = a30.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : a30.substr(0, end + 1);
+}
+
 std::string resultsColumnName(int field) {
   const SpeedResultField& f = kSpeedResultFieldInfo[field];
   std::string name = f.symbol;

@@ -15,6 +15,9 @@
 
 namespace zevivad {
 
+// A title of the deck (an A30 text) without its trailing blanks.
+std::string titleText(const std::string& a30);
+
 // "V_kn,Fn,...,PDk_kW" (no line end).
 std::string resultsCsvHeader();
 

@@ -11,11 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string trimmedRight(const std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 void appendCsvNumber(std::string& out, double x) {
   char text[24];
   out.append(text, static_cast<std::size_t>(formatFreeNumber(x, text)));
@@ -24,8 +19,8 @@ void appendCsvNumber(std::string& out, double x) {
 Json identification(const ExportRequest& request, const InputDeck& deck) {
   Json j;
   j["deck"] = request.deckName;
-  j["objectTitle"] = trimmedRight(deck.objectTitle);
-  j["calculationTitle"] = trimmedRight(deck.calculationTitle);
+  j["objectTitle"] = titleText(deck.objectTitle);
+  j["calculationTitle"] = titleText(deck.calculationTitle);
   return j;
 }
 

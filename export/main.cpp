@@ -40,16 +40,9 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   using namespace zevivad;
-  if (asksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  CommandLine line;
-  if (auto error = line.parse(argc, argv, {{"json"}, {"what", true}, {"o", true}})) endWithUsageError(kProgram, *error);
-  if (line.operands().size() != 1)
-    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"what", true}, {"o", true}});
   ExportRequest request;
-  request.deckName = line.operands()[0];
+  request.deckName = onlyDeck(line, kProgram);
   request.format = line.has("json") ? ExportFormat::Json : ExportFormat::Csv;
   const std::string what = line.value("what", "speeds");
   if (what == "speeds") request.table = ExportTable::Speeds;
@@ -64,14 +57,7 @@ int main(int argc, char** argv) {
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   PreparedDeck& deck = std::get<PreparedDeck>(prepared);
 
-  std::unique_ptr<Output> out;
-  if (line.has("o")) {
-    auto file = Output::toFile(line.value("o"));
-    if (!file.ok()) endWithFailure(file.failure());
-    out = std::move(file.value());
-  } else {
-    out = Output::toStandardOutput();
-  }
+  std::unique_ptr<Output> out = outputOrEnd(line.value("o"));
   writeExport(request, *deck.calculation, deck.range, *out);
   if (Status s = out->finish()) endWithFailure(*s);
   return 0;

@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 namespace zevivad {
-namespace {
 
-bool writeAll(int fd, const char* data, std::size_t n) {
+bool writeAllBytes(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     ssize_t written = ::write(fd, data, n);
     if (written < 0) {
@@ -20,6 +19,10 @@ bool writeAll(int fd, const char* data, std::size_t n) {
   }
   return true;
 }
+
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
 
 long readSome(int fd, char* buffer, std::size_t n) {
   for (;;) {

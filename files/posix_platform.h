@@ -5,6 +5,10 @@
 
 namespace zevivad {
 
+// All n bytes to the descriptor, again after an interruption; false on an
+// error. Only write(2), so a signal handler may call it.
+bool writeAllBytes(int fd, const char* data, std::size_t n);
+
 class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}

@@ -63,24 +63,11 @@ struct Target {
   std::string path;
 };
 
-std::string trimmedRight(const std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  CommandLine line;
-  if (auto error = line.parse(argc, argv, {{"o", true}, {"format", true}, {"only", true}}))
-    endWithUsageError(kProgram, *error);
-  if (line.operands().size() != 1)
-    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
-  const std::string deckName = line.operands()[0];
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
+  const std::string deckName = onlyDeck(line, kProgram);
 
   std::optional<FigureFormat> format;
   if (line.has("format")) {
@@ -127,8 +114,8 @@ int main(int argc, char** argv) {
 
   // Everything zevivad computes, in its order, before anything is drawn.
   PlotData data;
-  data.objectTitle = trimmedRight(calculation.deck().objectTitle);
-  data.calculationTitle = trimmedRight(calculation.deck().calculationTitle);
+  data.objectTitle = titleText(calculation.deck().objectTitle);
+  data.calculationTitle = titleText(calculation.deck().calculationTitle);
   data.propeller = calculation.deck().IJ != 1;
   bool readBackOverflow = false;
   for (double Vms = deck.range.VmsFirst; deck.range.admits(Vms); Vms = deck.range.next(Vms))

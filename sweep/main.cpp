@@ -124,15 +124,9 @@ class Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  CommandLine line;
-  if (auto error = line.parse(argc, argv,
-                              {{"jobs", true}, {"shard", true}, {"decks", true}, {"best", true}, {"max-speeds", true},
-                               {"o", true}, {"quiet"}}))
-    endWithUsageError(kProgram, *error);
+  const CommandLine line = commandLineOrEnd(
+      argc, argv, kProgram, kUsage,
+      {{"jobs", true}, {"shard", true}, {"decks", true}, {"best", true}, {"max-speeds", true}, {"o", true}, {"quiet"}});
   if (line.operands().size() < 2)
     endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "no parameter given");
 
@@ -218,14 +212,8 @@ int main(int argc, char** argv) {
   settings.first = (shard - 1) * size + std::min(shard - 1, longer);
   settings.end = settings.first + size + (shard <= longer ? 1 : 0);
 
-  std::unique_ptr<Output> out;
-  if (line.has("o")) {
-    auto file = Output::toFile(line.value("o"));
-    if (!file.ok()) endWithFailure(file.failure());
-    out = std::move(file.value());
-  } else {
-    out = Output::toStandardOutput();
-  }
+  if (line.has("o") && line.value("o").empty()) endWithUsageError(kProgram, "-o needs a file name");
+  std::unique_ptr<Output> out = outputOrEnd(line.value("o"));
   if (shard == 1) out->write(csvHeader(study));
 
   const bool quiet = line.has("quiet");

@@ -15,6 +15,7 @@
 
 #include "calculation/speed_result.h"
 #include "files/failure.h"
+#include "files/posix_platform.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {
@@ -38,18 +39,7 @@ struct RecordHeader {
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
 static_assert(kEmptyResults.size() == kSpeedResultFields);
 
-bool writeAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(fd, data, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
+bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
 
 bool readAll(int fd, char* data, std::size_t n) {
   while (n > 0) {

@@ -46,11 +46,6 @@ constexpr const char* kUsage =
     "A deck that zevivad would end with a failure is traced up to the fault,\n"
     "then ends with zevivad's failure report and exit status.\n";
 
-std::string trimmedRight(const std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 // Writes the quantities as they are settled, text or JSON.
 class Tracer : public CalculationObserver {
  public:
@@ -64,8 +59,8 @@ class Tracer : public CalculationObserver {
   void heading(const InputDeck& deck, const std::string& deckName) {
     if (json_) return;
     out_.write("zevivad-trace of " + deckName + "\n");
-    out_.write("  object       " + trimmedRight(deck.objectTitle) + "\n");
-    out_.write("  calculation  " + trimmedRight(deck.calculationTitle) + "\n\n");
+    out_.write("  object       " + titleText(deck.objectTitle) + "\n");
+    out_.write("  calculation  " + titleText(deck.calculationTitle) + "\n\n");
     out_.write("Speed-independent quantities, in the order they are computed\n");
   }
 
@@ -143,15 +138,8 @@ class Tracer : public CalculationObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  CommandLine line;
-  if (auto error = line.parse(argc, argv, {{"json"}, {"speed", true, true}})) endWithUsageError(kProgram, *error);
-  if (line.operands().size() != 1)
-    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "more than one deck given");
-  const std::string deckName = line.operands()[0];
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"speed", true, true}});
+  const std::string deckName = onlyDeck(line, kProgram);
   std::vector<double> wanted;
   for (const std::string& text : line.values("speed")) {
     char* end = nullptr;
