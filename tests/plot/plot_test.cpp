@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
@@ -28,25 +27,42 @@ struct Svg {
   std::map<std::string, int> strokes;       // unfilled polylines, by colour
 
   explicit Svg(const std::string& text) {
-    static const std::regex tspan(R"(<tspan[^>]*>([^<]*)</tspan>)");
-    for (std::sregex_iterator it(text.begin(), text.end(), tspan), end; it != end; ++it) texts.push_back(decode((*it)[1]));
-    static const std::regex polyline(R"(<polyline([^>]*)/>)");
-    static const std::regex fill(R"re(fill="([^"]*)")re");
-    static const std::regex stroke(R"re(stroke="([^"]*)")re");
-    for (std::sregex_iterator it(text.begin(), text.end(), polyline), end; it != end; ++it) {
-      const std::string attributes = (*it)[1];
-      std::smatch f, s;
-      if (std::regex_search(attributes, f, fill) && f[1] != "none") ++filledShapes[f[1]];
-      else if (std::regex_search(attributes, s, stroke)) ++strokes[s[1]];
+    for (std::size_t at = 0; (at = text.find("<tspan", at)) != std::string::npos;) {
+      const std::size_t open = text.find('>', at) + 1, close = text.find("</tspan>", open);
+      texts.push_back(decode(text.substr(open, close - open)));
+      at = close;
+    }
+    for (std::size_t at = 0; (at = text.find("<polyline", at)) != std::string::npos;) {
+      const std::size_t end = text.find("/>", at);
+      const std::string attributes = text.substr(at, end - at);
+      const std::string fill = attribute(attributes, "fill"), stroke = attribute(attributes, "stroke");
+      if (!fill.empty() && fill != "none") ++filledShapes[fill];
+      else if (!stroke.empty()) ++strokes[stroke];
+      at = end;
     }
   }
+  // The value of an attribute, which follows a blank or a line end.
+  static std::string attribute(const std::string& attributes, const std::string& name) {
+    std::string key = name;
+    key += "=\"";
+    for (std::size_t p = attributes.find(key); p != std::string::npos; p = attributes.find(key, p + 1)) {
+      if (p > 0 && (attributes[p - 1] == ' ' || attributes[p - 1] == '\n')) {
+        const std::size_t begin = p + key.size();
+        return attributes.substr(begin, attributes.find('"', begin) - begin);
+      }
+    }
+    return "";
+  }
+  // Character references (&#x54;) as UTF-8.
   static std::string decode(const std::string& s) {
     std::string out;
-    static const std::regex ref(R"(&#x([0-9a-fA-F]+);)");
-    std::size_t last = 0;
-    for (std::sregex_iterator it(s.begin(), s.end(), ref), end; it != end; ++it) {
-      out += s.substr(last, static_cast<std::size_t>(it->position()) - last);
-      const unsigned long code = std::stoul((*it)[1], nullptr, 16);
+    for (std::size_t i = 0; i < s.size();) {
+      if (s.compare(i, 3, "&#x") != 0) {
+        out += s[i++];
+        continue;
+      }
+      const std::size_t end = s.find(';', i);
+      const unsigned long code = std::stoul(s.substr(i + 3, end - i - 3), nullptr, 16);
       if (code < 0x80) {
         out += static_cast<char>(code);
       } else if (code < 0x800) {
@@ -57,9 +73,9 @@ struct Svg {
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
       }
-      last = static_cast<std::size_t>(it->position() + it->length());
+      i = end + 1;
     }
-    return out + s.substr(last);
+    return out;
   }
   bool hasText(const std::string& t) const { return std::find(texts.begin(), texts.end(), t) != texts.end(); }
 };
