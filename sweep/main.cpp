@@ -143,13 +143,6 @@ int main(int argc, char** argv) {
     shards = parseCount(s.substr(slash + 1), "--shard");
     if (shard > shards) endWithUsageError(kProgram, "--shard " + s + ": K is above N");
   }
-  if (line.has("decks")) {
-    settings.decksDirectory = line.value("decks");
-    std::error_code ec;
-    std::filesystem::create_directories(settings.decksDirectory, ec);
-    if (!std::filesystem::is_directory(settings.decksDirectory))
-      endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " is not a directory");
-  }
 
   Study study;
   study.deckName = line.operands()[0];
@@ -204,6 +197,15 @@ int main(int argc, char** argv) {
     if (!range.neverEnds())
       for (double Vms = range.VmsFirst; range.admits(Vms) && count < settings.maxSpeeds; Vms = range.next(Vms)) ++count;
     settings.speedsPerVariant = std::max<std::int64_t>(1, count);
+  }
+
+  // Everything is checked: now the directory for the variant decks.
+  if (line.has("decks")) {
+    settings.decksDirectory = line.value("decks");
+    std::error_code ec;
+    std::filesystem::create_directories(settings.decksDirectory, ec);
+    if (!std::filesystem::is_directory(settings.decksDirectory))
+      endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " is not a directory");
   }
 
   // The shard's block of variants: the first blocks one longer when they do

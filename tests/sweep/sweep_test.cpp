@@ -185,7 +185,7 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
     EXPECT_EQ(o.status, 2) << args.back();
     EXPECT_EQ(o.out, "") << args.back();
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_TRUE(!dir.has("out-decks") || fs::is_empty(dir / "out-decks")) << args.back();
+    EXPECT_FALSE(dir.has("out-decks")) << args.back();
   }
 }
 
