@@ -82,15 +82,19 @@ class Drawing {
     pls_.mtex("t", 5.0, 0.5, 0.5, figureTitle);
   }
 
-  void frame(Range x, Range y, const char* xlabel, const char* ylabel, bool rightAxisFollows) {
-    pls_.wind(x.low, x.high, y.low, y.high);
+  void grid() {
     pls_.col0(kGrey);
     pls_.lsty(2);
     pls_.width(0.5);
-    pls_.box("g", 0, 0, "g", 0, 0);  // the grid under everything
+    pls_.box("g", 0, 0, "g", 0, 0);
     pls_.lsty(1);
     pls_.width(1.0);
     pls_.col0(kBlack);
+  }
+
+  void frame(Range x, Range y, const char* xlabel, const char* ylabel, bool rightAxisFollows) {
+    pls_.wind(x.low, x.high, y.low, y.high);
+    grid();  // under the curves
     pls_.box(rightAxisFollows ? "bnst" : "bcnst", 0, 0, rightAxisFollows ? "bnstv" : "bcnstv", 0, 0);
     pls_.mtex("b", 3.2, 0.5, 0.5, xlabel);
     pls_.mtex("l", 5.6, 0.5, 0.5, ylabel);
@@ -267,6 +271,7 @@ void drawResistance(const PlotData& data, Drawing& d) {
     legend.push_back({parts[k].label, parts[k].colour, 1, 0, &stack[k]});
     patterns.push_back(parts[k].pattern);
   }
+  d.grid();  // again, over the bands
   const Series total{"CT, total", kBlack, 1, 1, &CT};
   d.draw(total, x, y);
   // Fn is proportional to V, so it labels the top axis exactly.
