@@ -8,10 +8,10 @@
 
 namespace zevivad {
 
-std::optional<std::string> CommandLine::parse(int argc, char** argv, const std::vector<OptionSpec>& specs) {
-  auto find = [&](const std::string& name) -> const OptionSpec* {
-    for (const auto& spec : specs)
-      if (spec.name == name) return &spec;
+std::optional<std::string> CommandLine::parse(int argc, char** argv, const std::vector<OptionRule>& rules) {
+  auto find = [&](const std::string& name) -> const OptionRule* {
+    for (const auto& rule : rules)
+      if (rule.name == name) return &rule;
     return nullptr;
   };
   bool optionsEnded = false;
@@ -41,11 +41,11 @@ std::optional<std::string> CommandLine::parse(int argc, char** argv, const std::
       }
     }
     const std::string shown = (name.size() == 1 ? "-" : "--") + name;
-    const OptionSpec* spec = find(name);
-    if (spec == nullptr) return "unknown option " + shown;
+    const OptionRule* rule = find(name);
+    if (rule == nullptr) return "unknown option " + shown;
     std::vector<std::string>& slot = values_[name];
-    if (!slot.empty() && !spec->repeatable) return "option " + shown + " given twice";
-    if (!spec->takesValue) {
+    if (!slot.empty() && !rule->repeatable) return "option " + shown + " given twice";
+    if (!rule->takesValue) {
       if (inlineValue) return "option " + shown + " takes no value";
       slot.push_back("");
       continue;
@@ -80,13 +80,13 @@ bool asksForHelp(int argc, char** argv) {
 }
 
 CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
-                             const std::vector<OptionSpec>& specs, bool usageOnError) {
+                             const std::vector<OptionRule>& rules, bool usageOnError) {
   if (asksForHelp(argc, argv)) {
     std::fputs(usage, stdout);
     std::exit(0);
   }
   CommandLine line;
-  if (auto error = line.parse(argc, argv, specs)) {
+  if (auto error = line.parse(argc, argv, rules)) {
     if (usageOnError) std::fputs(usage, stderr);
     endWithUsageError(program, *error);
   }

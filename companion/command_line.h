@@ -16,7 +16,7 @@
 
 namespace zevivad {
 
-struct OptionSpec {
+struct OptionRule {
   std::string name;  // without dashes: "json", "o", "speed"
   bool takesValue = false;
   bool repeatable = false;
@@ -25,7 +25,7 @@ struct OptionSpec {
 class CommandLine {
  public:
   // Nothing, or the one-line message of the first mistake.
-  std::optional<std::string> parse(int argc, char** argv, const std::vector<OptionSpec>& specs);
+  std::optional<std::string> parse(int argc, char** argv, const std::vector<OptionRule>& rules);
 
   bool has(const std::string& name) const { return values_.count(name) != 0; }
   // The option's last value, or fallback.
@@ -45,7 +45,7 @@ bool asksForHelp(int argc, char** argv);
 // exits 0; a mistake is one line and status 2 (with the usage before it on
 // the standard error output when usageOnError).
 CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
-                             const std::vector<OptionSpec>& specs, bool usageOnError = false);
+                             const std::vector<OptionRule>& rules, bool usageOnError = false);
 
 // The one deck the command line names, or the end as a usage mistake.
 const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage = nullptr);
