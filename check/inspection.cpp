@@ -30,8 +30,7 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
   OpenError error{};
   std::unique_ptr<ByteSource> file = files.openForReading(name, &error);
   if (!file) {
-    const Failure failure = Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                                          Statement::Open, name);
+    const Failure failure = Failure::open(error, name);
     inspection.failure = ReadThroughFailure{failureCodeText(failure.code), 0, 0, 0, failureReport(failure)};
     return inspection;
   }

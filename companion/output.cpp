@@ -40,8 +40,6 @@ void strike(std::array<T, N>& list, T item) {
     if (slot == item) slot = nullptr;
 }
 
-bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
-
 }  // namespace
 
 PartialFile::PartialFile(int fd, std::string path, std::string temporary)
@@ -122,7 +120,7 @@ Result<std::unique_ptr<Output>> Output::toFile(const std::string& path) {
 Output::~Output() { strike(standardOutputs, this); }
 
 void Output::flushBuffer() {
-  if (used_ > 0 && !failed_ && !writeAll(fd_, buffer_.get(), used_)) failed_ = true;
+  if (used_ > 0 && !failed_ && !writeAllBytes(fd_, buffer_.get(), used_)) failed_ = true;
   used_ = 0;
 }
 
@@ -164,9 +162,9 @@ void Output::setTextAtTermination(std::string_view text) {
 
 void Output::abandonAllForTermination() {
   for (Output*& output : standardOutputs) {
-    if (output != nullptr && output->used_ > 0) (void)writeAll(output->fd_, output->buffer_.get(), output->used_);
+    if (output != nullptr && output->used_ > 0) (void)writeAllBytes(output->fd_, output->buffer_.get(), output->used_);
     if (output != nullptr && textAtTerminationLength > 0)
-      (void)writeAll(output->fd_, textAtTermination.data(), textAtTerminationLength);
+      (void)writeAllBytes(output->fd_, textAtTermination.data(), textAtTerminationLength);
     output = nullptr;
   }
   for (const char*& temporary : temporaries) {

@@ -14,8 +14,7 @@ DeckReadResult loadDeck(FileSystem& files, const std::string& name) {
   OpenError error{};
   std::unique_ptr<ByteSource> file = files.openForReading(name, &error);
   if (!file) {
-    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                         Statement::Open, name);
+    return Failure::open(error, name);
   }
   RecordReader cards(*file);
   DeckReadResult read = readInputDeck(cards, name);

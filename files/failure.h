@@ -16,6 +16,7 @@
 #include <utility>
 #include <variant>
 
+#include "files/platform.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {
@@ -52,6 +53,12 @@ struct Failure {
     return Failure{code, statement, std::move(fileName), nullptr};
   }
   static Failure math(MathFault fault, const char* function);
+  // A file that cannot be opened: F6416 when it or its directory is not
+  // found, F6414 otherwise.
+  static Failure open(OpenError error, std::string fileName) {
+    return file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414, Statement::Open,
+                std::move(fileName));
+  }
 };
 
 const char* failureCodeText(FailureCode code);  // "F6416"

@@ -22,8 +22,6 @@ bool writeAllBytes(int fd, const char* data, std::size_t n) {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
-
 long readSome(int fd, char* buffer, std::size_t n) {
   for (;;) {
     ssize_t got = ::read(fd, buffer, n);
@@ -49,7 +47,7 @@ class PosixDataFile : public DataFile {
   PosixDataFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~PosixDataFile() override { close(); }
   long read(char* buffer, std::size_t n) override { return readSome(fd_, buffer, n); }
-  bool write(const char* data, std::size_t n) override { return fd_ >= 0 && writeAll(fd_, data, n); }
+  bool write(const char* data, std::size_t n) override { return fd_ >= 0 && writeAllBytes(fd_, data, n); }
   bool rewind() override { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
   bool truncateAtPosition() override {
     if (!regular_) return true;
@@ -76,7 +74,7 @@ FdSource::~FdSource() {
 
 long FdSource::read(char* buffer, std::size_t n) { return readSome(fd_, buffer, n); }
 
-bool FdSink::write(const char* data, std::size_t n) { return writeAll(fd_, data, n); }
+bool FdSink::write(const char* data, std::size_t n) { return writeAllBytes(fd_, data, n); }
 
 std::unique_ptr<ByteSource> PosixFileSystem::openForReading(const std::string& name,
                                                             OpenError* error) {

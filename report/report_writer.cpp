@@ -143,8 +143,7 @@ Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
   OpenError error{};
   auto file = files.openOrCreate(kReportFileName, &error);
   if (!file) {
-    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                         Statement::Open, kReportFileName);
+    return Failure::open(error, kReportFileName);
   }
   return std::unique_ptr<ReportWriter>(
       new ReportWriter(std::make_unique<BufferedFile>(std::move(file), kReportFileName)));

@@ -49,8 +49,7 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
   OpenError error{};
   auto file = files.openOrCreate(kScratchFileName, &error);
   if (!file) {
-    return Failure::file(error == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                         Statement::Open, kScratchFileName);
+    return Failure::open(error, kScratchFileName);
   }
   return std::unique_ptr<SpeedResultFile>(
       new SpeedResultFile(std::make_unique<BufferedFile>(std::move(file), kScratchFileName)));

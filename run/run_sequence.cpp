@@ -76,8 +76,7 @@ class Run {
     OpenError openError{};
     deckFile_ = platform_.files.openForReading(deckName_, &openError);
     if (!deckFile_) {
-      return Failure::file(openError == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                           Statement::Open, deckName_);
+      return Failure::open(openError, deckName_);
     }
 
     auto scratch = SpeedResultFile::open(platform_.files);

@@ -26,8 +26,7 @@ std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* fai
   OpenError openError{};
   std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
   if (!file) {
-    *failure = failureReport(Failure::file(openError == OpenError::NotFound ? FailureCode::F6416 : FailureCode::F6414,
-                                           Statement::Open, path));
+    *failure = failureReport(Failure::open(openError, path));
     return std::nullopt;
   }
   std::string deck;

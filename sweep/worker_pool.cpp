@@ -39,8 +39,6 @@ struct RecordHeader {
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
 static_assert(kEmptyResults.size() == kSpeedResultFields);
 
-bool writeAll(int fd, const char* data, std::size_t n) { return writeAllBytes(fd, data, n); }
-
 bool readAll(int fd, char* data, std::size_t n) {
   while (n > 0) {
     ssize_t k = ::read(fd, data, n);
@@ -96,7 +94,7 @@ void appendRecord(std::string& out, std::int64_t variant, const VariantResult& r
 void onWorkerFault(MathFault fault, const char* function) {
   // The records of the block so far, then the variant that faulted with the
   // rows it has; no allocation from here on.
-  (void)writeAll(resultChannel, batch.data(), batch.size());
+  (void)writeAllBytes(resultChannel, batch.data(), batch.size());
   const char* code = failureCodeText(Failure::math(fault, function).code);
   const std::size_t codeLength = std::strlen(code);
   static char prefix[4096];
@@ -108,10 +106,10 @@ void onWorkerFault(MathFault fault, const char* function) {
   const VariantResult& partial = variantInProgress();
   const RecordHeader header{1, variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength),
                             static_cast<std::int64_t>(linesLength(n, partial))};
-  (void)writeAll(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
-  (void)writeAll(resultChannel, code, codeLength);
+  (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
+  (void)writeAllBytes(resultChannel, code, codeLength);
   putLines(std::string_view(prefix, n), partial,
-           [](std::string_view piece) { (void)writeAll(resultChannel, piece.data(), piece.size()); });
+           [](std::string_view piece) { (void)writeAllBytes(resultChannel, piece.data(), piece.size()); });
   _exit(0);
 }
 
@@ -127,7 +125,7 @@ void onWorkerFault(MathFault fault, const char* function) {
         const std::string path = settings.decksDirectory + "/" + name;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd >= 0) {
-          (void)writeAll(fd, deck.data(), deck.size());
+          (void)writeAllBytes(fd, deck.data(), deck.size());
           ::close(fd);
         }
       }
@@ -141,7 +139,7 @@ void onWorkerFault(MathFault fault, const char* function) {
       const VariantResult& r = runVariant(deck, name, settings.maxSpeeds);
       appendRecord(batch, v, r);
     }
-    if (!writeAll(resultChannel, batch.data(), batch.size())) _exit(0);
+    if (!writeAllBytes(resultChannel, batch.data(), batch.size())) _exit(0);
   }
   _exit(0);
 }
@@ -222,7 +220,7 @@ class Pool {
         return;
       }
       const Task task{block.next, block.end - block.next};
-      if (!writeAll(w.tasks, reinterpret_cast<const char*>(&task), sizeof task)) {
+      if (!writeAllBytes(w.tasks, reinterpret_cast<const char*>(&task), sizeof task)) {
         retry_.push_front(block);
         return;
       }
