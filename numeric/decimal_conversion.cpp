@@ -37,10 +37,6 @@ long long eightDigits(const char* text) {
   return static_cast<long long>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
 }
 
-}  // namespace
-
-namespace {
-
 // The free number form taken apart: significand x 10^exponent10; false when
 // the text is not of that form.
 bool scanFreeNumber(const char* first, const char* last, bool* negative, std::uint64_t* significand,
@@ -110,33 +106,14 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
   return negative ? -magnitude : magnitude;
 }
 
-// Whether the eight bytes at text are all ASCII digits.
-inline bool eightAreDigits(const char* text) {
-  std::uint64_t v;
-  std::memcpy(&v, text, 8);
-  return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-         0x3333333333333333ull;
-}
-
 bool isFreeNumberWellInRange(const char* first, const char* last) {
-  // The same form as scanFreeNumber takes, checked character by character:
-  // [-] k digits (1 to 7) . 15 digits, of which the last k - 1 are zeros
-  // (16 significant digits), and for k = 1 optionally E, a sign and three
-  // digits; the exponent from -299 to 299, far from the ends of the range.
-  const char* p = first;
-  if (p != last && *p == '-') ++p;
-  int k = 0;
-  while (p + k != last && k < 8 && static_cast<unsigned>(p[k] - '0') < 10) ++k;
-  const char* point = p + k;
-  if (k < 1 || k > 7 || last - point < 16 || *point != '.') return false;
-  if (!eightAreDigits(point + 1) || !eightAreDigits(point + 8)) return false;
-  for (const char* zero = point + 17 - k; zero != point + 16; ++zero)
-    if (*zero != '0') return false;
-  const char* rest = point + 16;
-  if (rest == last) return true;
-  if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return false;
-  return rest[2] >= '0' && rest[2] <= '2' && static_cast<unsigned>(rest[3] - '0') < 10 &&
-         static_cast<unsigned>(rest[4] - '0') < 10;
+  bool negative = false;
+  std::uint64_t significand = 0;
+  std::int64_t exponent10 = 0;
+  // An exponent of the form from -299 to 299 is nowhere near the ends of
+  // the range of a double.
+  return scanFreeNumber(first, last, &negative, &significand, &exponent10) && exponent10 > -315 &&
+         exponent10 < 285;
 }
 
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10) {
