@@ -89,24 +89,30 @@ class Teller : public CalculationObserver {
     send(m);
     _exit(0);
   }
-  stage = 1;
-  bool overflow = false;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    if (currentSpeed == kMaxProbeSpeeds) {
-      Message m{};
-      m.kind = Kind::Truncated;
-      send(m);
-      _exit(0);
+  // Each speed told as it is done; the phase's stage until the first.
+  struct Speeds : SpeedVisitor {
+    CalculationObserver* speedBegins(std::int64_t number, double Vms) override {
+      if (number > kMaxProbeSpeeds) {
+        Message m{};
+        m.kind = Kind::Truncated;
+        send(m);
+        _exit(0);
+      }
+      stage = 1;
+      currentSpeed = number;
+      currentV = Vms / knot;
+      return nullptr;
     }
-    ++currentSpeed;
-    currentV = Vms / knot;
-    const SpeedResult r = calculation.evaluate(Vms).result;
-    (void)storedResult(r, &overflow);
-    sendValue(Kind::Speed, ProbeSpeed{r.V, r.Fn, r.J, r.CA}, currentSpeed);
-  }
-  stage = 2;
-  currentSpeed = 0;
-  formReportAsTheProgram(calculation, overflow);
+    void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
+      const SpeedResult& r = speed.result;
+      sendValue(Kind::Speed, ProbeSpeed{r.V, r.Fn, r.J, r.CA}, number);
+    }
+    void reportBegins() override {
+      stage = 2;
+      currentSpeed = 0;
+    }
+  } speeds;
+  runAsTheProgram(calculation, range, &speeds);
   Message m{};
   m.kind = Kind::Finished;
   send(m);

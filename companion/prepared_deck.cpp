@@ -8,15 +8,27 @@
 
 namespace zevivad {
 
-std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name) {
+std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::string& name) {
+  using Kind = DeckEnd::Kind;
   DeckReadResult read = loadDeck(files, name);
-  if (auto* failure = std::get_if<Failure>(&read)) return DeckEnd{*failure, nullptr};
-  if (auto* error = std::get_if<DeckError>(&read)) return DeckEnd{std::nullopt, deckErrorMessage(*error)};
+  if (auto* failure = std::get_if<Failure>(&read)) return DeckEnd{Kind::Failure, *failure, nullptr};
+  if (auto* error = std::get_if<DeckError>(&read))
+    return DeckEnd{Kind::PointCount, std::nullopt, deckErrorMessage(*error)};
+  LoadedDeck loaded{std::get<InputDeck>(std::move(read)), {}};
+  loaded.range = speedRangeOf(loaded.deck);
+  if (loaded.range.neverEnds()) return DeckEnd{Kind::NeverEndingRange, std::nullopt, kNeverEndingRangeMessage};
+  return loaded;
+}
+
+DeckEnd failedFitEnd() { return DeckEnd{DeckEnd::Kind::FailedFit, std::nullopt, kFailedFitMessage}; }
+
+std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name) {
+  auto loaded = loadDeckToRun(files, name);
+  if (auto* end = std::get_if<DeckEnd>(&loaded)) return *end;
   PreparedDeck prepared;
-  prepared.range = speedRangeOf(std::get<InputDeck>(read));
-  if (prepared.range.neverEnds()) return DeckEnd{std::nullopt, kNeverEndingRangeMessage};
-  prepared.calculation = std::make_unique<Calculation>(std::get<InputDeck>(read));
-  if (prepared.calculation->prepare()) return DeckEnd{std::nullopt, kFailedFitMessage};
+  prepared.range = std::get<LoadedDeck>(loaded).range;
+  prepared.calculation = std::make_unique<Calculation>(std::get<LoadedDeck>(loaded).deck);
+  if (prepared.calculation->prepare()) return failedFitEnd();
   return prepared;
 }
 
@@ -29,17 +41,21 @@ class DiscardingSink : public RecordSink {
 
 }  // namespace
 
-void formReportAsTheProgram(const Calculation& calculation, bool readBackOverflow) {
+void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor) {
+  SpeedVisitor nobody;
+  SpeedVisitor& told = visitor != nullptr ? *visitor : nobody;
+  bool readBackOverflow = false;
+  std::int64_t number = 0;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    ++number;
+    const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
+    readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
+    told.speedDone(number, speed);
+  }
+  told.reportBegins();
   DiscardingSink nowhere;
   (void)writePageOne(nowhere, calculation.deck(), calculation.hull(), calculation.fits());
   if (readBackOverflow) raiseMathFault(MathFault::Overflow, nullptr);
-}
-
-void runAsTheProgram(Calculation& calculation, const SpeedRange& range) {
-  bool readBackOverflow = false;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms))
-    (void)storedResult(calculation.evaluate(Vms).result, &readBackOverflow);
-  formReportAsTheProgram(calculation, readBackOverflow);
 }
 
 void endAsTheProgram(const DeckEnd& end) {

@@ -18,31 +18,57 @@
 
 namespace zevivad {
 
+// A deck read and completed whose speed range ends.
+struct LoadedDeck {
+  InputDeck deck;
+  SpeedRange range;
+};
+
 struct PreparedDeck {
   std::unique_ptr<Calculation> calculation;
   SpeedRange range;
 };
 
 struct DeckEnd {
+  enum class Kind { Failure, PointCount, NeverEndingRange, FailedFit };
+  Kind kind = Kind::Failure;
   std::optional<Failure> failure;
   const char* message = nullptr;  // the console text of a refused deck
 };
 
+// The deck read, completed and its range checked.
+std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::string& name);
+
+// As loadDeckToRun, and the speed-independent phase done.
 std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name);
+
+// The end of a deck whose diagram cannot be fitted.
+DeckEnd failedFitEnd();
 
 // Ends the process as the program's run would have ended (program_end.h).
 [[noreturn]] void endAsTheProgram(const DeckEnd& end);
 
-// After the last speed, what the program's report does before it is done:
-// it forms the values of page 1 (a value that cannot be formed, such as
-// the etaO of a diagram point with no torque, ends the run there), then it
-// reads the speeds back (a value beyond the range of a double is an
-// overflow). Ends the process where the program's run would end; returns
-// when the run would have gone through.
-void formReportAsTheProgram(const Calculation& calculation, bool readBackOverflow);
+// Told of each speed as runAsTheProgram computes it.
+class SpeedVisitor {
+ public:
+  virtual ~SpeedVisitor() = default;
+  // Speed number (from 1) at Vms m/s is next; the observer to tell of its
+  // steps, or none.
+  virtual CalculationObserver* speedBegins(std::int64_t number, double Vms) {
+    (void)number, (void)Vms;
+    return nullptr;
+  }
+  virtual void speedDone(std::int64_t number, const SpeedEvaluation& speed) { (void)number, (void)speed; }
+  // The last speed is done; the report's values come next.
+  virtual void reportBegins() {}
+};
 
-// Every speed of the range and then the report's values, for a table that
-// shows none of the speeds but must end as the program's run ends.
-void runAsTheProgram(Calculation& calculation, const SpeedRange& range);
+// Every speed of the range as the program's run computes it, then what its
+// report does before it is done: it forms the values of page 1 (a value
+// that cannot be formed, such as the etaO of a diagram point with no
+// torque, ends the run there), then it reads the speeds back (a value
+// beyond the range of a double is an overflow). Ends the process where the
+// program's run would end; returns when the run would have gone through.
+void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor = nullptr);
 
 }  // namespace zevivad

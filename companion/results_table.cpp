@@ -34,38 +34,39 @@ namespace {
 // Below this every 16-digit rounding lies within the range of a double.
 constexpr double kSafeMagnitude = 1.7976931348623e308;
 
-double readBack(const char* text, int n, double x, bool* overflow) {
-  if (std::optional<double> fast = parseFreeNumber(text, text + n)) return *fast;
+// The free number form of x read back; nothing beyond the range of a double.
+std::optional<double> readBack(double x) {
+  char text[24];
+  const int n = formatFreeNumber(x, text);
+  if (std::optional<double> fast = parseFreeNumber(text, text + n)) return fast;
   bool tooLarge = false;
-  std::optional<double> value = parseDecimalNumber(text, text + n, &tooLarge);
-  if (tooLarge) *overflow = true;
-  return value.value_or(x);
+  return parseDecimalNumber(text, text + n, &tooLarge);
 }
 
 }  // namespace
 
-void appendResultsCsvValues(std::string& out, const SpeedResult& result, bool* overflow) {
+void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
   char text[24];
   bool first = true;
   for (double value : valuesInOrder(result)) {
     if (!first) out += ',';
     first = false;
-    const int n = formatFreeNumber(value, text);
-    out.append(text, static_cast<std::size_t>(n));
-    if (std::fabs(value) > kSafeMagnitude) (void)readBack(text, n, value, overflow);
+    out.append(text, static_cast<std::size_t>(formatFreeNumber(value, text)));
   }
 }
 
-double storedValue(double x, bool* overflow) {
-  char text[24];
-  const int n = formatFreeNumber(x, text);
-  return readBack(text, n, x, overflow);
+double storedValue(double x) { return readBack(x).value_or(x); }
+
+SpeedResult storedResult(const SpeedResult& result) {
+  SpeedResult stored = result;
+  for (double* field : fieldsInOrder(stored)) *field = storedValue(*field);
+  return stored;
 }
 
-SpeedResult storedResult(const SpeedResult& result, bool* overflow) {
-  SpeedResult stored = result;
-  for (double* field : fieldsInOrder(stored)) *field = storedValue(*field, overflow);
-  return stored;
+bool readsBackBeyondRange(const SpeedResult& result) {
+  for (double value : valuesInOrder(result))
+    if (std::fabs(value) > kSafeMagnitude && !readBack(value)) return true;
+  return false;
 }
 
 }  // namespace zevivad

@@ -25,16 +25,18 @@ std::string resultsCsvHeader();
 std::string resultsColumnName(int field);
 
 // "v1,v2,...,v27" appended to out (each value's free number form).
-// *overflow is set when a value's form would read back beyond the range of
-// a double (the largest doubles round up to 16 digits), which ends the
-// program when its report reads the speeds back.
-void appendResultsCsvValues(std::string& out, const SpeedResult& result, bool* overflow);
+void appendResultsCsvValues(std::string& out, const SpeedResult& result);
 
 // The value as the scratch file holds it: its free number form read back
-// (x itself, and *overflow set, when that is beyond the range of a double).
-double storedValue(double x, bool* overflow);
+// (x itself when that is beyond the range of a double).
+double storedValue(double x);
 
 // The record as the scratch file holds it.
-SpeedResult storedResult(const SpeedResult& result, bool* overflow);
+SpeedResult storedResult(const SpeedResult& result);
+
+// Whether a value of the record has a free number form that reads back
+// beyond the range of a double (the largest doubles round up to 16
+// digits), which ends the program when its report reads the speeds back.
+bool readsBackBeyondRange(const SpeedResult& result);
 
 }  // namespace zevivad

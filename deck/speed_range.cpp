@@ -19,6 +19,12 @@ SpeedRange speedRangeOf(const InputDeck& deck) {
 
 bool SpeedRange::admits(double Vms) const { return !(VmsLast + kTolerance < Vms); }
 
+std::int64_t SpeedRange::speedCount(std::int64_t limit) const {
+  std::int64_t count = 0;
+  for (double Vms = VmsFirst; admits(Vms) && count <= limit; Vms = next(Vms)) ++count;
+  return count;
+}
+
 bool SpeedRange::neverEnds() const {
   if (empty()) return false;
   if (!(VmsStep > 0.0)) return true;

@@ -3,6 +3,8 @@
 // the last speed admitted within 0.001 m/s. The speed is accumulated by
 // repeated addition and never recomputed from the number of steps.
 
+#include <cstdint>
+
 #include "deck/input_deck.h"
 
 namespace zevivad {
@@ -19,6 +21,9 @@ struct SpeedRange {
   // A non-empty range whose step is not positive, or too small to move the
   // speed anywhere in the range, would never end.
   bool neverEnds() const;
+  // The number of speeds of a range that ends, counted no further than
+  // limit + 1.
+  std::int64_t speedCount(std::int64_t limit) const;
 };
 
 SpeedRange speedRangeOf(const InputDeck& deck);

@@ -31,18 +31,44 @@ std::string openObject(const Json& j) {
   return text;
 }
 
+// The speeds as CSV rows, each written as it is computed.
+class CsvRows : public SpeedVisitor {
+ public:
+  explicit CsvRows(Output& out) : out_(out) {}
+  void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+    line_.clear();
+    appendResultsCsvValues(line_, speed.result);
+    line_ += '\n';
+    out_.write(line_);
+  }
+
+ private:
+  Output& out_;
+  std::string line_;
+};
+
+// The speeds as JSON objects by symbol, the values as the scratch file
+// holds them.
+class JsonSpeeds : public SpeedVisitor {
+ public:
+  explicit JsonSpeeds(Output& out) : out_(out) {}
+  void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
+    const auto values = valuesInOrder(storedResult(speed.result));
+    Json object;
+    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+    if (number > 1) out_.write(",");
+    out_.write(object.dump());
+  }
+
+ private:
+  Output& out_;
+};
+
 void writeSpeeds(const ExportRequest& request, Calculation& calculation, const SpeedRange& range, Output& out) {
-  std::string line;
-  bool readBackOverflow = false;
   if (request.format == ExportFormat::Csv) {
     out.write(resultsCsvHeader() + "\n");
-    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      line.clear();
-      appendResultsCsvValues(line, calculation.evaluate(Vms).result, &readBackOverflow);
-      line += '\n';
-      out.write(line);
-    }
-    formReportAsTheProgram(calculation, readBackOverflow);
+    CsvRows rows(out);
+    runAsTheProgram(calculation, range, &rows);
     return;
   }
   Json head = identification(request, calculation.deck());
@@ -50,17 +76,8 @@ void writeSpeeds(const ExportRequest& request, Calculation& calculation, const S
   for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
   head["units"] = units;
   out.write(openObject(head) + ",\"speeds\":[");
-  bool first = true;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    const SpeedResult stored = storedResult(calculation.evaluate(Vms).result, &readBackOverflow);
-    Json speed;
-    const auto values = valuesInOrder(stored);
-    for (int k = 0; k < kSpeedResultFields; ++k) speed[kSpeedResultFieldInfo[k].symbol] = values[k];
-    if (!first) out.write(",");
-    out.write(speed.dump());
-    first = false;
-  }
-  formReportAsTheProgram(calculation, readBackOverflow);
+  JsonSpeeds speeds(out);
+  runAsTheProgram(calculation, range, &speeds);
   out.write("]}\n");
 }
 

@@ -117,10 +117,14 @@ int main(int argc, char** argv) {
   data.objectTitle = titleText(calculation.deck().objectTitle);
   data.calculationTitle = titleText(calculation.deck().calculationTitle);
   data.propeller = calculation.deck().IJ != 1;
-  bool readBackOverflow = false;
-  for (double Vms = deck.range.VmsFirst; deck.range.admits(Vms); Vms = deck.range.next(Vms))
-    data.speeds.push_back(storedResult(calculation.evaluate(Vms).result, &readBackOverflow));
-  formReportAsTheProgram(calculation, readBackOverflow);
+  struct Collect : SpeedVisitor {
+    std::vector<SpeedResult>& speeds;
+    explicit Collect(std::vector<SpeedResult>& into) : speeds(into) {}
+    void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+      speeds.push_back(storedResult(speed.result));
+    }
+  } collect(data.speeds);
+  runAsTheProgram(calculation, deck.range, &collect);
 
   // The curves and the drawing are the figures' own: nothing there may end
   // the run as a fault of the method would.

@@ -193,10 +193,8 @@ int main(int argc, char** argv) {
 
   {
     const SpeedRange range = speedRangeOf(study.base.completed());
-    std::int64_t count = 0;
     if (!range.neverEnds())
-      for (double Vms = range.VmsFirst; range.admits(Vms) && count < settings.maxSpeeds; Vms = range.next(Vms)) ++count;
-    settings.speedsPerVariant = std::max<std::int64_t>(1, count);
+      settings.speedsPerVariant = std::clamp<std::int64_t>(range.speedCount(settings.maxSpeeds), 1, settings.maxSpeeds);
   }
 
   // Everything is checked: now the directory for the variant decks.

@@ -3,7 +3,6 @@
 #include "calculation/calculation.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
-#include "deck/deck_loading.h"
 #include "files/memory_platform.h"
 
 namespace zevivad {
@@ -19,45 +18,33 @@ VariantResult runVariant(const std::string& deckText, const std::string& deckNam
   current.status.clear();
   current.rows.clear();
   current.speeds = 0;
-  StringSource source(deckText);
-  RecordReader cards(source);
-  DeckReadResult read = readInputDeck(cards, deckName);
-  if (auto* failure = std::get_if<Failure>(&read)) {
-    current.status = failureCodeText(failure->code);
+  MemoryFileSystem files;
+  files.files[deckName].content = deckText;
+  auto prepared = prepareDeck(files, deckName);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+    switch (end->kind) {
+      case DeckEnd::Kind::Failure: current.status = failureCodeText(end->failure->code); break;
+      case DeckEnd::Kind::PointCount: current.status = "IJ"; break;
+      case DeckEnd::Kind::NeverEndingRange: current.status = "range"; break;
+      case DeckEnd::Kind::FailedFit: current.status = "diagram"; break;
+    }
     return current;
   }
-  if (std::holds_alternative<DeckError>(read)) {
-    current.status = "IJ";
-    return current;
-  }
-  InputDeck& deck = std::get<InputDeck>(read);
-  deck.deckFileName = typedDeckName(deckName);
-  completeInputDeck(deck);
-  const SpeedRange range = speedRangeOf(deck);
-  if (range.neverEnds()) {
-    current.status = "range";
-    return current;
-  }
-  Calculation calculation(deck);
-  if (calculation.prepare()) {
-    current.status = "diagram";
-    return current;
-  }
+  PreparedDeck& deck = std::get<PreparedDeck>(prepared);
   // The speeds are counted once the phase has gone through, so that a
   // variant that faults there has the status the program ends with.
-  std::int64_t count = 0;
-  for (double Vms = range.VmsFirst; range.admits(Vms) && count <= maxSpeeds; Vms = range.next(Vms)) ++count;
-  if (count > maxSpeeds) {
+  if (deck.range.speedCount(maxSpeeds) > maxSpeeds) {
     current.status = "too-many-speeds";
     return current;
   }
-  bool overflow = false;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    appendResultsCsvValues(current.rows, calculation.evaluate(Vms).result, &overflow);
-    current.rows += '\n';
-    ++current.speeds;
-  }
-  formReportAsTheProgram(calculation, overflow);
+  struct Rows : SpeedVisitor {
+    void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+      appendResultsCsvValues(current.rows, speed.result);
+      current.rows += '\n';
+      ++current.speeds;
+    }
+  } rows;
+  runAsTheProgram(*deck.calculation, deck.range, &rows);
   current.status = "ok";
   return current;
 }

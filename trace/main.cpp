@@ -15,7 +15,6 @@
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
 #include "companion/results_table.h"
-#include "deck/deck_loading.h"
 #include "files/posix_platform.h"
 #include "numeric/single_precision.h"
 #include "trace/trace_quantities.h"
@@ -150,12 +149,10 @@ int main(int argc, char** argv) {
 
   installCompanionFaultHandling();
   PosixFileSystem files;
-  DeckReadResult read = loadDeck(files, deckName);
-  if (auto* failure = std::get_if<Failure>(&read)) endWithFailure(*failure);
-  if (auto* error = std::get_if<DeckError>(&read)) endWithDeckMessage(deckErrorMessage(*error));
-  const InputDeck& deck = std::get<InputDeck>(read);
-  const SpeedRange range = speedRangeOf(deck);
-  if (range.neverEnds()) endWithDeckMessage(kNeverEndingRangeMessage);
+  auto loaded = loadDeckToRun(files, deckName);
+  if (auto* end = std::get_if<DeckEnd>(&loaded)) endAsTheProgram(*end);
+  const InputDeck& deck = std::get<LoadedDeck>(loaded).deck;
+  const SpeedRange& range = std::get<LoadedDeck>(loaded).range;
 
   // The speeds asked for, each one of the range's.
   std::vector<bool> traced;
@@ -184,18 +181,24 @@ int main(int argc, char** argv) {
   tracer.heading(deck, deckName);
   tracer.list(deckQuantities(deck));
   Calculation calculation(deck);
-  if (calculation.prepare(&tracer)) endWithDeckMessage(kFailedFitMessage);
+  if (calculation.prepare(&tracer)) endAsTheProgram(failedFitEnd());
   tracer.beginSpeeds();
-
-  bool readBackOverflow = false;
-  int number = 0;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms), ++number) {
-    const bool show = traced[static_cast<std::size_t>(number)];
-    if (show) tracer.beginSpeed(calculation, number + 1, Vms);
-    (void)storedResult(calculation.evaluate(Vms, show ? &tracer : nullptr).result, &readBackOverflow);
-    if (show) tracer.endSpeed();
-  }
-  formReportAsTheProgram(calculation, readBackOverflow);
+  struct Speeds : SpeedVisitor {
+    Tracer& tracer;
+    const Calculation& calculation;
+    const std::vector<bool>& traced;
+    Speeds(Tracer& t, const Calculation& c, const std::vector<bool>& which) : tracer(t), calculation(c), traced(which) {}
+    bool shown(std::int64_t number) const { return traced[static_cast<std::size_t>(number - 1)]; }
+    CalculationObserver* speedBegins(std::int64_t number, double Vms) override {
+      if (!shown(number)) return nullptr;
+      tracer.beginSpeed(calculation, static_cast<int>(number), Vms);
+      return &tracer;
+    }
+    void speedDone(std::int64_t number, const SpeedEvaluation&) override {
+      if (shown(number)) tracer.endSpeed();
+    }
+  } speeds(tracer, calculation, traced);
+  runAsTheProgram(calculation, range, &speeds);
   tracer.end();
   if (Status s = out->finish()) endWithFailure(*s);
   return 0;

@@ -80,9 +80,8 @@ TEST(Trace, SpeedQuantitiesAreWhatTheProgramStoresBeforeEditing) {
     speed["t"] = phase.at("t");
     speed["etaR"] = phase.at("etaR");
     for (int f = 0; f < 27; ++f) {
-      bool overflow = false;
       const double stored = std::strtod(words[k * 27 + static_cast<std::size_t>(f)].c_str(), nullptr);
-      EXPECT_EQ(storedValue(speed.at(fields[f]), &overflow), stored) << fields[f] << " at speed " << k + 1;
+      EXPECT_EQ(storedValue(speed.at(fields[f])), stored) << fields[f] << " at speed " << k + 1;
     }
     EXPECT_EQ(trace["speeds"][k]["V"].get<double>(), speed.at("V"));
   }
