@@ -437,9 +437,24 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
 
 // ---- what the calculation uses ---------------------------------------------------
 
+// The value the calculation itself holds for a field it may replace (the
+// hull form's S, iE and limited hB, the blade section after its estimates,
+// the allowance computed at the first speed); nothing for the other fields,
+// or where the run does not get that far.
+std::optional<double> calculationValue(const DeckField& f, const InputDeck& d, const std::optional<ProbeResult>& p) {
+  if (!p) return std::nullopt;
+  const std::string symbol = f.symbol;
+  if (symbol == "S" || symbol == "iE" || symbol == "hB") {
+    if (!p->form) return std::nullopt;
+    return symbol == "S" ? p->form->S : symbol == "iE" ? p->form->iE : p->form->hB;
+  }
+  if ((symbol == "c075" || symbol == "tc075") && d.IJ != 1 && p->bladeSection) return realValue(*p->bladeSection, f);
+  if (symbol == "CA" && !(d.CA > 0) && !p->speeds.empty()) return p->speeds.front().CA;
+  return std::nullopt;
+}
+
 void fieldViews(DeckCheck& check) {
   const Inspection& in = check.inspection;
-  const std::optional<ProbeResult>& probe = check.probe;
   for (const FieldRecord& r : in.fields) {
     FieldView v;
     v.record = &r;
@@ -449,30 +464,17 @@ void fieldViews(DeckCheck& check) {
       continue;
     }
     const InputDeck& d = *in.completed;
-    const std::string symbol = f.symbol;
-    if (f.edit == FieldEdit::Integer) {
-      v.used = d.*f.integer;
-      if (symbol == "fitDegree" && !(r.real > 0)) v.origin = "default";
-    } else {
-      v.used = realValue(d, f);
-      const bool notPositive = !(r.real > 0);
-      if (f.notPositive == NotPositive::Default && notPositive) v.origin = "default";
-      if (symbol == "S" || symbol == "iE" || symbol == "hB") {
-        if (probe && probe->form) v.used = symbol == "S" ? probe->form->S : symbol == "iE" ? probe->form->iE : probe->form->hB;
-        else if (symbol != "hB" && notPositive) v.used.reset();
-        if (symbol != "hB" && notPositive) v.origin = "estimated";
-      }
-      if ((symbol == "c075" || symbol == "tc075") && d.IJ != 1) {
-        if (probe && probe->bladeSection) v.used = symbol == "c075" ? probe->bladeSection->c075 : probe->bladeSection->tc075;
-        else if (notPositive) v.used.reset();
-        if (!(realValue(d, f) > 0)) v.origin = "estimated";
-      }
-      if (symbol == "CA" && !(d.CA > 0)) {
+    // What a value of 0 or less becomes, as the catalogue says; the blade
+    // section is estimated only for a diagram of more than one point.
+    const bool blade = f.real == &InputDeck::c075 || f.real == &InputDeck::tc075;
+    if (!(r.real > 0)) {
+      if (f.notPositive == NotPositive::Default) v.origin = "default";
+      if (f.notPositive == NotPositive::Computed || (f.notPositive == NotPositive::Estimated && !(blade && d.IJ == 1)))
         v.origin = "estimated";
-        if (probe && !probe->speeds.empty()) v.used = probe->speeds.front().CA;
-        else v.used.reset();
-      }
     }
+    const std::optional<double> held = calculationValue(f, d, check.probe);
+    if (held) v.used = held;
+    else if (std::string(v.origin) != "estimated") v.used = f.edit == FieldEdit::Integer ? d.*f.integer : realValue(d, f);
     check.fields.push_back(v);
   }
 }

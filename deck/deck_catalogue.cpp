@@ -16,12 +16,11 @@ constexpr DeckField text(int card, int first, int last, const char* symbol, std:
 }
 
 constexpr DeckField real(int card, int first, int width, int decimals, const char* symbol, double InputDeck::*member,
-                         const char* unit, const char* usedUnit, const char* meaning, N notPositive = N::UsedAsRead,
-                         const char* becomes = "") {
+                         const char* unit, const char* usedUnit, const char* meaning, N notPositive = N::UsedAsRead) {
   DeckField f;
   f.card = card, f.first = first, f.last = first + width - 1, f.edit = FieldEdit::Real, f.width = width;
   f.decimals = decimals, f.symbol = symbol, f.unit = unit, f.usedUnit = usedUnit, f.meaning = meaning;
-  f.notPositive = notPositive, f.becomes = becomes, f.real = member;
+  f.notPositive = notPositive, f.real = member;
   return f;
 }
 
@@ -60,17 +59,16 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
   {
     DeckField f;
     f.card = 1, f.first = 61, f.last = 70, f.edit = FieldEdit::Integer, f.width = 10;
-    f.symbol = "fitDegree", f.meaning = "degree of the open-water polynomials", f.notPositive = N::Default;
-    f.becomes = "4; then at least 2 and at most IJ - 1", f.integer = &InputDeck::fitDegree;
+    f.symbol = "fitDegree", f.meaning = "degree of the open-water polynomials; 4 when 0 or less, then at least 2 and at most IJ - 1";
+    f.notPositive = N::Default, f.integer = &InputDeck::fitDegree;
     c[n++] = f;
   }
   // K2
-  c[n++] = real(2, 1, 10, 4, "rho", &InputDeck::rho, "t/m3", "t/m3", "water density", N::Default, "1.025");
-  c[n++] = real(2, 11, 10, 4, "nu", &InputDeck::nu, "1e-6 m2/s", "m2/s", "kinematic viscosity", N::Default,
-                "1.1907");
+  c[n++] = real(2, 1, 10, 4, "rho", &InputDeck::rho, "t/m3", "t/m3", "water density", N::Default);
+  c[n++] = real(2, 11, 10, 4, "nu", &InputDeck::nu, "1e-6 m2/s", "m2/s", "kinematic viscosity", N::Default);
   c[n++] = real(2, 21, 10, 4, "p0", &InputDeck::p0, "kN/m2", "kN/m2",
-                "pressure at the free surface less the vapour pressure", N::Default, "99.047");
-  c[n++] = real(2, 31, 10, 4, "ks", &InputDeck::ks, "mm", "m", "hull surface roughness", N::Default, "0.15");
+                "pressure at the free surface less the vapour pressure", N::Default);
+  c[n++] = real(2, 31, 10, 4, "ks", &InputDeck::ks, "mm", "m", "hull surface roughness", N::Default);
   c[n++] = real(2, 41, 10, 4, "V1", &InputDeck::V1, "kn", "kn", "first speed");
   c[n++] = real(2, 51, 10, 4, "V2", &InputDeck::V2, "kn", "kn", "last speed (included)");
   c[n++] = real(2, 61, 10, 4, "dV", &InputDeck::dV, "kn", "kn", "speed step; must be positive");
@@ -83,7 +81,7 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
   c[n++] = real(3, 51, 10, 4, "LCB", &InputDeck::LCB, "m", "m",
                 "centre of buoyancy forward of the aft perpendicular");
   c[n++] = real(3, 61, 10, 2, "VOL", &InputDeck::VOL, "m3", "m3", "displacement volume");
-  c[n++] = real(3, 71, 10, 2, "S", &InputDeck::S, "m2", "m2", "wetted surface", N::Estimated, "estimated");
+  c[n++] = real(3, 71, 10, 2, "S", &InputDeck::S, "m2", "m2", "wetted surface", N::Estimated);
   // K4
   c[n++] = real(4, 1, 10, 4, "AM", &InputDeck::AM, "m2", "m2", "midship section area");
   c[n++] = real(4, 11, 10, 4, "AT", &InputDeck::AT, "m2", "m2", "immersed transom area");
@@ -91,11 +89,9 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
   c[n++] = real(4, 31, 10, 4, "AW", &InputDeck::AW, "m2", "m2", "waterplane area");
   c[n++] = real(4, 41, 10, 4, "hB", &InputDeck::hB, "m", "m",
                 "height of the centre of ABT above the base line; at most 0.6 TF");
-  c[n++] = real(4, 51, 10, 4, "iE", &InputDeck::iE, "deg", "deg", "half angle of entrance", N::Estimated,
-                "estimated");
+  c[n++] = real(4, 51, 10, 4, "iE", &InputDeck::iE, "deg", "deg", "half angle of entrance", N::Estimated);
   c[n++] = real(4, 61, 10, 4, "Cstern", &InputDeck::Cstern, "-", "-", "stern shape parameter");
-  c[n++] = real(4, 71, 10, 4, "CA", &InputDeck::CA, "x1000", "-", "correlation allowance", N::Computed,
-                "computed");
+  c[n++] = real(4, 71, 10, 4, "CA", &InputDeck::CA, "x1000", "-", "correlation allowance", N::Computed);
   // K5
   c[n++] = appendage(1, "SAPP1", 0, "m2", "wetted area of appendage 1");
   c[n++] = appendage(11, "k21", 0, "-", "form factor minus one of appendage 1");
@@ -112,12 +108,11 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
   c[n++] = real(6, 21, 10, 4, "hS", &InputDeck::hS, "m", "m", "height of the shaft centre above the base line");
   c[n++] = real(6, 31, 10, 4, "P", &InputDeck::P, "m", "m", "propeller pitch");
   c[n++] = real(6, 41, 10, 4, "AEA0", &InputDeck::AEA0, "-", "-", "expanded blade area ratio");
-  c[n++] = real(6, 51, 10, 4, "c075", &InputDeck::c075, "m", "m", "blade section chord at r/R = 0.75",
-                N::Estimated, "estimated when IJ > 1");
+  c[n++] = real(6, 51, 10, 4, "c075", &InputDeck::c075, "m", "m", "blade section chord at r/R = 0.75; estimated only when IJ > 1",
+                N::Estimated);
   c[n++] = real(6, 61, 10, 4, "tc075", &InputDeck::tc075, "-", "-",
-                "blade section thickness-to-chord ratio at r/R = 0.75", N::Estimated, "estimated when IJ > 1");
-  c[n++] = real(6, 71, 10, 4, "kprop", &InputDeck::kprop, "mm", "m", "propeller surface roughness", N::Default,
-                "0.03");
+                "blade section thickness-to-chord ratio at r/R = 0.75; estimated only when IJ > 1", N::Estimated);
+  c[n++] = real(6, 71, 10, 4, "kprop", &InputDeck::kprop, "mm", "m", "propeller surface roughness", N::Default);
   // K7 to K9
   {
     DeckField f;

@@ -39,7 +39,6 @@ struct DeckField {
   const char* usedUnit = "-";  // as the calculation holds it
   const char* meaning = "";
   NotPositive notPositive = NotPositive::UsedAsRead;
-  const char* becomes = "";   // in words: "1.025", "estimated (wetted surface)"
 
   // Where the value lands in the InputDeck: one of these.
   std::string InputDeck::*text = nullptr;
