@@ -3,11 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 
 #include "companion/prepared_deck.h"
-#include "companion/results_table.h"
+#include "files/posix_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
 
@@ -34,7 +35,14 @@ std::int32_t stage = 0;
 std::int64_t currentSpeed = 0;
 double currentV = 0;
 
-void send(const Message& m) { (void)!::write(channel, &m, sizeof m); }
+void send(const Message& m) { (void)writeAllBytes(channel, reinterpret_cast<const char*>(&m), sizeof m); }
+
+template <class T>
+T payloadOf(const Message& m) {
+  T value;
+  std::memcpy(&value, m.payload, sizeof value);
+  return value;
+}
 
 template <class T>
 void sendValue(Kind kind, const T& value, std::int64_t index = 0) {
@@ -66,8 +74,7 @@ class Teller : public CalculationObserver {
     switch (step) {
       case PhaseStep::FormQuantities: sendValue(Kind::Form, c.hull()); break;
       case PhaseStep::BladeSection: {
-        const double section[2] = {c.deck().c075, c.deck().tc075};
-        sendValue(Kind::Blade, section);
+        sendValue(Kind::Blade, std::array<double, 2>{c.deck().c075, c.deck().tc075});
         break;
       }
       case PhaseStep::HullCoefficients: sendValue(Kind::Hull, c.hull()); break;
@@ -134,24 +141,11 @@ ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& r
   }
   ::close(fds[1]);
   Message m;
-  for (;;) {
-    std::size_t got = 0;
-    while (got < sizeof m) {
-      ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got < sizeof m) break;
+  while (readAllBytes(fds[0], reinterpret_cast<char*>(&m), sizeof m)) {
     switch (m.kind) {
-      case Kind::Form: {
-        HullForm h;
-        std::memcpy(&h, m.payload, sizeof h);
-        result.form = h;
-        break;
-      }
+      case Kind::Form: result.form = payloadOf<HullForm>(m); break;
       case Kind::Blade: {
-        double section[2];
-        std::memcpy(section, m.payload, sizeof section);
+        const auto section = payloadOf<std::array<double, 2>>(m);
         InputDeck d = completedDeck;
         d.c075 = section[0];
         d.tc075 = section[1];
@@ -159,25 +153,12 @@ ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& r
         break;
       }
       case Kind::FailedFit: result.failedFit = m.status; break;
-      case Kind::Hull: {
-        HullForm h;
-        std::memcpy(&h, m.payload, sizeof h);
-        result.hull = h;
-        break;
-      }
-      case Kind::Factors: {
-        PropulsionFactors f;
-        std::memcpy(&f, m.payload, sizeof f);
-        result.factors = f;
-        break;
-      }
-      case Kind::Speed: {
-        ProbeSpeed s;
-        std::memcpy(&s, m.payload, sizeof s);
-        result.speeds.push_back(s);
+      case Kind::Hull: result.hull = payloadOf<HullForm>(m); break;
+      case Kind::Factors: result.factors = payloadOf<PropulsionFactors>(m); break;
+      case Kind::Speed:
+        result.speeds.push_back(payloadOf<ProbeSpeed>(m));
         result.speedCount = m.index;
         break;
-      }
       case Kind::Truncated: result.truncated = true; break;
       case Kind::Finished: result.finished = true; break;
       case Kind::Fault: {

@@ -20,6 +20,17 @@ bool writeAllBytes(int fd, const char* data, std::size_t n) {
   return true;
 }
 
+bool readAllBytes(int fd, char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t got = ::read(fd, data, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 namespace {
 
 long readSome(int fd, char* buffer, std::size_t n) {

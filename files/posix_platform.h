@@ -9,6 +9,10 @@ namespace zevivad {
 // error. Only write(2), so a signal handler may call it.
 bool writeAllBytes(int fd, const char* data, std::size_t n);
 
+// All n bytes from the descriptor, again after an interruption; false at
+// the end of the input before n bytes or on an error.
+bool readAllBytes(int fd, char* data, std::size_t n);
+
 class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}

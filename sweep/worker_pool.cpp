@@ -39,17 +39,6 @@ struct RecordHeader {
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
 static_assert(kEmptyResults.size() == kSpeedResultFields);
 
-bool readAll(int fd, char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::read(fd, data, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    data += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
 // ---- the worker ------------------------------------------------------------------
 
 int resultChannel = -1;
@@ -116,7 +105,7 @@ void onWorkerFault(MathFault fault, const char* function) {
 [[noreturn]] void workerMain(const Study& study, const PoolSettings& settings, int tasks) {
   setMathFaultHandler(onWorkerFault);
   enableFloatingPointTraps();
-  for (Task task; readAll(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
+  for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
     batch.clear();
     for (std::int64_t v = task.first; v < task.first + task.count; ++v) {
       const std::string deck = study.deckOf(v);
