@@ -99,7 +99,7 @@ std::vector<const FieldRecord*> pointsOf(const Inspection& in, int card) {
 }
 
 void cardFindings(const Inspection& in, Findings& out) {
-  const int IJ = in.read ? in.read->IJ : 0;
+  const int IJ = in.completed ? in.completed->IJ : 0;  // completion leaves IJ as read
   for (const CardRecord& card : in.cards) {
     const FieldRecord* lastField = nullptr;
     const FieldRecord* firstBlankByLineEnd = nullptr;

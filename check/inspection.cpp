@@ -27,23 +27,16 @@ class Recorder : public DeckReadListener {
 
 Inspection inspectDeck(FileSystem& files, const std::string& name) {
   Inspection inspection;
-  OpenError error{};
-  std::unique_ptr<ByteSource> file = files.openForReading(name, &error);
-  if (!file) {
-    const Failure failure = Failure::open(error, name);
-    inspection.failure = ReadThroughFailure{failureCodeText(failure.code), 0, 0, 0, failureReport(failure)};
-    return inspection;
-  }
-  RecordReader reader(*file);
   Recorder recorder(inspection);
-  DeckReadResult read = readInputDeck(reader, name, &recorder);
-
+  DeckReadResult read = loadDeck(files, name, &recorder);
   if (auto* failure = std::get_if<Failure>(&read)) {
     ReadThroughFailure f{failureCodeText(failure->code), 0, 0, 0, failureReport(*failure)};
     if (failure->code == FailureCode::F6501 || failure->code == FailureCode::F6502) {
       // The card that is missing: the one after the last card read.
       f.card = inspection.cards.empty() ? 1 : inspection.cards.back().card + 1;
     } else if (!inspection.fields.empty()) {
+      // The field that could not be converted (a file that cannot be
+      // opened has none).
       FieldRecord& last = inspection.fields.back();
       last.failed = true;
       f.card = last.field->card;
@@ -54,14 +47,8 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
   } else if (auto* deckError = std::get_if<DeckError>(&read)) {
     std::string message = deckErrorMessage(*deckError);
     inspection.failure = ReadThroughFailure{"IJ", 7, 1, 2, message.substr(1)};
-  }
-
-  if (auto* deck = std::get_if<InputDeck>(&read)) {
-    inspection.read = *deck;
-    InputDeck completed = *deck;
-    completed.deckFileName = typedDeckName(name);
-    completeInputDeck(completed);
-    inspection.completed = completed;
+  } else {
+    inspection.completed = std::get<InputDeck>(std::move(read));
   }
   return inspection;
 }

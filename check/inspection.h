@@ -39,7 +39,6 @@ struct ReadThroughFailure {
 struct Inspection {
   std::vector<FieldRecord> fields;
   std::vector<CardRecord> cards;
-  std::optional<InputDeck> read;       // as read, before completeInputDeck
   std::optional<InputDeck> completed;  // after completeInputDeck
   std::optional<ReadThroughFailure> failure;
 };

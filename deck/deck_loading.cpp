@@ -10,14 +10,14 @@ std::string typedDeckName(const std::string& name) {
   return typed;
 }
 
-DeckReadResult loadDeck(FileSystem& files, const std::string& name) {
+DeckReadResult loadDeck(FileSystem& files, const std::string& name, DeckReadListener* listener) {
   OpenError error{};
   std::unique_ptr<ByteSource> file = files.openForReading(name, &error);
   if (!file) {
     return Failure::open(error, name);
   }
   RecordReader cards(*file);
-  DeckReadResult read = readInputDeck(cards, name);
+  DeckReadResult read = readInputDeck(cards, name, listener);
   if (auto* deck = std::get_if<InputDeck>(&read)) {
     deck->deckFileName = typedDeckName(name);
     completeInputDeck(*deck);

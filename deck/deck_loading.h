@@ -19,6 +19,7 @@ namespace zevivad {
 // padded with blanks.
 std::string typedDeckName(const std::string& name);
 
-DeckReadResult loadDeck(FileSystem& files, const std::string& name);
+// listener, when given, is told of each field as it is read.
+DeckReadResult loadDeck(FileSystem& files, const std::string& name, DeckReadListener* listener = nullptr);
 
 }  // namespace zevivad
