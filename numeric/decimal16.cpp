@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numeric/ascii_digits.h"
+
 namespace zevivad {
 namespace {
 
@@ -147,17 +149,6 @@ u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
   return n.low();
 }
 
-// The eight ASCII digits of v < 10^8, the first digit in the lowest byte
-// (four-digit, then two-digit, then one-digit lanes, divided in parallel).
-u64 eightDigitsAscii(std::uint32_t v) {
-  u64 y = (v / 10000) | (static_cast<u64>(v % 10000) << 32);
-  u64 z = ((y * 10486) >> 20) & 0x0000007F0000007Full;  // / 100 in each lane
-  y = ((y - z * 100) << 16) | z;
-  z = ((y * 103) >> 10) & 0x000F000F000F000Full;  // / 10 in each lane
-  y = ((y - z * 10) << 8) | z;
-  return y + 0x3030303030303030ull;
-}
-
 }  // namespace
 
 Decimal16 toDecimal16(double x) {
@@ -199,12 +190,12 @@ Decimal16 toDecimal16(double x) {
 
   const u64 high = eightDigitsAscii(static_cast<std::uint32_t>(s / 100000000));
   const u64 low = eightDigitsAscii(static_cast<std::uint32_t>(s % 100000000));
-  std::memcpy(result.digits, &high, 8);
-  std::memcpy(result.digits + 8, &low, 8);
+  store8(result.digits, high);
+  store8(result.digits + 8, low);
   // Trailing zeros: the '0' bytes at the high end of the second word, then
   // of the first.
   auto trailingZeroDigits = [](u64 ascii) {
-    const u64 nonZero = ascii ^ 0x3030303030303030ull;  // 0 in the bytes that hold '0'
+    const u64 nonZero = ascii ^ kZeroBytes;  // 0 in the bytes that hold '0'
     return nonZero == 0 ? 8 : std::countl_zero(nonZero) / 8;
   };
   int length = 16 - trailingZeroDigits(low);

@@ -8,6 +8,7 @@
 // form that reads back). The first digit of s is not 0 and trailing zeros
 // are removed; a rounding that carries past the first digit gives s = "1"
 // and the next higher e. Zero, of either sign, is s = "0", e = 0, positive.
+// All 16 bytes of digits are set: those beyond s hold '0'.
 //
 //   0.145   (just below 0.145)  -> s "145",  e 0
 //   0.125                       -> s "125",  e 0
@@ -26,7 +27,7 @@ struct Decimal16 {
   bool negative = false;
   int length = 1;    // digits in s
   int exponent = 0;  // e
-  char digits[16] = {'0'};
+  char digits[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
 
   std::string_view significand() const { return std::string_view(digits, static_cast<std::size_t>(length)); }
 };

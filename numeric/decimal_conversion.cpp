@@ -1,7 +1,10 @@
 #include "numeric/decimal_conversion.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
+
+#include "numeric/ascii_digits.h"
 
 namespace zevivad {
 namespace {
@@ -27,14 +30,51 @@ int decimalDigitCount(std::uint64_t v) {
 
 // Eight ASCII digits to their value, or -1 when one of them is no digit.
 long long eightDigits(const char* text) {
-  std::uint64_t v;
-  std::memcpy(&v, text, 8);
-  if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
-       0x3333333333333333ull))
-    return -1;
-  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-  return static_cast<long long>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+  const std::uint64_t v = load8(text);
+  if (nonDigitBytes(v) != 0) return -1;
+  return static_cast<long long>(eightDigitsValue(v));
+}
+
+// The 16 significant digits of k digits before the point and the 15 after
+// it, the last k - 1 of which must be zeros. The divisors are constants,
+// one case per length of the integer part.
+inline bool joinSignificand(int k, std::uint64_t integer, std::uint64_t fraction, std::uint64_t* significand) {
+  switch (k) {
+#define ZEVIVAD_FREE_NUMBER_DIGITS(K, SCALE)                                   \
+  case K:                                                                      \
+    if (fraction % SCALE != 0) return false;                                   \
+    *significand = integer * (1000000000000000ull / SCALE) + fraction / SCALE; \
+    return true;
+    ZEVIVAD_FREE_NUMBER_DIGITS(1, 1ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(2, 10ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(3, 100ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(4, 1000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(5, 10000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(6, 100000ull)
+    ZEVIVAD_FREE_NUMBER_DIGITS(7, 1000000ull)
+#undef ZEVIVAD_FREE_NUMBER_DIGITS
+    default:
+      return false;
+  }
+}
+
+// The 15 digits after the point, read eight at a time (digits 1-8 and
+// 8-15); -1 when one is no digit.
+long long fifteenDigits(const char* text) {
+  const long long a = eightDigits(text), b = eightDigits(text + 7);
+  if (a < 0 || b < 0) return -1;
+  return a * 10000000ll + b % 10000000ll;
+}
+
+// The exponent part E(+|-)ddd as the power of ten it stands for, or false.
+bool exponentPart(const char* text, int* e) {
+  if (text[0] != 'E' || (text[1] != '+' && text[1] != '-')) return false;
+  const unsigned e2 = static_cast<unsigned>(text[2] - '0'), e1 = static_cast<unsigned>(text[3] - '0'),
+                 e0 = static_cast<unsigned>(text[4] - '0');
+  if (e2 > 9 || e1 > 9 || e0 > 9) return false;
+  const int magnitude = static_cast<int>(e2 * 100 + e1 * 10 + e0);
+  *e = text[1] == '-' ? -magnitude : magnitude;
+  return true;
 }
 
 // The free number form taken apart: significand x 10^exponent10; false when
@@ -53,42 +93,72 @@ bool scanFreeNumber(const char* first, const char* last, bool* negative, std::ui
   }
   const char* point = p + k;
   if (k < 1 || k > 7 || last - point < 16 || *point != '.') return false;
-  // Fraction digits 1-8 and 8-15, read eight at a time.
-  const long long a = eightDigits(point + 1), b = eightDigits(point + 8);
-  if (a < 0 || b < 0) return false;
-  const std::uint64_t fraction = static_cast<std::uint64_t>(a) * 10000000ull + static_cast<std::uint64_t>(b) % 10000000ull;
-  // The 16 significant digits; those after them are zeros. The divisors
-  // are constants, one case per length of the integer part.
-  switch (k) {
-#define ZEVIVAD_FREE_NUMBER_DIGITS(K, SCALE)                                   \
-  case K:                                                                      \
-    if (fraction % SCALE != 0) return false;                                   \
-    *significand = integer * (1000000000000000ull / SCALE) + fraction / SCALE; \
-    break;
-    ZEVIVAD_FREE_NUMBER_DIGITS(1, 1ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(2, 10ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(3, 100ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(4, 1000ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(5, 10000ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(6, 100000ull)
-    ZEVIVAD_FREE_NUMBER_DIGITS(7, 1000000ull)
-#undef ZEVIVAD_FREE_NUMBER_DIGITS
-    default:
-      return false;
-  }
+  const long long fraction = fifteenDigits(point + 1);
+  if (fraction < 0 || !joinSignificand(k, integer, static_cast<std::uint64_t>(fraction), significand)) return false;
   const char* rest = point + 16;
   if (rest == last) {
     *exponent10 = k - 16;
     return true;
   }
-  if (k != 1 || last - rest != 5 || rest[0] != 'E' || (rest[1] != '+' && rest[1] != '-')) return false;
-  const unsigned e2 = static_cast<unsigned>(rest[2] - '0'), e1 = static_cast<unsigned>(rest[3] - '0'),
-                 e0 = static_cast<unsigned>(rest[4] - '0');
-  if (e2 > 9 || e1 > 9 || e0 > 9) return false;
-  const int e = static_cast<int>(e2 * 100 + e1 * 10 + e0);
-  *exponent10 = (rest[1] == '-' ? -e : e) - 15;
+  int e = 0;
+  if (k != 1 || last - rest != 5 || !exponentPart(rest, &e)) return false;
+  *exponent10 = e - 15;
   return true;
 }
+
+// The free number right-justified in a field of 24 characters with nothing
+// but blanks before it, checked as a whole by eight-byte masks; with
+// Convert, also taken apart into significand x 10^exponent10. The checks
+// are those of scanFreeNumber on the number's text, with the exponent of
+// the form kept from -299 to 299 (well in range).
+template <bool Convert>
+bool scanFreeNumberField(const char* field, bool* negative, std::uint64_t* significand, std::int64_t* exponent10) {
+  const std::uint64_t head = load8(field), middle = load8(field + 8), tail = load8(field + 16);
+  if (field[8] == '.') {
+    // [blanks][-]d{k}.d{15}: the k digits end in column 8 and fill it; the
+    // point is column 9 (the lowest byte of middle).
+    if ((nonDigitBytes(middle) & ~std::uint64_t{0x80}) != 0 || nonDigitBytes(tail) != 0) return false;
+    const int k = std::countl_zero(nonDigitBytes(head)) / 8;
+    if (k < 1 || k > 7) return false;
+    // Of the 15 digits after the point, the last k - 1 are zeros.
+    if (k > 1 && ((tail ^ kZeroBytes) >> (8 * (9 - k))) != 0) return false;
+    const std::uint64_t before = ~std::uint64_t{0} >> (8 * k);  // the bytes before the digits
+    const std::uint64_t pad = (head ^ kBlankBytes) & before;
+    if (pad != 0 && pad != std::uint64_t{'-' ^ ' '} << (56 - 8 * k)) return false;
+    if constexpr (Convert) {
+      *negative = pad != 0;
+      const std::uint64_t integer = eightDigitsValue((head & ~before) | (kZeroBytes & before));
+      const std::uint64_t fraction =
+          eightDigitsValue((middle & ~std::uint64_t{0xFF}) | '0') * 100000000ull + eightDigitsValue(tail);
+      (void)joinSignificand(k, integer, fraction, significand);
+      *exponent10 = k - 16;
+    }
+    return true;
+  }
+  // [blanks][-]d.d{15}E(+|-)ddd: the point in column 4, E in column 20.
+  constexpr std::uint64_t kHeadDigits = 0xFFFFFFFF00FF0000ull;  // columns 3 and 5-8
+  constexpr std::uint64_t kTailDigits = 0xFFFFFF0000FFFFFFull;  // columns 17-19 and 22-24
+  const std::uint64_t start = head & 0xFFFF;
+  if (field[3] != '.' || (start != 0x2020 && start != 0x2D20) || (nonDigitBytes(head) & kHeadDigits) != 0 ||
+      nonDigitBytes(middle) != 0 || (nonDigitBytes(tail) & kTailDigits) != 0 || field[19] != 'E' ||
+      (field[20] != '+' && field[20] != '-') || field[21] > '2')
+    return false;
+  if constexpr (Convert) {
+    *negative = start == 0x2D20;
+    // The point read as a leading zero of the first seven digits after it.
+    const std::uint64_t fraction =
+        eightDigitsValue((load8(field + 3) & ~std::uint64_t{0xFF}) | '0') * 100000000ull +
+        eightDigitsValue(load8(field + 11));
+    *significand = static_cast<std::uint64_t>(field[2] - '0') * 1000000000000000ull + fraction;
+    const int e = (field[21] - '0') * 100 + (field[22] - '0') * 10 + (field[23] - '0');
+    *exponent10 = (field[20] == '-' ? -e : e) - 15;
+  }
+  return true;
+}
+
+// Far from the ends of the range of a double: an exponent of the form from
+// -299 to 299.
+bool wellInRange(std::int64_t exponent10) { return exponent10 > -315 && exponent10 < 285; }
 
 }  // namespace
 
@@ -110,10 +180,30 @@ bool isFreeNumberWellInRange(const char* first, const char* last) {
   bool negative = false;
   std::uint64_t significand = 0;
   std::int64_t exponent10 = 0;
-  // An exponent of the form from -299 to 299 is nowhere near the ends of
-  // the range of a double.
-  return scanFreeNumber(first, last, &negative, &significand, &exponent10) && exponent10 > -315 &&
-         exponent10 < 285;
+  return scanFreeNumber(first, last, &negative, &significand, &exponent10) && wellInRange(exponent10);
+}
+
+bool parseFreeNumberField(const char* field, double* value) {
+  bool negative = false;
+  std::uint64_t significand = 0;
+  std::int64_t exponent10 = 0;
+  if (!scanFreeNumberField<true>(field, &negative, &significand, &exponent10)) return false;
+  double magnitude;
+  if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
+    const char* first = field;
+    while (*first == ' ') ++first;
+    auto [end, error] = std::from_chars(first + (negative ? 1 : 0), field + 24, magnitude);
+    if (error != std::errc() || end != field + 24) return false;
+  }
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool isFreeNumberFieldWellInRange(const char* field) {
+  bool negative = false;
+  std::uint64_t significand = 0;
+  std::int64_t exponent10 = 0;
+  return scanFreeNumberField<false>(field, &negative, &significand, &exponent10);
 }
 
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10) {

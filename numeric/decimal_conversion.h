@@ -35,4 +35,14 @@ std::optional<double> parseFreeNumber(const char* first, const char* last);
 // exactly as if it read them all.
 bool isFreeNumberWellInRange(const char* first, const char* last);
 
+// The same two for the 24-character field of the scratch file that holds
+// the free number right-justified after blanks, read without looking for
+// where the number begins:
+//   "      12.000000000000000" -> 12
+//   "  -5.000000000000000E-002" (its last 24 characters) -> -0.05
+// False for any other content of the field, a number far out in the range
+// included: the word-by-word reading then decides.
+bool parseFreeNumberField(const char* field, double* value);
+bool isFreeNumberFieldWellInRange(const char* field);
+
 }  // namespace zevivad

@@ -20,6 +20,12 @@ namespace zevivad {
 // Writes the form into out (room for 24 characters); returns its length.
 int formatFreeNumber(double x, char* out);
 
+// The form right-justified in a field of 24 characters, blanks before it,
+// as the scratch file holds it:
+//   12    -> "      12.000000000000000"
+//   -0.05 -> " -5.000000000000000E-002"
+void formatFreeNumberField(double x, char* field);
+
 void appendFreeNumber(std::string& out, double x);
 
 }  // namespace zevivad

@@ -14,27 +14,30 @@ constexpr int kLineBudget = 79;  // characters, the record's first blank not cou
 constexpr std::size_t kValueWidth = 24;
 
 void appendRecordText(std::string& out, const SpeedResult& result) {
-  out.push_back(' ');
+  char text[1024];  // a record is 693 characters
+  std::size_t n = 0;
+  text[n++] = ' ';
   int budgetLeft = kLineBudget;
   bool first = true;
-  char text[24];
   for (double value : valuesInOrder(result)) {
     // The first value of the record takes 24 characters, every later one a
     // separating blank more; a value that does not fit what is left of the
     // line's budget starts a new line.
     int width = first ? 24 : 25;
     if (width >= budgetLeft) {
-      out.append("\r\n");
+      text[n++] = '\r';
+      text[n++] = '\n';
       budgetLeft = kLineBudget;
     }
-    if (!first) out.push_back(' ');
-    std::size_t length = static_cast<std::size_t>(formatFreeNumber(value, text));
-    out.append(kValueWidth - length, ' ');
-    out.append(text, length);
+    if (!first) text[n++] = ' ';
+    formatFreeNumberField(value, text + n);
+    n += kValueWidth;
     budgetLeft -= width;
     first = false;
   }
-  out.append("\r\n");
+  text[n++] = '\r';
+  text[n++] = '\n';
+  out.append(text, n);
 }
 
 }  // namespace
@@ -65,9 +68,34 @@ Status SpeedResultFile::append(const SpeedResult& result) {
 
 namespace {
 
-// A record of the scratch file as this program writes it, parsed in place
-// from the buffered text: false when it is not there in that form, and the
-// general reading decides.
+// A record laid out exactly as append lays it out: nine lines of three
+// 24-character fields, each after one blank, and CR LF. Parsed without
+// looking for the words; false for anything else, and the word-by-word
+// reading decides.
+constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
+constexpr std::size_t kRecordLength = 9 * kLineLength;
+static_assert(kSpeedResultFields == 27);
+
+bool parseOwnRecord(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
+  if (text.size() < kRecordLength) return false;
+  const auto fields = fieldsInOrder(result);
+  const char* line = text.data();
+  for (int k = 0; k < kSpeedResultFields; k += 3, line += kLineLength) {
+    if (line[0] != ' ' || line[25] != ' ' || line[50] != ' ' || line[75] != '\r' || line[76] != '\n') return false;
+    for (int j = 0; j < 3; ++j) {
+      const char* field = line + 1 + j * (1 + kValueWidth);
+      const bool read = (wanted >> (k + j)) & 1;
+      if (read ? !parseFreeNumberField(field, fields[static_cast<std::size_t>(k + j)])
+               : !isFreeNumberFieldWellInRange(field))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The same record in any blank-separated layout, parsed in place from the
+// buffered text: false when it is not there in the free number form, and
+// the general reading decides.
 bool parseRecordInPlace(std::string_view text, std::uint32_t wanted, SpeedResult& result, std::size_t* used) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -99,6 +127,11 @@ Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;
   auto window = file_->peek(kRecordWindow);
   if (!window.ok()) return window.failure();
+  if (parseOwnRecord(window.value(), wanted, result)) {
+    file_->consume(kRecordLength);
+    return result;
+  }
+  result = SpeedResult{};
   std::size_t used = 0;
   if (parseRecordInPlace(window.value(), wanted, result, &used)) {
     file_->consume(used);
