@@ -29,6 +29,7 @@ void appendJustified(std::string& out, std::string_view text, int width) {
 bool appendFixedFast(std::string& out, double x, int width, int decimals) {
   if (decimals > 15) return false;
   const double magnitude = std::fabs(x);
+  if (!(magnitude < 4.0e15)) return false;  // nor can the scaling below overflow
   const double scaled = magnitude * kExactPowersOfTen[decimals];
   if (!(scaled < 4.0e15)) return false;
   const double whole = std::floor(scaled);

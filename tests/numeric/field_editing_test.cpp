@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "numeric/floating_point.h"
 #include "numeric/free_number.h"
 
 namespace zevivad {
@@ -89,6 +92,19 @@ TEST(EditFixed, ShortcutGivesTheTextOfTheSixteenDigitEditing) {
     appendFixedExact(exact, x, f[0], f[1]);
     ASSERT_EQ(fast, exact) << x << " F" << f[0] << "." << f[1];
   }
+}
+
+// The largest values fill their fields with asterisks under the run's own
+// traps: editing them computes nothing that could overflow.
+TEST(EditFixed, LargestValuesAreAsterisksUnderTheTraps) {
+  EXPECT_EXIT(
+      {
+        enableFloatingPointTraps();
+        std::string text = editFixed(1.7976931348623157e308, 9, 1) + editFixed(-1e306, 8, 4) + editFixed(4e15, 20, 3);
+        std::fputs(text.c_str(), stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^\\*{17}4000000000000000.000$");
 }
 
 TEST(EditInteger, RightJustifiedOrAsterisks) {
