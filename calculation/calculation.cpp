@@ -87,4 +87,14 @@ SpeedEvaluation Calculation::evaluate(double Vms, CalculationObserver* observer)
   return e;
 }
 
+std::unique_ptr<Calculation> Calculation::copy() const {
+  auto c = std::make_unique<Calculation>(deck_);
+  c->hull_ = hull_;
+  c->fits_ = fits_;
+  c->correction_ = correction_;
+  c->factors_ = factors_;
+  if (model_) c->model_.emplace(*model_, c->hull_, c->deck_);
+  return c;
+}
+
 }  // namespace zevivad

@@ -20,6 +20,7 @@
 // (numeric/floating_point.h), wherever they happen.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "calculation/speed_result.h"
@@ -78,6 +79,11 @@ class Calculation {
 
   // One speed Vms > 0 in m/s, after a successful prepare.
   SpeedEvaluation evaluate(double Vms, CalculationObserver* observer = nullptr);
+
+  // A prepared calculation's own copy, for evaluating speeds beside it on
+  // another thread: what a speed leaves behind (the computed correlation
+  // allowance) is then the copy's own.
+  std::unique_ptr<Calculation> copy() const;
 
   const InputDeck& deck() const { return deck_; }
   const HullForm& hull() const { return hull_; }

@@ -37,6 +37,10 @@ class ResistanceModel {
  public:
   // Computes the anchor values RW040 and RW055 and takes the deck's CA.
   ResistanceModel(const HullForm& hull, const InputDeck& deck);
+  // Another model's values, anchors and allowance as they stand, on another
+  // copy of the same hull and deck.
+  ResistanceModel(const ResistanceModel& other, const HullForm& hull, const InputDeck& deck)
+      : hull_(hull), deck_(deck), RW040_(other.RW040_), RW055_(other.RW055_), CA_(other.CA_) {}
 
   // One speed Vms > 0 in m/s. A deck CA of 0 or less is replaced by the
   // computed allowance the first time it is computed.

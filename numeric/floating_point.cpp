@@ -11,6 +11,7 @@ namespace zevivad {
 namespace {
 
 MathFaultHandler currentHandler = nullptr;
+thread_local MathFaultHandler threadHandler = nullptr;
 
 void onFloatingPointSignal(int, siginfo_t* info, void*) {
   MathFault fault = MathFault::Invalid;
@@ -33,6 +34,8 @@ void onFloatingPointSignal(int, siginfo_t* info, void*) {
 
 void setMathFaultHandler(MathFaultHandler handler) { currentHandler = handler; }
 
+void setThreadMathFaultHandler(MathFaultHandler handler) { threadHandler = handler; }
+
 void enableFloatingPointTraps() {
   struct sigaction action {};
   action.sa_sigaction = onFloatingPointSignal;
@@ -44,6 +47,7 @@ void enableFloatingPointTraps() {
 }
 
 void raiseMathFault(MathFault fault, const char* function) {
+  if (threadHandler != nullptr) threadHandler(fault, function);
   if (currentHandler != nullptr) currentHandler(fault, function);
   // No run to end (a unit test, say): say what happened and stop.
   static const char* const names[] = {"invalid", "divide by 0", "overflow", "DOMAIN", "SING", "OVERFLOW", "TLOSS"};

@@ -24,6 +24,11 @@ using MathFaultHandler = void (*)(MathFault fault, const char* function);
 
 void setMathFaultHandler(MathFaultHandler handler);
 
+// A handler for the calling thread only, before the one of the run (nullptr
+// for none): a thread that computes ahead of the run with its traps masked
+// takes its function faults this way.
+void setThreadMathFaultHandler(MathFaultHandler handler);
+
 // Unmasks the invalid, divide-by-zero and overflow traps and routes them to
 // the handler.
 void enableFloatingPointTraps();

@@ -48,6 +48,8 @@ std::string speedRecordText(const SpeedResult& result) {
   return text;
 }
 
+void appendSpeedRecordText(std::string& out, const SpeedResult& result) { appendRecordText(out, result); }
+
 Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files) {
   OpenError error{};
   auto file = files.openOrCreate(kScratchFileName, &error);
@@ -61,7 +63,11 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
 Status SpeedResultFile::append(const SpeedResult& result) {
   line_.clear();
   appendRecordText(line_, result);
-  if (Status s = file_->write(line_)) return s;
+  return appendFormed(line_);
+}
+
+Status SpeedResultFile::appendFormed(std::string_view recordText) {
+  if (Status s = file_->write(recordText)) return s;
   ++speedCount_;
   return std::nullopt;
 }

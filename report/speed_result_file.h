@@ -25,6 +25,9 @@ class SpeedResultFile {
 
   Status rewind() { return file_->rewind(); }
   Status append(const SpeedResult& result);
+  // One record's text as appendSpeedRecordText forms it (on another
+  // thread, say).
+  Status appendFormed(std::string_view recordText);
   Result<SpeedResult> readNext() { return readNext(kAllFields); }
   // The record with only the fields in wanted (bit k for field k + 1 of the
   // scratch-file order) converted, the others 0. Every number of the record
@@ -50,5 +53,6 @@ class SpeedResultFile {
 
 // The text append writes for one record, CR LF line ends included.
 std::string speedRecordText(const SpeedResult& result);
+void appendSpeedRecordText(std::string& out, const SpeedResult& result);
 
 }  // namespace zevivad

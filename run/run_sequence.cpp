@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calculation/calculation.h"
+#include "calculation/speeds_ahead.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
 #include "deck/speed_range.h"
@@ -35,6 +36,7 @@ constexpr int kDeckUnit = 1;
 constexpr int kReplyWidth = 30;
 constexpr int kQuestionReplyWidth = 81;
 constexpr std::size_t kArgumentWidth = 80;
+constexpr std::int64_t kLongRange = 1 << 20;  // speeds counted no further
 
 std::string trimBlanks(const std::string& s) {
   std::size_t first = s.find_first_not_of(' ');
@@ -147,9 +149,13 @@ class Run {
 
   Status runSpeeds(const SpeedRange& range, Calculation& calculation) {
     scratch_->startSpeedRange();
-    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      if (Status s = scratch_->append(calculation.evaluate(Vms).result)) return s;
-    }
+    // A long range is evaluated ahead on the other processors; the records
+    // are written here, in order.
+    const int workers = speedWorkersFor(range.speedCount(kLongRange));
+    auto form = [](const SpeedEvaluation& e, std::string& out) { appendSpeedRecordText(out, e.result); };
+    if (Status s = evaluateSpeedsAhead(calculation, range, workers, form,
+                                       [this](std::string_view text) { return scratch_->appendFormed(text); }))
+      return s;
     return scratch_->finishSpeedRange();
   }
 

@@ -252,6 +252,52 @@ TEST(FailingDeck, FaultDuringTheSpeedLoopKeepsTheSpeedsCompleted) {
   EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
+// A long range is evaluated ahead on the other processors. A fault still
+// ends the run at its own speed: the scratch file holds the records of the
+// speeds before it, exactly those a range ending just before it writes.
+TEST(FailingDeck, FaultInALongRangeKeepsExactlyTheSpeedsBeforeIt) {
+  const struct {
+    const char* what;
+    double first, step;  // knots
+    const char* range;   // card K2 from V1 on, 1900 or 1500 speeds
+    int status;
+    std::string err;
+  } cases[] = {
+      // The basic operations overflow from somewhere between 10^57 and
+      // 10^58 knots on.
+      {"overflow", 10.0, 1e55, "       10.   1.9E+58    1.E+55", 132,
+       std::string(kMath) + "M6104: MATH\r\n- floating-point error: overflow\r\n"},
+      // The second speed overflows a power in the cavitation correction.
+      {"pow", 10.0, 1e145, "       10.  1.5E+148   1.E+145", 1,
+       std::string(kMath) + "M6203: MATH\r\n- pow: OVERFLOW error\r\n"},
+  };
+  const std::string k2 = "     1.025" + std::string(30, ' ');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    dir.put("deck.dat", exampleWith(2, k2 + c.range));
+    dir.put("ZEVIVAD.PRT", kEarlierReport);
+    Outcome o = dir.run("deck.dat\n");
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
+    const std::string scratch = dir.get("ZEVIVAD.TMP");
+    ASSERT_EQ(scratch.size() % (9 * 77), 0u);
+    const std::size_t speeds = scratch.size() / (9 * 77);
+    ASSERT_GE(speeds, 1u);
+
+    // The same speeds up to half a step before the one that faulted.
+    char last[16];
+    std::snprintf(last, sizeof last, "%10.4E", c.first + (static_cast<double>(speeds) - 0.5) * c.step);
+    std::string shorter = std::string(c.range).replace(10, 10, last);
+    RunDirectory before;
+    before.put("deck.dat", exampleWith(2, k2 + shorter));
+    Outcome b = before.run("deck.dat\n");
+    EXPECT_EQ(b.status, 0) << shorter;
+    EXPECT_EQ(before.get("ZEVIVAD.TMP"), scratch) << shorter;
+  }
+}
+
 TEST(FailingDeck, NumberOfPropellersBeyondThirtyTwoBitsWhilePageOneIsWritten) {
   RunDirectory dir;
   dir.put("deck.dat", exampleWith(6, " 3.E9   4.        6.       3.3       4.8      0.75"));
