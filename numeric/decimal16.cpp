@@ -151,8 +151,8 @@ u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
 
 }  // namespace
 
-Decimal16 toDecimal16(double x) {
-  Decimal16 result;
+Decimal16Digits toDecimal16Digits(double x) {
+  Decimal16Digits result;
   if (x == 0.0) return result;
 
   u64 bits;
@@ -188,20 +188,29 @@ Decimal16 toDecimal16(double x) {
     ++e;
   }
 
-  const u64 high = eightDigitsAscii(static_cast<std::uint32_t>(s / 100000000));
-  const u64 low = eightDigitsAscii(static_cast<std::uint32_t>(s % 100000000));
-  store8(result.digits, high);
-  store8(result.digits + 8, low);
+  result.high = eightDigitsAscii(static_cast<std::uint32_t>(s / 100000000));
+  result.low = eightDigitsAscii(static_cast<std::uint32_t>(s % 100000000));
+  result.exponent = e;
+  return result;
+}
+
+Decimal16 toDecimal16(double x) {
+  const Decimal16Digits d = toDecimal16Digits(x);
+  Decimal16 result;
+  if (x == 0.0) return result;
+  result.negative = d.negative;
+  result.exponent = d.exponent;
+  store8(result.digits, d.high);
+  store8(result.digits + 8, d.low);
   // Trailing zeros: the '0' bytes at the high end of the second word, then
   // of the first.
   auto trailingZeroDigits = [](u64 ascii) {
     const u64 nonZero = ascii ^ kZeroBytes;  // 0 in the bytes that hold '0'
     return nonZero == 0 ? 8 : std::countl_zero(nonZero) / 8;
   };
-  int length = 16 - trailingZeroDigits(low);
-  if (length == 8) length = 8 - trailingZeroDigits(high);
+  int length = 16 - trailingZeroDigits(d.low);
+  if (length == 8) length = 8 - trailingZeroDigits(d.high);
   result.length = length;
-  result.exponent = e;
   return result;
 }
 

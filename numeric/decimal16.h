@@ -19,6 +19,7 @@
 //   2^-1074                     -> s "4940656458412465", e -323
 //   -0.0                        -> s "0",    e 0, positive
 
+#include <cstdint>
 #include <string_view>
 
 namespace zevivad {
@@ -33,5 +34,18 @@ struct Decimal16 {
 };
 
 Decimal16 toDecimal16(double x);
+
+// The same rounding with all 16 digits of s, trailing zeros kept, as two
+// words of eight ASCII digits (the first digit in the lowest byte of high):
+//   12 -> high "12000000", low "00000000", e 2
+// Zero is sixteen '0', e = 0, positive.
+struct Decimal16Digits {
+  bool negative = false;
+  int exponent = 0;
+  std::uint64_t high = 0x3030303030303030ull;
+  std::uint64_t low = 0x3030303030303030ull;
+};
+
+Decimal16Digits toDecimal16Digits(double x);
 
 }  // namespace zevivad

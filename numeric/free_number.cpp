@@ -8,36 +8,37 @@
 namespace zevivad {
 
 void formatFreeNumberField(double x, char* field) {
-  const Decimal16 d = toDecimal16(x);
-  // The 16 digits of s and the zeros the widest form puts after them.
-  char digits[32];
-  std::memcpy(digits, d.digits, 16);
-  store8(digits + 16, kZeroBytes);
-  store8(digits + 24, kZeroBytes);
-  // Built with whole words stored over each other, a word beyond the field
-  // to spare.
-  char text[40];
-  store8(text, kBlankBytes);
+  using u128 = unsigned __int128;
+  const Decimal16Digits d = toDecimal16Digits(x);
+  // The digits of s as one 128-bit word, digit i in byte i; the field is
+  // put together in three words of eight characters.
+  const u128 s = d.high | static_cast<u128>(d.low) << 64;
   const int e = d.exponent;
+  std::uint64_t words[3];
   if (x != 0.0 && e >= 1 && e <= 7) {
-    std::memcpy(text + 8 - e, digits, 16);  // the e digits before the point end in column 8
-    std::memcpy(text + 9, digits + e, 16);  // the 15 after it fill columns 10 to 24
-    text[8] = '.';
-    if (d.negative) text[7 - e] = '-';
+    // Blanks, the e digits before the point ending in column 8, the point,
+    // and the next 15 digits (zeros beyond s).
+    words[0] = (kBlankBytes >> (8 * e)) | (d.high << (8 * (8 - e)));
+    if (d.negative) words[0] ^= std::uint64_t{' ' ^ '-'} << (8 * (7 - e));
+    const u128 zeros = kZeroBytes | static_cast<u128>(kZeroBytes) << 64;
+    const u128 after = (s >> (8 * e)) | (zeros << (128 - 8 * e));
+    words[1] = '.' | static_cast<std::uint64_t>(after) << 8;
+    words[2] = static_cast<std::uint64_t>(after >> 56);
   } else {
-    std::memcpy(text + 4, digits + 1, 16);  // 15 digits in columns 5 to 19
-    text[2] = digits[0];
-    text[3] = '.';
-    if (d.negative) text[1] = '-';
+    // Two blanks (a minus in the second), the first digit, the point, 15
+    // digits, E, the sign and three digits of e - 1.
+    words[0] = 0x2020 | (d.high & 0xFF) << 16 | std::uint64_t{'.'} << 24 | (d.high >> 8) << 32;
+    if (d.negative) words[0] ^= std::uint64_t{' ' ^ '-'} << 8;
+    words[1] = static_cast<std::uint64_t>(s >> 40);
     int shown = x == 0.0 ? 0 : e - 1;
-    text[19] = 'E';
-    text[20] = shown < 0 ? '-' : '+';
+    const std::uint64_t sign = shown < 0 ? '-' : '+';
     if (shown < 0) shown = -shown;
-    text[21] = static_cast<char>('0' + shown / 100);
-    text[22] = static_cast<char>('0' + shown / 10 % 10);
-    text[23] = static_cast<char>('0' + shown % 10);
+    const std::uint64_t exponent = static_cast<std::uint64_t>('0' + shown / 100) |
+                                   static_cast<std::uint64_t>('0' + shown / 10 % 10) << 8 |
+                                   static_cast<std::uint64_t>('0' + shown % 10) << 16;
+    words[2] = d.low >> 40 | std::uint64_t{'E'} << 24 | sign << 32 | exponent << 40;
   }
-  std::memcpy(field, text, 24);
+  std::memcpy(field, words, 24);
 }
 
 int formatFreeNumber(double x, char* out) {
