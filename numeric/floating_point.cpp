@@ -34,7 +34,19 @@ void onFloatingPointSignal(int, siginfo_t* info, void*) {
 
 void setMathFaultHandler(MathFaultHandler handler) { currentHandler = handler; }
 
-void setThreadMathFaultHandler(MathFaultHandler handler) { threadHandler = handler; }
+namespace {
+[[noreturn]] void throwFaultAhead(MathFault, const char*) { throw detail::FaultAhead{}; }
+}  // namespace
+
+void computeAheadOnThisThread() {
+  threadHandler = throwFaultAhead;
+  fedisableexcept(FE_ALL_EXCEPT);
+}
+
+namespace detail {
+void clearExceptionFlags() { feclearexcept(FE_ALL_EXCEPT); }
+bool trappedExceptionRaised() { return fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0; }
+}  // namespace detail
 
 void enableFloatingPointTraps() {
   struct sigaction action {};

@@ -24,10 +24,16 @@ using MathFaultHandler = void (*)(MathFault fault, const char* function);
 
 void setMathFaultHandler(MathFaultHandler handler);
 
-// A handler for the calling thread only, before the one of the run (nullptr
-// for none): a thread that computes ahead of the run with its traps masked
-// takes its function faults this way.
-void setThreadMathFaultHandler(MathFaultHandler handler);
+// For a thread that computes ahead of the run, whose faults must not end
+// it: masks the traps of the calling thread and makes the function faults
+// raised on it exceptions, which withoutFault catches. Once per thread.
+void computeAheadOnThisThread();
+
+// Whether f ran through on such a thread without raising an invalid
+// operation, a division by zero or an overflow, or a function fault; what
+// it computed is then what it computes under the run's traps.
+template <class F>
+bool withoutFault(F&& f);
 
 // Unmasks the invalid, divide-by-zero and overflow traps and routes them to
 // the handler.
@@ -47,5 +53,22 @@ class OverflowTrapMask {
  private:
   bool wasEnabled_;
 };
+
+namespace detail {
+struct FaultAhead {};
+void clearExceptionFlags();
+bool trappedExceptionRaised();
+}  // namespace detail
+
+template <class F>
+bool withoutFault(F&& f) {
+  detail::clearExceptionFlags();
+  try {
+    f();
+  } catch (const detail::FaultAhead&) {
+    return false;
+  }
+  return !detail::trappedExceptionRaised();
+}
 
 }  // namespace zevivad

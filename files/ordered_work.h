@@ -1,0 +1,114 @@
+#pragma once
+// Blocks of work done ahead on worker threads and handed back in their
+// order on the calling thread:
+//
+//   OrderedWork<Block> work(workers, [](int worker, Block& b) { ... });
+//   Status s = work.run(
+//       [&](Block& b) { ...; return true; },      // the next block, false when none is left
+//       [&](Block& b) -> Status { ... });         // each block done, in order
+//
+// fill and hand run on the calling thread, the work function on the
+// workers (worker 0 to workers - 1, each block on one of them). At most two
+// blocks per worker are under way; run stops filling at the first false and
+// returns after the last block is handed over, or at the first failure
+// handing one over, with nothing more handed over.
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "files/failure.h"
+
+namespace zevivad {
+
+template <class Block>
+class OrderedWork {
+ public:
+  using Work = std::function<void(int worker, Block& block)>;
+
+  OrderedWork(int workers, Work work) : work_(std::move(work)), slots_(static_cast<std::size_t>(2 * workers)) {
+    for (int k = 0; k < workers; ++k) threads_.emplace_back([this, k] { workLoop(k); });
+  }
+
+  ~OrderedWork() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queuedOrStopping_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  Status run(const std::function<bool(Block&)>& fill, const std::function<Status(Block&)>& hand) {
+    bool filling = true;
+    for (;;) {
+      while (filling && queued_ - handed_ < slots_.size()) {
+        Slot& slot = slots_[queued_ % slots_.size()];
+        if (!fill(slot.block)) {
+          filling = false;
+          break;
+        }
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          slot.done = false;
+          ++queued_;
+        }
+        queuedOrStopping_.notify_one();
+      }
+      if (handed_ == queued_) return std::nullopt;
+      Slot& slot = slots_[handed_ % slots_.size()];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return slot.done; });
+      }
+      if (Status s = hand(slot.block)) return s;
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++handed_;
+    }
+  }
+
+ private:
+  struct Slot {
+    Block block;
+    bool done = false;
+  };
+
+  void workLoop(int worker) {
+    for (;;) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        queuedOrStopping_.wait(lock, [&] { return stopping_ || taken_ < queued_; });
+        if (stopping_) return;
+        slot = &slots_[taken_ % slots_.size()];
+        ++taken_;
+      }
+      work_(worker, slot->block);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->done = true;
+      }
+      done_.notify_one();
+    }
+  }
+
+  Work work_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable queuedOrStopping_;
+  std::condition_variable done_;
+  std::size_t queued_ = 0;  // blocks filled so far
+  std::size_t taken_ = 0;   // of them, taken by a worker
+  std::size_t handed_ = 0;  // of them, handed over
+  bool stopping_ = false;
+};
+
+}  // namespace zevivad
