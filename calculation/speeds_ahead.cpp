@@ -11,7 +11,6 @@
 namespace zevivad {
 namespace {
 
-constexpr std::int64_t kShortestRangeAhead = 1024;  // speeds
 constexpr int kMostWorkers = 4;
 constexpr std::size_t kSpeedsPerBlock = 128;
 
@@ -81,7 +80,8 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     for (; block.Vms.size() < kSpeedsPerBlock && range.admits(Vms); Vms = range.next(Vms)) block.Vms.push_back(Vms);
     return !block.Vms.empty();
   };
-  auto hand = [&](SpeedBlock& block) -> Status {
+  Status failure;
+  auto hand = [&](SpeedBlock& block) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < block.Vms.size(); ++i) {
       Status s;
@@ -93,12 +93,16 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
       } else {
         s = take(std::string_view(block.text).substr(begin, block.ends[i] - begin));
       }
-      if (s) return s;
+      if (s) {
+        failure = s;
+        return false;
+      }
       begin = block.ends[i];
     }
-    return std::nullopt;
+    return true;
   };
-  return ahead.run(fill, hand);
+  ahead.run(fill, hand);
+  return failure;
 }
 
 }  // namespace zevivad

@@ -35,8 +35,9 @@ using SpeedTextForm = void (*)(const SpeedEvaluation& evaluation, std::string& o
 using SpeedTextTake = std::function<Status(std::string_view text)>;
 
 // Worker threads worth starting for a range of that many speeds on this
-// machine: none for a short range, where starting them costs more than
-// they save.
+// machine: none for a range shorter than kShortestRangeAhead, where
+// starting them costs more than they save.
+inline constexpr std::int64_t kShortestRangeAhead = 1024;
 int speedWorkersFor(std::int64_t speedCount);
 
 Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, SpeedTextForm form,

@@ -3,15 +3,14 @@
 // order on the calling thread:
 //
 //   OrderedWork<Block> work(workers, [](int worker, Block& b) { ... });
-//   Status s = work.run(
-//       [&](Block& b) { ...; return true; },      // the next block, false when none is left
-//       [&](Block& b) -> Status { ... });         // each block done, in order
+//   work.run([&](Block& b) { ...; return true; },   // the next block, false when none is left
+//            [&](Block& b) { ...; return true; });  // each block done, in order; false to stop
 //
 // fill and hand run on the calling thread, the work function on the
 // workers (worker 0 to workers - 1, each block on one of them). At most two
 // blocks per worker are under way; run stops filling at the first false and
-// returns after the last block is handed over, or at the first failure
-// handing one over, with nothing more handed over.
+// returns after the last block is handed over, or as soon as hand returns
+// false, with nothing more handed over.
 
 #include <condition_variable>
 #include <cstddef>
@@ -19,8 +18,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "files/failure.h"
 
 namespace zevivad {
 
@@ -45,7 +42,7 @@ class OrderedWork {
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
 
-  Status run(const std::function<bool(Block&)>& fill, const std::function<Status(Block&)>& hand) {
+  void run(const std::function<bool(Block&)>& fill, const std::function<bool(Block&)>& hand) {
     bool filling = true;
     for (;;) {
       while (filling && queued_ - handed_ < slots_.size()) {
@@ -61,13 +58,13 @@ class OrderedWork {
         }
         queuedOrStopping_.notify_one();
       }
-      if (handed_ == queued_) return std::nullopt;
+      if (handed_ == queued_) return;
       Slot& slot = slots_[handed_ % slots_.size()];
       {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return slot.done; });
       }
-      if (Status s = hand(slot.block)) return s;
+      if (!hand(slot.block)) return;
       std::lock_guard<std::mutex> lock(mutex_);
       ++handed_;
     }

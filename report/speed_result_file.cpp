@@ -80,7 +80,7 @@ namespace {
 // reading decides.
 constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
 constexpr std::size_t kRecordLength = 9 * kLineLength;
-static_assert(kSpeedResultFields == 27);
+static_assert(kSpeedResultFields == 27 && kRecordLength == SpeedResultFile::kRecordLength);
 
 bool parseOwnRecord(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
   if (text.size() < kRecordLength) return false;
@@ -128,6 +128,15 @@ bool parseRecordInPlace(std::string_view text, std::uint32_t wanted, SpeedResult
 constexpr std::size_t kRecordWindow = 2048;  // a record is 693 bytes
 
 }  // namespace
+
+bool SpeedResultFile::parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
+  return parseOwnRecord(text, wanted, result);
+}
+
+Status SpeedResultFile::positionAfterRecords(std::int64_t records) {
+  if (Status s = file_->rewind()) return s;
+  return file_->skip(static_cast<std::size_t>(records) * kRecordLength);
+}
 
 Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;
