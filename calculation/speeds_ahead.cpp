@@ -17,25 +17,34 @@ constexpr std::size_t kSpeedsPerBlock = 128;
 // A run of consecutive speeds and, once evaluated, their texts.
 struct SpeedBlock {
   std::vector<double> Vms;
+  std::vector<SpeedResult> results;
   std::string text;               // the speeds' texts one after another
   std::vector<std::size_t> ends;  // where each speed's text ends
   std::vector<bool> again;        // to be evaluated again on the calling thread
 };
 
-void evaluateBlock(Calculation& calculation, SpeedTextForm form, SpeedBlock& block) {
+void evaluateBlock(Calculation& calculation, const SpeedTextForm& form, SpeedBlock& block) {
   auto evaluateAll = [&](bool eachOnItsOwn) {
+    block.results.clear();
     block.text.clear();
     block.ends.clear();
     block.again.clear();
     for (double Vms : block.Vms) {
       const std::size_t before = block.text.size();
       bool faulted = false;
+      SpeedResult result;
+      auto evaluate = [&] {
+        const SpeedEvaluation e = calculation.evaluate(Vms);
+        result = e.result;
+        form(e, block.text);
+      };
       if (eachOnItsOwn) {
-        faulted = !withoutFault([&] { form(calculation.evaluate(Vms), block.text); });
+        faulted = !withoutFault(evaluate);
         if (faulted) block.text.resize(before);
       } else {
-        form(calculation.evaluate(Vms), block.text);
+        evaluate();
       }
+      block.results.push_back(result);
       block.ends.push_back(block.text.size());
       block.again.push_back(faulted);
     }
@@ -53,15 +62,20 @@ int speedWorkersFor(std::int64_t speedCount) {
   return std::clamp(processors - 1, 0, kMostWorkers);
 }
 
-Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, SpeedTextForm form,
+Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, const SpeedTextForm& form,
                            const SpeedTextTake& take) {
   std::string text;
+  // One speed on the calling thread, under the run's own traps.
+  auto evaluateHere = [&](double Vms) {
+    const SpeedEvaluation e = calculation.evaluate(Vms);
+    text.clear();
+    form(e, text);
+    return take(e.result, text);
+  };
   double Vms = range.VmsFirst;
   // The first speed here, and all of them without workers.
   for (; range.admits(Vms); Vms = range.next(Vms)) {
-    text.clear();
-    form(calculation.evaluate(Vms), text);
-    if (Status s = take(text)) return s;
+    if (Status s = evaluateHere(Vms)) return s;
     if (workers > 0) {
       Vms = range.next(Vms);
       break;
@@ -84,15 +98,9 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
   auto hand = [&](SpeedBlock& block) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < block.Vms.size(); ++i) {
-      Status s;
-      if (block.again[i]) {
-        // In its turn, under the run's own traps.
-        text.clear();
-        form(calculation.evaluate(block.Vms[i]), text);
-        s = take(text);
-      } else {
-        s = take(std::string_view(block.text).substr(begin, block.ends[i] - begin));
-      }
+      // A speed that faulted ahead in its turn here.
+      const Status s = block.again[i] ? evaluateHere(block.Vms[i])
+                                      : take(block.results[i], std::string_view(block.text).substr(begin, block.ends[i] - begin));
       if (s) {
         failure = s;
         return false;

@@ -3,9 +3,10 @@
 // in order on the calling thread, exactly as the plain loop
 //
 //   for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+//     const SpeedEvaluation e = calculation.evaluate(Vms);
 //     std::string text;
-//     form(calculation.evaluate(Vms), text);
-//     if (Status s = take(text)) return s;
+//     form(e, text);
+//     if (Status s = take(e.result, text)) return s;
 //   }
 //
 // hands them over, and ending where it ends. A worker evaluates its speeds
@@ -17,8 +18,8 @@
 // always evaluated on the calling thread, so the state it leaves behind
 // (the computed correlation allowance) is the calculation's as in the loop.
 //
-// form runs on the worker threads: it may only read the evaluation and
-// append to the text. take runs on the calling thread.
+// form runs on the worker threads, several at once: it may only read the
+// evaluation and append to the text. take runs on the calling thread.
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,8 @@
 
 namespace zevivad {
 
-using SpeedTextForm = void (*)(const SpeedEvaluation& evaluation, std::string& out);
-using SpeedTextTake = std::function<Status(std::string_view text)>;
+using SpeedTextForm = std::function<void(const SpeedEvaluation& evaluation, std::string& out)>;
+using SpeedTextTake = std::function<Status(const SpeedResult& result, std::string_view text)>;
 
 // Worker threads worth starting for a range of that many speeds on this
 // machine: none for a range shorter than kShortestRangeAhead, where
@@ -40,7 +41,7 @@ using SpeedTextTake = std::function<Status(std::string_view text)>;
 inline constexpr std::int64_t kShortestRangeAhead = 1024;
 int speedWorkersFor(std::int64_t speedCount);
 
-Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, SpeedTextForm form,
+Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, const SpeedTextForm& form,
                            const SpeedTextTake& take);
 
 }  // namespace zevivad

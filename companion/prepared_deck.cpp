@@ -34,6 +34,8 @@ std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::st
 
 namespace {
 
+constexpr std::int64_t kLongRange = 1 << 20;  // speeds counted no further
+
 class DiscardingSink : public RecordSink {
  public:
   Status record(std::string_view, bool) override { return std::nullopt; }
@@ -46,11 +48,20 @@ void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVis
   SpeedVisitor& told = visitor != nullptr ? *visitor : nobody;
   bool readBackOverflow = false;
   std::int64_t number = 0;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    ++number;
-    const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
-    readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
-    told.speedDone(number, speed);
+  if (const SpeedTextForm form = told.textForm()) {
+    const int workers = speedWorkersFor(range.speedCount(kLongRange));
+    (void)evaluateSpeedsAhead(calculation, range, workers, form, [&](const SpeedResult& result, std::string_view text) {
+      readBackOverflow = readBackOverflow || readsBackBeyondRange(result);
+      told.speedText(++number, text);
+      return Status();
+    });
+  } else {
+    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+      ++number;
+      const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
+      readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
+      told.speedDone(number, speed);
+    }
   }
   told.reportBegins();
   DiscardingSink nowhere;

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "calculation/calculation.h"
+#include "calculation/speeds_ahead.h"
 #include "deck/speed_range.h"
 #include "files/platform.h"
 
@@ -59,6 +60,12 @@ class SpeedVisitor {
     return nullptr;
   }
   virtual void speedDone(std::int64_t number, const SpeedEvaluation& speed) { (void)number, (void)speed; }
+  // A visitor that needs of each speed only a text formed from it names the
+  // form here: a long range is then evaluated, and its texts formed, ahead
+  // on other processors (calculation/speeds_ahead.h), and speedText is told
+  // of each speed in order instead of speedBegins and speedDone.
+  virtual SpeedTextForm textForm() const { return nullptr; }
+  virtual void speedText(std::int64_t number, std::string_view text) { (void)number, (void)text; }
   // The last speed is done; the report's values come next.
   virtual void reportBegins() {}
 };

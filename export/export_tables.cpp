@@ -35,16 +35,16 @@ std::string openObject(const Json& j) {
 class CsvRows : public SpeedVisitor {
  public:
   explicit CsvRows(Output& out) : out_(out) {}
-  void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
-    line_.clear();
-    appendResultsCsvValues(line_, speed.result);
-    line_ += '\n';
-    out_.write(line_);
+  SpeedTextForm textForm() const override {
+    return [](const SpeedEvaluation& speed, std::string& out) {
+      appendResultsCsvValues(out, speed.result);
+      out += '\n';
+    };
   }
+  void speedText(std::int64_t, std::string_view row) override { out_.write(row); }
 
  private:
   Output& out_;
-  std::string line_;
 };
 
 // The speeds as JSON objects by symbol, the values as the scratch file
@@ -52,12 +52,17 @@ class CsvRows : public SpeedVisitor {
 class JsonSpeeds : public SpeedVisitor {
  public:
   explicit JsonSpeeds(Output& out) : out_(out) {}
-  void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
-    const auto values = valuesInOrder(storedResult(speed.result));
-    Json object;
-    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+  SpeedTextForm textForm() const override {
+    return [](const SpeedEvaluation& speed, std::string& out) {
+      const auto values = valuesInOrder(storedResult(speed.result));
+      Json object;
+      for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+      out += object.dump();
+    };
+  }
+  void speedText(std::int64_t number, std::string_view object) override {
     if (number > 1) out_.write(",");
-    out_.write(object.dump());
+    out_.write(object);
   }
 
  private:

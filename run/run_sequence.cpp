@@ -154,7 +154,7 @@ class Run {
     const int workers = speedWorkersFor(range.speedCount(kLongRange));
     auto form = [](const SpeedEvaluation& e, std::string& out) { appendSpeedRecordText(out, e.result); };
     if (Status s = evaluateSpeedsAhead(calculation, range, workers, form,
-                                       [this](std::string_view text) { return scratch_->appendFormed(text); }))
+                                       [this](const SpeedResult&, std::string_view text) { return scratch_->appendFormed(text); }))
       return s;
     return scratch_->finishSpeedRange();
   }

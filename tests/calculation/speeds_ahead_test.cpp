@@ -47,7 +47,7 @@ struct Taken {
   std::vector<std::string> texts;
   std::size_t failAt = SIZE_MAX;
   SpeedTextTake take() {
-    return [this](std::string_view text) -> Status {
+    return [this](const SpeedResult&, std::string_view text) -> Status {
       if (texts.size() == failAt) return Failure::file(FailureCode::F6503, Statement::Write, "ZEVIVAD.TMP");
       texts.emplace_back(text);
       return std::nullopt;

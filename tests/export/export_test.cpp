@@ -94,6 +94,33 @@ TEST_P(Export, JsonNumbersReadBackToTheScratchFileValues) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, Export, testing::Values("container_ship", "twin_screw", "single_point"));
 
+// A long range is evaluated ahead on the other processors, as zevivad
+// evaluates it: the same words in the same order.
+TEST(ExportLongRange, HoldsTheWordsOfZevivadsScratchFile) {
+  RunDirectory dir;
+  dir.put("deck.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
+                                         "     1.025" + std::string(30, ' ') + "        5.   24.9902    0.0098"));
+  ASSERT_EQ(dir.runProgram(kProgram, "deck.dat\n").status, 0);
+  const auto words = fixtures::scratchWords(dir.get("ZEVIVAD.TMP"));
+  ASSERT_EQ(words.size(), 2041u * 27u);
+  Outcome csv = dir.runProgram(kExport, "", {"deck.dat"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::vector<std::string> csvWords;
+  const auto lines = splitLines(csv.out);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto fields = splitFields(lines[i]);
+    csvWords.insert(csvWords.end(), fields.begin(), fields.end());
+  }
+  EXPECT_EQ(csvWords, words);
+  Outcome json = dir.runProgram(kExport, "", {"--json", "deck.dat"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::size_t k = 0;
+  const auto parsed = nlohmann::ordered_json::parse(json.out);
+  for (const auto& speed : parsed["speeds"])
+    for (const auto& [name, value] : speed.items()) ASSERT_EQ(value.get<double>(), std::strtod(words[k++].c_str(), nullptr)) << name;
+  EXPECT_EQ(k, words.size());
+}
+
 // The page-1 rows of the open-water table rebuilt from the exported fits.
 TEST(ExportFits, DiagramPointsAreThePageOneRowsAndTheFullScaleValuesFollowTheCorrection) {
   RunDirectory dir;
@@ -164,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "      200.      205.       32.       10.       10.      180.    42640."},
         FaultCase{"FirstSpeedZero", 2, "     1.025                                       0.       22.        1."},
         FaultCase{"SecondSpeedOverflows", 2, "     1.025                                     10.   1.E+151   1.E+150"},
+        // Long ranges, evaluated ahead: a power of the second speed, and
+        // an operation somewhere past 10^57 knots, overflow.
+        FaultCase{"LongRangeSecondSpeedOverflows", 2, "     1.025                                     10.  1.5E+148   1.E+145"},
+        FaultCase{"LongRangeOverflowsOnTheWay", 2, "     1.025                                     10.   1.9E+58    1.E+55"},
         FaultCase{"NoTorqueAtTheLastPoint", 9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000"},
         FaultCase{"PropellerCountBeyond32Bits", 6, " 3.E9   4.        6.       3.3       4.8      0.75"},
         FaultCase{"LetterInARealField", 3, "      200.      2O5.       32.       10.       10.       97.    42640."}),
