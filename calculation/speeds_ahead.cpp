@@ -1,6 +1,7 @@
 #include "calculation/speeds_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace zevivad {
 namespace {
 
-constexpr int kMostWorkers = 4;
+std::atomic<int> mostWorkers{4};
 constexpr std::size_t kSpeedsPerBlock = 128;
 
 // A run of consecutive speeds and, once evaluated, their texts.
@@ -59,8 +60,10 @@ void evaluateBlock(Calculation& calculation, const SpeedTextForm& form, SpeedBlo
 int speedWorkersFor(std::int64_t speedCount) {
   if (speedCount < kShortestRangeAhead) return 0;
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, 0, kMostWorkers);
+  return std::clamp(processors - 1, 0, mostWorkers.load());
 }
+
+void setMostSpeedWorkers(int workers) { mostWorkers = workers; }
 
 Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, const SpeedTextForm& form,
                            const SpeedTextTake& take) {
