@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,5 +71,38 @@ void BM_readFreeNumber(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_readFreeNumber);
+
+// The scratch file's own 24-character fields, formed and read back by
+// their columns.
+void BM_freeNumberField(benchmark::State& state) {
+  const auto values = reportValues();
+  char field[24];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    zevivad::formatFreeNumberField(values[i++ & 4095], field);
+    benchmark::DoNotOptimize(field);
+  }
+}
+BENCHMARK(BM_freeNumberField);
+
+void BM_readFreeNumberField(benchmark::State& state) {
+  std::vector<std::array<char, 24>> fields;
+  for (double v : reportValues()) zevivad::formatFreeNumberField(v, fields.emplace_back().data());
+  std::size_t i = 0;
+  double value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zevivad::parseFreeNumberField(fields[i++ & 4095].data(), &value));
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_readFreeNumberField);
+
+void BM_checkFreeNumberField(benchmark::State& state) {
+  std::vector<std::array<char, 24>> fields;
+  for (double v : reportValues()) zevivad::formatFreeNumberField(v, fields.emplace_back().data());
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(zevivad::isFreeNumberFieldWellInRange(fields[i++ & 4095].data()));
+}
+BENCHMARK(BM_checkFreeNumberField);
 
 }  // namespace
