@@ -76,15 +76,17 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     return take(e.result, text);
   };
   double Vms = range.VmsFirst;
-  // The first speed here, and all of them without workers.
-  for (; range.admits(Vms); Vms = range.next(Vms)) {
-    if (Status s = evaluateHere(Vms)) return s;
-    if (workers > 0) {
-      Vms = range.next(Vms);
-      break;
+  auto restHere = [&]() -> Status {
+    for (; range.admits(Vms); Vms = range.next(Vms)) {
+      if (Status s = evaluateHere(Vms)) return s;
     }
-  }
-  if (workers == 0 || !range.admits(Vms)) return std::nullopt;
+    return std::nullopt;
+  };
+  if (workers == 0 || !range.admits(Vms)) return restHere();
+  // The first speed here, whatever it leaves behind.
+  if (Status s = evaluateHere(Vms)) return s;
+  Vms = range.next(Vms);
+  if (!range.admits(Vms)) return std::nullopt;
 
   std::vector<std::unique_ptr<Calculation>> copies;
   for (int k = 0; k < workers; ++k) copies.push_back(calculation.copy());
@@ -92,6 +94,7 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     computeAheadOnThisThread();
     evaluateBlock(*copies[static_cast<std::size_t>(worker)], form, block);
   });
+  if (ahead.workers() == 0) return restHere();  // none could be started
   auto fill = [&](SpeedBlock& block) {
     block.Vms.clear();
     for (; block.Vms.size() < kSpeedsPerBlock && range.admits(Vms); Vms = range.next(Vms)) block.Vms.push_back(Vms);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,17 @@ class OrderedWork {
  public:
   using Work = std::function<void(int worker, Block& block)>;
 
+  // As many workers as the system lets start, up to workers.
   OrderedWork(int workers, Work work) : work_(std::move(work)), slots_(static_cast<std::size_t>(2 * workers)) {
-    for (int k = 0; k < workers; ++k) threads_.emplace_back([this, k] { workLoop(k); });
+    try {
+      for (int k = 0; k < workers; ++k) threads_.emplace_back([this, k] { workLoop(k); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones started do the work.
+    }
   }
+
+  // The workers started; run must not be called without one.
+  int workers() const { return static_cast<int>(threads_.size()); }
 
   ~OrderedWork() {
     {

@@ -272,6 +272,7 @@ Result<std::int64_t> ReportWriter::writeRowsAhead(SpeedResultFile& speeds, std::
   std::size_t written = 0;
   Status failure;
   OrderedWork<RowBlock> ahead(workers, [&](int, RowBlock& block) { formRows(fields, row, block); });
+  if (ahead.workers() == 0) return 0;  // none could be started: all rows here
   auto fill = [&](RowBlock& block) {
     if (filled == total) return false;
     block.count = std::min(kRecordsPerBlock, total - filled);
