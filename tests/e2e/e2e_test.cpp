@@ -301,6 +301,9 @@ TEST(FailingDeck, FaultInALongRangeKeepsExactlyTheSpeedsBeforeIt) {
 // Where no further thread can be started, a long range runs on the one
 // there is, to the same files.
 TEST(Ships, LongRangeWithoutFurtherThreads) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the leak checker at the end of the run needs a thread of its own";
+#endif
   const std::string deck =
       exampleWith(2, "     1.025" + std::string(30, ' ') + "        5.   24.9902    0.0098");  // 2041 speeds
   RunDirectory threads, alone;
