@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "files/ordered_work.h"
@@ -59,8 +58,7 @@ void evaluateBlock(Calculation& calculation, const SpeedTextForm& form, SpeedBlo
 
 int speedWorkersFor(std::int64_t speedCount) {
   if (speedCount < kShortestRangeAhead) return 0;
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, 0, mostWorkers.load());
+  return std::clamp(processorsAvailable() - 1, 0, mostWorkers.load());
 }
 
 void setMostSpeedWorkers(int workers) { mostWorkers = workers; }
@@ -88,10 +86,11 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
   Vms = range.next(Vms);
   if (!range.admits(Vms)) return std::nullopt;
 
+  // A copy for each worker, and one for this thread's share.
   std::vector<std::unique_ptr<Calculation>> copies;
-  for (int k = 0; k < workers; ++k) copies.push_back(calculation.copy());
+  for (int k = 0; k <= workers; ++k) copies.push_back(calculation.copy());
   OrderedWork<SpeedBlock> ahead(workers, [&](int worker, SpeedBlock& block) {
-    computeAheadOnThisThread();
+    const ComputingAhead computing;
     evaluateBlock(*copies[static_cast<std::size_t>(worker)], form, block);
   });
   if (ahead.workers() == 0) return restHere();  // none could be started

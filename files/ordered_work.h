@@ -7,10 +7,14 @@
 //            [&](Block& b) { ...; return true; });  // each block done, in order; false to stop
 //
 // fill and hand run on the calling thread, the work function on the
-// workers (worker 0 to workers - 1, each block on one of them). At most two
+// workers (worker 0 to workers - 1), each block on one of them; while the
+// calling thread waits for the next block to hand over, it does the next
+// block no worker has taken itself, as worker number `workers`. At most two
 // blocks per worker are under way; run stops filling at the first false and
 // returns after the last block is handed over, or as soon as hand returns
 // false, with nothing more handed over.
+
+#include <sched.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,13 +26,22 @@
 
 namespace zevivad {
 
+// The processors this process may run on (its affinity, as taskset or a
+// container sets it), at least 1.
+inline int processorsAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
 template <class Block>
 class OrderedWork {
  public:
   using Work = std::function<void(int worker, Block& block)>;
 
   // As many workers as the system lets start, up to workers.
-  OrderedWork(int workers, Work work) : work_(std::move(work)), slots_(static_cast<std::size_t>(2 * workers)) {
+  OrderedWork(int workers, Work work) : work_(std::move(work)), slots_(static_cast<std::size_t>(2 * (workers + 1))) {
     try {
       for (int k = 0; k < workers; ++k) threads_.emplace_back([this, k] { workLoop(k); });
     } catch (const std::system_error&) {
@@ -69,9 +82,18 @@ class OrderedWork {
       }
       if (handed_ == queued_) return;
       Slot& slot = slots_[handed_ % slots_.size()];
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return slot.done; });
+      for (std::unique_lock<std::mutex> lock(mutex_); !slot.done;) {
+        if (taken_ == queued_) {
+          done_.wait(lock, [&] { return slot.done; });
+          break;
+        }
+        // Helping rather than waiting: the next block no worker has taken.
+        Slot& mine = slots_[taken_ % slots_.size()];
+        ++taken_;
+        lock.unlock();
+        work_(workers(), mine.block);
+        lock.lock();
+        mine.done = true;
       }
       if (!hand(slot.block)) return;
       std::lock_guard<std::mutex> lock(mutex_);

@@ -38,9 +38,15 @@ namespace {
 [[noreturn]] void throwFaultAhead(MathFault, const char*) { throw detail::FaultAhead{}; }
 }  // namespace
 
-void computeAheadOnThisThread() {
+ComputingAhead::ComputingAhead() : traps_(fegetexcept()), handler_(threadHandler) {
   threadHandler = throwFaultAhead;
   fedisableexcept(FE_ALL_EXCEPT);
+}
+
+ComputingAhead::~ComputingAhead() {
+  threadHandler = handler_;
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(traps_);
 }
 
 namespace detail {

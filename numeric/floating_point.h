@@ -24,12 +24,24 @@ using MathFaultHandler = void (*)(MathFault fault, const char* function);
 
 void setMathFaultHandler(MathFaultHandler handler);
 
-// For a thread that computes ahead of the run, whose faults must not end
-// it: masks the traps of the calling thread and makes the function faults
-// raised on it exceptions, which withoutFault catches. Once per thread.
-void computeAheadOnThisThread();
+// While alive, the calling thread computes ahead of the run, and its
+// faults must not end it: its traps are masked and the function faults
+// raised on it are exceptions, which withoutFault catches. The thread's
+// traps and handler are as before once it is gone, its exception flags
+// cleared.
+class ComputingAhead {
+ public:
+  ComputingAhead();
+  ~ComputingAhead();
+  ComputingAhead(const ComputingAhead&) = delete;
+  ComputingAhead& operator=(const ComputingAhead&) = delete;
 
-// Whether f ran through on such a thread without raising an invalid
+ private:
+  int traps_;
+  MathFaultHandler handler_;
+};
+
+// Whether f ran through while computing ahead without raising an invalid
 // operation, a division by zero or an overflow, or a function fault; what
 // it computed is then what it computes under the run's traps.
 template <class F>

@@ -243,7 +243,7 @@ class TextSink : public RecordSink {
 };
 
 void formRows(std::uint32_t fields, SpeedRow row, RowBlock& block) {
-  computeAheadOnThisThread();
+  const ComputingAhead computing;
   block.rows.clear();
   block.formed = 0;
   TextSink sink(block.rows);
