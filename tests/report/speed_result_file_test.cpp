@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "numeric/decimal16.h"
 #include "numeric/free_number.h"
 #include "files/memory_platform.h"
+#include "files/word_scan.h"
 #include "tests/fixtures/random_doubles.h"
 
 namespace zevivad {
@@ -134,6 +136,46 @@ TEST(SpeedResultFile, CheckingANumberAgreesWithReadingIt) {
       if (isFreeNumberWellInRange(t.data(), t.data() + t.size())) {
         ASSERT_TRUE(parseFreeNumber(t.data(), t.data() + t.size())) << t;
       }
+    }
+  }
+}
+
+// A 24-character field read by its columns gives what reading its one word
+// gives, or leaves it to the word: for the field of every double, and for
+// fields with one character changed anywhere.
+TEST(SpeedResultFile, ReadingAFieldByItsColumnsAgreesWithReadingItsWord) {
+  fixtures::RandomDoubles random(1848);
+  std::mt19937 pick(3);
+  const char replacements[] = "0123456789.-+E e\t\xfa";
+  for (int n = 0; n < 200000; ++n) {
+    const double x = random.next();
+    char field[24];
+    formatFreeNumberField(x, field);
+    std::string word;
+    appendFreeNumber(word, x);
+    ASSERT_EQ(std::string(field, 24), std::string(24 - word.size(), ' ') + word);
+    std::string damaged(field, 24);
+    if (n % 2 == 1) damaged[pick() % 24] = replacements[pick() % (sizeof replacements - 1)];
+    const char* begin = damaged.data();
+    while (begin != damaged.data() + 24 && *begin == ' ') ++begin;
+    const char* end = damaged.data() + 24;
+    const bool oneWord = std::find_if(begin, end, [](char c) { return isWordSeparator(c); }) == end;
+    double value = 0;
+    if (parseFreeNumberField(damaged.data(), &value)) {
+      ASSERT_TRUE(oneWord) << damaged;
+      const auto read = parseFreeNumber(begin, end);
+      ASSERT_TRUE(read) << damaged;
+      ASSERT_EQ(std::memcmp(&value, &*read, sizeof value), 0) << damaged;
+    }
+    if (isFreeNumberFieldWellInRange(damaged.data())) {
+      ASSERT_TRUE(oneWord && isFreeNumberWellInRange(begin, end)) << damaged;
+    }
+    // The field of a double well inside the range is always read by its
+    // columns.
+    const Decimal16 d = toDecimal16(x);
+    if (n % 2 == 0 && d.exponent - 1 >= -299 && d.exponent - 1 <= 299) {
+      ASSERT_TRUE(parseFreeNumberField(field, &value)) << damaged;
+      ASSERT_TRUE(isFreeNumberFieldWellInRange(field)) << damaged;
     }
   }
 }
