@@ -10,7 +10,7 @@
 // workers (worker 0 to workers - 1), each block on one of them; while the
 // calling thread waits for the next block to hand over, it does the next
 // block no worker has taken itself, as worker number `workers`. At most two
-// blocks per worker are under way; run stops filling at the first false and
+// blocks per thread are under way; run stops filling at the first false and
 // returns after the last block is handed over, or as soon as hand returns
 // false, with nothing more handed over.
 
@@ -49,7 +49,7 @@ class OrderedWork {
     }
   }
 
-  // The workers started; run must not be called without one.
+  // The workers started (with none, the calling thread does every block).
   int workers() const { return static_cast<int>(threads_.size()); }
 
   ~OrderedWork() {
