@@ -104,8 +104,8 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     std::size_t begin = 0;
     for (std::size_t i = 0; i < block.Vms.size(); ++i) {
       // A speed that faulted ahead in its turn here.
-      const Status s = block.again[i] ? evaluateHere(block.Vms[i])
-                                      : take(block.results[i], std::string_view(block.text).substr(begin, block.ends[i] - begin));
+      const std::string_view formed = std::string_view(block.text).substr(begin, block.ends[i] - begin);
+      const Status s = block.again[i] ? evaluateHere(block.Vms[i]) : take(block.results[i], formed);
       if (s) {
         failure = s;
         return false;

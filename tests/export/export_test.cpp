@@ -117,7 +117,8 @@ TEST(ExportLongRange, HoldsTheWordsOfZevivadsScratchFile) {
   std::size_t k = 0;
   const auto parsed = nlohmann::ordered_json::parse(json.out);
   for (const auto& speed : parsed["speeds"])
-    for (const auto& [name, value] : speed.items()) ASSERT_EQ(value.get<double>(), std::strtod(words[k++].c_str(), nullptr)) << name;
+    for (const auto& [name, value] : speed.items())
+      ASSERT_EQ(value.get<double>(), std::strtod(words[k++].c_str(), nullptr)) << name;
   EXPECT_EQ(k, words.size());
 }
 
@@ -193,8 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SecondSpeedOverflows", 2, "     1.025                                     10.   1.E+151   1.E+150"},
         // Long ranges, evaluated ahead: a power of the second speed, and
         // an operation somewhere past 10^57 knots, overflow.
-        FaultCase{"LongRangeSecondSpeedOverflows", 2, "     1.025                                     10.  1.5E+148   1.E+145"},
-        FaultCase{"LongRangeOverflowsOnTheWay", 2, "     1.025                                     10.   1.9E+58    1.E+55"},
+        FaultCase{"LongRangeSecondSpeedOverflows", 2,
+                  "     1.025                                     10.  1.5E+148   1.E+145"},
+        FaultCase{"LongRangeOverflowsOnTheWay", 2,
+                  "     1.025                                     10.   1.9E+58    1.E+55"},
         FaultCase{"NoTorqueAtTheLastPoint", 9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000"},
         FaultCase{"PropellerCountBeyond32Bits", 6, " 3.E9   4.        6.       3.3       4.8      0.75"},
         FaultCase{"LetterInARealField", 3, "      200.      2O5.       32.       10.       10.       97.    42640."}),

@@ -86,7 +86,8 @@ TEST(ReportRowsAhead, EndAsTheRowsFormedOneByOneEnd) {
   } cases[] = {
       {"intact", [](MemoryFileSystem&) {}, std::nullopt},
       // Record 700 begins with a number in another form, still read.
-      {"another layout", [&](MemoryFileSystem& f) { scratchOf(f).replace(field(700, 0, 0), 24, std::string(20, ' ') + "0.25"); },
+      {"another layout",
+       [&](MemoryFileSystem& f) { scratchOf(f).replace(field(700, 0, 0), 24, std::string(20, ' ') + "0.25"); },
        std::nullopt},
       // Record 800's wake fraction cannot be read.
       {"damaged", [&](MemoryFileSystem& f) { scratchOf(f)[field(800, 3, 1) + 20] = 'x'; }, FailureCode::F6103},
