@@ -23,15 +23,29 @@ inline void store8(char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 inline constexpr std::uint64_t kBlankBytes = 0x2020202020202020ull;
 inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030ull;
 
-// The eight digits of v < 10^8 (four-digit, then two-digit, then one-digit
-// lanes, divided in parallel).
+// "00" to "99", two bytes a number.
+struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int k = 0; k < 100; ++k) {
+      text[2 * k] = static_cast<char>('0' + k / 10);
+      text[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+  }
+};
+inline constexpr DigitPairs kDigitPairs;
+
+// The eight digits of v < 10^8: four pairs of digits, looked up.
 inline std::uint64_t eightDigitsAscii(std::uint32_t v) {
-  std::uint64_t y = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
-  std::uint64_t z = ((y * 10486) >> 20) & 0x0000007F0000007Full;  // / 100 in each lane
-  y = ((y - z * 100) << 16) | z;
-  z = ((y * 103) >> 10) & 0x000F000F000F000Full;  // / 10 in each lane
-  y = ((y - z * 10) << 8) | z;
-  return y + kZeroBytes;
+  const std::uint32_t high = v / 10000, low = v % 10000;
+  const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
+  std::uint64_t word = 0;
+  for (int k = 0; k < 4; ++k) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs.text + 2 * pairs[k], 2);
+    word |= static_cast<std::uint64_t>(pair) << (16 * k);
+  }
+  return word;
 }
 
 // The value of eight bytes known to be digits.

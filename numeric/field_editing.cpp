@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/ascii_digits.h"
 #include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
 #include "numeric/decimal16.h"
@@ -37,13 +38,20 @@ bool appendFixedFast(std::string& out, double x, int width, int decimals) {
   if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return false;
   std::uint64_t r = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
 
+  // The integer backwards, two digits a step; "0" for zero.
   char digits[20];
   int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + r % 10);
-    r /= 10;
-  } while (r != 0);
-  // digits holds the integer backwards; "0" for zero.
+  for (; r >= 100; r /= 100) {
+    const char* pair = kDigitPairs.text + 2 * (r % 100);
+    digits[n++] = pair[1];
+    digits[n++] = pair[0];
+  }
+  if (r >= 10) {
+    digits[n++] = kDigitPairs.text[2 * r + 1];
+    digits[n++] = kDigitPairs.text[2 * r];
+  } else {
+    digits[n++] = static_cast<char>('0' + r);
+  }
   const bool zero = n == 1 && digits[0] == '0';
   char text[40];
   int t = 0;
