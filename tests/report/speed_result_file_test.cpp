@@ -163,9 +163,11 @@ TEST(SpeedResultFile, ReadingAFieldByItsColumnsAgreesWithReadingItsWord) {
     double value = 0;
     if (parseFreeNumberField(damaged.data(), &value)) {
       ASSERT_TRUE(oneWord) << damaged;
-      const auto read = parseFreeNumber(begin, end);
-      ASSERT_TRUE(read) << damaged;
-      ASSERT_EQ(std::memcmp(&value, &*read, sizeof value), 0) << damaged;
+      ASSERT_TRUE(parseFreeNumber(begin, end)) << damaged;
+      // The nearest double, as the library rounds the text.
+      double nearest = 0;
+      std::from_chars(begin, end, nearest);
+      ASSERT_EQ(std::memcmp(&value, &nearest, sizeof value), 0) << damaged;
     }
     if (isFreeNumberFieldWellInRange(damaged.data())) {
       ASSERT_TRUE(oneWord && isFreeNumberWellInRange(begin, end)) << damaged;
