@@ -11,9 +11,8 @@ namespace {
 
 // Both the significand and the power of ten are exact doubles here, so one
 // correctly rounded operation gives the nearest double; false when they are
-// not.
-// An integer is an exact double up to 2^53, and an even one up to 2^54 (the
-// 16-digit significands reach 10^16 - 1, above 2^53).
+// not. An integer is an exact double up to 2^53, and an even one up to 2^54
+// (the 16-digit significands reach 10^16 - 1, above 2^53).
 inline bool exactDecimalToDouble(std::uint64_t significand, std::int64_t exponent10, double* value) {
   const bool exactSignificand = significand <= (std::uint64_t{1} << 53) ||
                                 (significand < (std::uint64_t{1} << 54) && significand % 2 == 0);
@@ -68,6 +67,13 @@ long long fifteenDigits(const char* text) {
   const long long a = eightDigits(text), b = eightDigits(text + 7);
   if (a < 0 || b < 0) return -1;
   return a * 10000000ll + b % 10000000ll;
+}
+
+// The 15 digits after the point, known to be digits, from the point on:
+// the point is read as a leading zero of the first seven.
+std::uint64_t fifteenDigitsAfter(const char* point) {
+  return eightDigitsValue((load8(point) & ~std::uint64_t{0xFF}) | '0') * 100000000ull +
+         eightDigitsValue(load8(point + 8));
 }
 
 // The exponent part E(+|-)ddd as the power of ten it stands for, or false.
@@ -132,9 +138,7 @@ bool scanFreeNumberField(const char* field, bool* negative, std::uint64_t* signi
     if constexpr (Convert) {
       *negative = pad != 0;
       const std::uint64_t integer = eightDigitsValue((head & ~before) | (kZeroBytes & before));
-      const std::uint64_t fraction =
-          eightDigitsValue((middle & ~std::uint64_t{0xFF}) | '0') * 100000000ull + eightDigitsValue(tail);
-      (void)joinSignificand(k, integer, fraction, significand);
+      (void)joinSignificand(k, integer, fifteenDigitsAfter(field + 8), significand);
       *exponent10 = k - 16;
     }
     return true;
@@ -149,13 +153,10 @@ bool scanFreeNumberField(const char* field, bool* negative, std::uint64_t* signi
     return false;
   if constexpr (Convert) {
     *negative = start == 0x2D20;
-    // The point read as a leading zero of the first seven digits after it.
-    const std::uint64_t fraction =
-        eightDigitsValue((load8(field + 3) & ~std::uint64_t{0xFF}) | '0') * 100000000ull +
-        eightDigitsValue(load8(field + 11));
-    *significand = static_cast<std::uint64_t>(field[2] - '0') * 1000000000000000ull + fraction;
-    const int e = (field[21] - '0') * 100 + (field[22] - '0') * 10 + (field[23] - '0');
-    *exponent10 = (field[20] == '-' ? -e : e) - 15;
+    *significand = static_cast<std::uint64_t>(field[2] - '0') * 1000000000000000ull + fifteenDigitsAfter(field + 3);
+    int e = 0;
+    (void)exponentPart(field + 19, &e);
+    *exponent10 = e - 15;
   }
   return true;
 }
@@ -164,20 +165,31 @@ bool scanFreeNumberField(const char* field, bool* negative, std::uint64_t* signi
 // -299 to 299.
 bool wellInRange(std::int64_t exponent10) { return exponent10 > -315 && exponent10 < 285; }
 
+// The nearest double of a scanned free number, whose text without its sign
+// is [digits, last): exactly where it can, otherwise as the library rounds
+// the text.
+bool freeNumberValue(bool negative, std::uint64_t significand, std::int64_t exponent10, const char* digits,
+                     const char* last, double* value) {
+  double magnitude;
+  if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
+    auto [end, error] = std::from_chars(digits, last, magnitude);
+    if (error != std::errc() || end != last) return false;
+  }
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 std::optional<double> parseFreeNumber(const char* first, const char* last) {
   bool negative = false;
   std::uint64_t significand = 0;
   std::int64_t exponent10 = 0;
-  if (!scanFreeNumber(first, last, &negative, &significand, &exponent10)) return std::nullopt;
-  double magnitude;
-  if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
-    // Beyond the exact fast path: the library rounds the text itself.
-    auto [end, error] = std::from_chars(first + (negative ? 1 : 0), last, magnitude);
-    if (error != std::errc() || end != last) return std::nullopt;
-  }
-  return negative ? -magnitude : magnitude;
+  double value;
+  if (!scanFreeNumber(first, last, &negative, &significand, &exponent10) ||
+      !freeNumberValue(negative, significand, exponent10, first + (negative ? 1 : 0), last, &value))
+    return std::nullopt;
+  return value;
 }
 
 bool isFreeNumberWellInRange(const char* first, const char* last) {
@@ -192,15 +204,9 @@ bool parseFreeNumberField(const char* field, double* value) {
   std::uint64_t significand = 0;
   std::int64_t exponent10 = 0;
   if (!scanFreeNumberField<true>(field, &negative, &significand, &exponent10)) return false;
-  double magnitude;
-  if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
-    const char* first = field;
-    while (*first == ' ') ++first;
-    auto [end, error] = std::from_chars(first + (negative ? 1 : 0), field + 24, magnitude);
-    if (error != std::errc() || end != field + 24) return false;
-  }
-  *value = negative ? -magnitude : magnitude;
-  return true;
+  const char* first = field;
+  while (*first == ' ') ++first;
+  return freeNumberValue(negative, significand, exponent10, first + (negative ? 1 : 0), field + 24, value);
 }
 
 bool isFreeNumberFieldWellInRange(const char* field) {

@@ -13,7 +13,9 @@ namespace {
 constexpr int kLineBudget = 79;  // characters, the record's first blank not counted
 constexpr std::size_t kValueWidth = 24;
 
-void appendRecordText(std::string& out, const SpeedResult& result) {
+}  // namespace
+
+void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
   char text[1024];  // a record is 693 characters
   std::size_t n = 0;
   text[n++] = ' ';
@@ -40,29 +42,21 @@ void appendRecordText(std::string& out, const SpeedResult& result) {
   out.append(text, n);
 }
 
-}  // namespace
-
 std::string speedRecordText(const SpeedResult& result) {
   std::string text;
-  appendRecordText(text, result);
+  appendSpeedRecordText(text, result);
   return text;
 }
 
-void appendSpeedRecordText(std::string& out, const SpeedResult& result) { appendRecordText(out, result); }
-
 Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files) {
-  OpenError error{};
-  auto file = files.openOrCreate(kScratchFileName, &error);
-  if (!file) {
-    return Failure::open(error, kScratchFileName);
-  }
-  return std::unique_ptr<SpeedResultFile>(
-      new SpeedResultFile(std::make_unique<BufferedFile>(std::move(file), kScratchFileName)));
+  auto file = BufferedFile::openOrCreate(files, kScratchFileName);
+  if (!file.ok()) return file.failure();
+  return std::unique_ptr<SpeedResultFile>(new SpeedResultFile(std::move(file.value())));
 }
 
 Status SpeedResultFile::append(const SpeedResult& result) {
   line_.clear();
-  appendRecordText(line_, result);
+  appendSpeedRecordText(line_, result);
   return appendFormed(line_);
 }
 
@@ -74,30 +68,10 @@ Status SpeedResultFile::appendFormed(std::string_view recordText) {
 
 namespace {
 
-// A record laid out exactly as append lays it out: nine lines of three
-// 24-character fields, each after one blank, and CR LF. Parsed without
-// looking for the words; false for anything else, and the word-by-word
-// reading decides.
+// A record as append lays it out: nine lines of three 24-character fields,
+// each after one blank, and CR LF.
 constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
-constexpr std::size_t kRecordLength = 9 * kLineLength;
-static_assert(kSpeedResultFields == 27 && kRecordLength == SpeedResultFile::kRecordLength);
-
-bool parseOwnRecord(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
-  if (text.size() < kRecordLength) return false;
-  const auto fields = fieldsInOrder(result);
-  const char* line = text.data();
-  for (int k = 0; k < kSpeedResultFields; k += 3, line += kLineLength) {
-    if (line[0] != ' ' || line[25] != ' ' || line[50] != ' ' || line[75] != '\r' || line[76] != '\n') return false;
-    for (int j = 0; j < 3; ++j) {
-      const char* field = line + 1 + j * (1 + kValueWidth);
-      const bool read = (wanted >> (k + j)) & 1;
-      if (read ? !parseFreeNumberField(field, fields[static_cast<std::size_t>(k + j)])
-               : !isFreeNumberFieldWellInRange(field))
-        return false;
-    }
-  }
-  return true;
-}
+static_assert(kSpeedResultFields == 27 && SpeedResultFile::kRecordLength == 9 * kLineLength);
 
 // The same record in any blank-separated layout, parsed in place from the
 // buffered text: false when it is not there in the free number form, and
@@ -129,8 +103,22 @@ constexpr std::size_t kRecordWindow = 2048;  // a record is 693 bytes
 
 }  // namespace
 
+// Parsed by the columns, without looking for the words.
 bool SpeedResultFile::parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
-  return parseOwnRecord(text, wanted, result);
+  if (text.size() < kRecordLength) return false;
+  const auto fields = fieldsInOrder(result);
+  const char* line = text.data();
+  for (int k = 0; k < kSpeedResultFields; k += 3, line += kLineLength) {
+    if (line[kLineLength - 2] != '\r' || line[kLineLength - 1] != '\n') return false;
+    for (int j = 0; j < 3; ++j) {
+      const char* field = line + 1 + j * (1 + kValueWidth);
+      const bool read = (wanted >> (k + j)) & 1;
+      if (field[-1] != ' ' || (read ? !parseFreeNumberField(field, fields[static_cast<std::size_t>(k + j)])
+                                    : !isFreeNumberFieldWellInRange(field)))
+        return false;
+    }
+  }
+  return true;
 }
 
 Status SpeedResultFile::positionAfterRecords(std::int64_t records) {
@@ -142,7 +130,7 @@ Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;
   auto window = file_->peek(kRecordWindow);
   if (!window.ok()) return window.failure();
-  if (parseOwnRecord(window.value(), wanted, result)) {
+  if (parseRecordText(window.value(), wanted, result)) {
     file_->consume(kRecordLength);
     return result;
   }
