@@ -61,6 +61,8 @@ int speedWorkersFor(std::int64_t speedCount) {
   return std::clamp(processorsAvailable() - 1, 0, mostWorkers.load());
 }
 
+int speedWorkersFor(const SpeedRange& range) { return speedWorkersFor(range.speedCount(kShortestRangeAhead)); }
+
 void setMostSpeedWorkers(int workers) { mostWorkers = workers; }
 
 Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, int workers, const SpeedTextForm& form,
@@ -74,13 +76,13 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     return take(e.result, text);
   };
   double Vms = range.VmsFirst;
-  auto restHere = [&]() -> Status {
+  if (workers == 0) {
     for (; range.admits(Vms); Vms = range.next(Vms)) {
       if (Status s = evaluateHere(Vms)) return s;
     }
     return std::nullopt;
-  };
-  if (workers == 0 || !range.admits(Vms)) return restHere();
+  }
+  if (!range.admits(Vms)) return std::nullopt;
   // The first speed here, whatever it leaves behind.
   if (Status s = evaluateHere(Vms)) return s;
   Vms = range.next(Vms);
@@ -93,7 +95,6 @@ Status evaluateSpeedsAhead(Calculation& calculation, const SpeedRange& range, in
     const ComputingAhead computing;
     evaluateBlock(*copies[static_cast<std::size_t>(worker)], form, block);
   });
-  if (ahead.workers() == 0) return restHere();  // none could be started
   auto fill = [&](SpeedBlock& block) {
     block.Vms.clear();
     for (; block.Vms.size() < kSpeedsPerBlock && range.admits(Vms); Vms = range.next(Vms)) block.Vms.push_back(Vms);

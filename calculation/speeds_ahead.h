@@ -40,6 +40,7 @@ using SpeedTextTake = std::function<Status(const SpeedResult& result, std::strin
 // starting them costs more than they save.
 inline constexpr std::int64_t kShortestRangeAhead = 1024;
 int speedWorkersFor(std::int64_t speedCount);
+int speedWorkersFor(const SpeedRange& range);
 // The most worker threads speedWorkersFor gives: four unless set. A process
 // that leaves a run by a jump out of the fault handler, where no thread
 // could be stopped, sets 0.

@@ -34,8 +34,6 @@ std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::st
 
 namespace {
 
-constexpr std::int64_t kLongRange = 1 << 20;  // speeds counted no further
-
 class DiscardingSink : public RecordSink {
  public:
   Status record(std::string_view, bool) override { return std::nullopt; }
@@ -49,7 +47,7 @@ void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVis
   bool readBackOverflow = false;
   std::int64_t number = 0;
   if (const SpeedTextForm form = told.textForm()) {
-    const int workers = speedWorkersFor(range.speedCount(kLongRange));
+    const int workers = speedWorkersFor(range);
     (void)evaluateSpeedsAhead(calculation, range, workers, form, [&](const SpeedResult& result, std::string_view text) {
       readBackOverflow = readBackOverflow || readsBackBeyondRange(result);
       told.speedText(++number, text);

@@ -30,6 +30,13 @@ BufferedFile::BufferedFile(std::unique_ptr<DataFile> file, std::string name)
   }
 }
 
+Result<std::unique_ptr<BufferedFile>> BufferedFile::openOrCreate(FileSystem& files, const std::string& name) {
+  OpenError error{};
+  auto file = files.openOrCreate(name, &error);
+  if (!file) return Failure::open(error, name);
+  return std::make_unique<BufferedFile>(std::move(file), name);
+}
+
 BufferedFile::~BufferedFile() {
   for (auto& slot : openFiles) {
     if (slot == this) slot = nullptr;

@@ -20,6 +20,9 @@ namespace zevivad {
 class BufferedFile {
  public:
   BufferedFile(std::unique_ptr<DataFile> file, std::string name);
+  // The file of that name opened unchanged, or created empty; the open
+  // failure otherwise.
+  static Result<std::unique_ptr<BufferedFile>> openOrCreate(FileSystem& files, const std::string& name);
   ~BufferedFile();
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;

@@ -158,13 +158,9 @@ Status powerRow(RecordSink& sink, const SpeedResult& r) {
 }  // namespace
 
 Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
-  OpenError error{};
-  auto file = files.openOrCreate(kReportFileName, &error);
-  if (!file) {
-    return Failure::open(error, kReportFileName);
-  }
-  return std::unique_ptr<ReportWriter>(
-      new ReportWriter(std::make_unique<BufferedFile>(std::move(file), kReportFileName)));
+  auto file = BufferedFile::openOrCreate(files, kReportFileName);
+  if (!file.ok()) return file.failure();
+  return std::unique_ptr<ReportWriter>(new ReportWriter(std::move(file.value())));
 }
 
 Status ReportWriter::record(std::string_view text, bool) {
@@ -182,8 +178,10 @@ Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hul
 Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {
   if (Status s = writePageHeader(deck, 2)) return s;
   if (Status s = writeFormatted(*this, kResistanceHeading, {})) return s;
+  if (Status s = speeds.rewind()) return s;
   if (Status s = writeTable(speeds, kResistanceFields, resistanceRow)) return s;
   if (Status s = writeFormatted(*this, kPropulsionHeading, {})) return s;
+  if (Status s = speeds.rewind()) return s;
   return writeTable(speeds, kPropulsionFields, propulsionRow);
 }
 
@@ -195,7 +193,6 @@ Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) 
 }
 
 Status ReportWriter::writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row) {
-  if (Status s = speeds.rewind()) return s;
   std::int64_t k = 0;
   const int workers = speeds.speedCount() < kShortestRangeAhead ? 0
                       : rowWorkers_ >= 0                          ? rowWorkers_
@@ -272,7 +269,6 @@ Result<std::int64_t> ReportWriter::writeRowsAhead(SpeedResultFile& speeds, std::
   std::size_t written = 0;
   Status failure;
   OrderedWork<RowBlock> ahead(workers, [&](int, RowBlock& block) { formRows(fields, row, block); });
-  if (ahead.workers() == 0) return 0;  // none could be started: all rows here
   auto fill = [&](RowBlock& block) {
     if (filled == total) return false;
     block.count = std::min(kRecordsPerBlock, total - filled);

@@ -53,7 +53,8 @@ class ReportWriter : private RecordSink {
   Status writePageHeader(const InputDeck& deck, int page);
   Status writePage2(const InputDeck& deck, SpeedResultFile& speeds);
   Status writePage3(const InputDeck& deck, SpeedResultFile& speeds);
-  // A table: the scratch file read back from its start, a row per speed.
+  // A table: the scratch file read back from where it stands (its start),
+  // a row per speed.
   // A long table's rows are formed ahead on other processors from the
   // records laid out as the run lays them out; from the first record that
   // is not, or whose row raises a fault, to the end the rows are read and

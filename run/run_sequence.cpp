@@ -36,7 +36,6 @@ constexpr int kDeckUnit = 1;
 constexpr int kReplyWidth = 30;
 constexpr int kQuestionReplyWidth = 81;
 constexpr std::size_t kArgumentWidth = 80;
-constexpr std::int64_t kLongRange = 1 << 20;  // speeds counted no further
 
 std::string trimBlanks(const std::string& s) {
   std::size_t first = s.find_first_not_of(' ');
@@ -151,7 +150,7 @@ class Run {
     scratch_->startSpeedRange();
     // A long range is evaluated ahead on the other processors; the records
     // are written here, in order.
-    const int workers = speedWorkersFor(range.speedCount(kLongRange));
+    const int workers = speedWorkersFor(range);
     auto form = [](const SpeedEvaluation& e, std::string& out) { appendSpeedRecordText(out, e.result); };
     if (Status s = evaluateSpeedsAhead(calculation, range, workers, form,
                                        [this](const SpeedResult&, std::string_view text) { return scratch_->appendFormed(text); }))
