@@ -38,7 +38,6 @@ constexpr double kSafeMagnitude = 1.7976931348623e308;
 std::optional<double> readBack(double x) {
   char text[24];
   const int n = formatFreeNumber(x, text);
-  if (std::optional<double> fast = parseFreeNumber(text, text + n)) return fast;
   bool tooLarge = false;
   return parseDecimalNumber(text, text + n, &tooLarge);
 }
@@ -46,12 +45,11 @@ std::optional<double> readBack(double x) {
 }  // namespace
 
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
-  char text[24];
   bool first = true;
   for (double value : valuesInOrder(result)) {
     if (!first) out += ',';
     first = false;
-    out.append(text, static_cast<std::size_t>(formatFreeNumber(value, text)));
+    appendFreeNumber(out, value);
   }
 }
 

@@ -11,11 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void appendCsvNumber(std::string& out, double x) {
-  char text[24];
-  out.append(text, static_cast<std::size_t>(formatFreeNumber(x, text)));
-}
-
 Json identification(const ExportRequest& request, const InputDeck& deck) {
   Json j;
   j["deck"] = request.deckName;
@@ -114,7 +109,7 @@ void writeFits(const ExportRequest& request, const Calculation& calculation, Out
                                r.fullScale.KT,  r.fullScale.KQ * 10.0, r.fullScale.etaO};
       for (double v : values) {
         if (!line.empty()) line += ',';
-        appendCsvNumber(line, v);
+        appendFreeNumber(line, v);
       }
       out.write(line + "\n");
     }
@@ -152,7 +147,7 @@ void writeCoefficients(const Calculation& calculation, Output& out) {
     std::string line = std::to_string(i);
     for (double v : {fits.jOfKTJ2[i], fits.ktOfJ[i], fits.kqOfJ[i]}) {
       line += ',';
-      appendCsvNumber(line, v);
+      appendFreeNumber(line, v);
     }
     out.write(line + "\n");
   }
