@@ -32,7 +32,7 @@ std::optional<FailedFit> Calculation::prepare(CalculationObserver* observer) {
   return std::nullopt;
 }
 
-SpeedEvaluation Calculation::evaluate(double Vms, CalculationObserver* observer) {
+SpeedEvaluation Calculation::evaluate(double Vms, CalculationObserver* observer) const {
   auto told = [&](SpeedStep step, const SpeedEvaluation& e) {
     if (observer != nullptr) observer->speedStep(step, e);
   };
@@ -85,16 +85,6 @@ SpeedEvaluation Calculation::evaluate(double Vms, CalculationObserver* observer)
   r.PDk = r.PD * r.kp;
   told(SpeedStep::Powers, e);
   return e;
-}
-
-std::unique_ptr<Calculation> Calculation::copy() const {
-  auto c = std::make_unique<Calculation>(deck_);
-  c->hull_ = hull_;
-  c->fits_ = fits_;
-  c->correction_ = correction_;
-  c->factors_ = factors_;
-  if (model_) c->model_.emplace(*model_, c->hull_, c->deck_);
-  return c;
 }
 
 }  // namespace zevivad

@@ -11,7 +11,8 @@
 // the estimates of S and iE; when IJ != 1 the blade section and the three
 // open-water fits (a failed fit ends the phase and is returned); the hull
 // coefficients; the propulsion factors; the scale correction (IJ != 1); the
-// wave-resistance anchors of the resistance model. The blade-section
+// wave-resistance anchors of the resistance model and how its correlation
+// allowance is had (given, computed once, or computed at each speed). The blade-section
 // estimates and the fits' division of KQm10 by 10 change the calculation's
 // own copy of the deck, which the report echoes.
 //
@@ -20,7 +21,6 @@
 // (numeric/floating_point.h), wherever they happen.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "calculation/speed_result.h"
@@ -77,13 +77,9 @@ class Calculation {
   // The speed-independent phase; nothing, or the failed fit.
   std::optional<FailedFit> prepare(CalculationObserver* observer = nullptr);
 
-  // One speed Vms > 0 in m/s, after a successful prepare.
-  SpeedEvaluation evaluate(double Vms, CalculationObserver* observer = nullptr);
-
-  // A prepared calculation's own copy, for evaluating speeds beside it on
-  // another thread: what a speed leaves behind (the computed correlation
-  // allowance) is then the copy's own.
-  std::unique_ptr<Calculation> copy() const;
+  // One speed Vms > 0 in m/s, after a successful prepare: a function of the
+  // prepared state and the speed alone, which it leaves as it was.
+  SpeedEvaluation evaluate(double Vms, CalculationObserver* observer = nullptr) const;
 
   const InputDeck& deck() const { return deck_; }
   const HullForm& hull() const { return hull_; }

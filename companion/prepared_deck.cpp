@@ -41,25 +41,16 @@ class DiscardingSink : public RecordSink {
 
 }  // namespace
 
-void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor) {
+void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor) {
   SpeedVisitor nobody;
   SpeedVisitor& told = visitor != nullptr ? *visitor : nobody;
   bool readBackOverflow = false;
   std::int64_t number = 0;
-  if (const SpeedTextForm form = told.textForm()) {
-    const int workers = speedWorkersFor(range);
-    (void)evaluateSpeedsAhead(calculation, range, workers, form, [&](const SpeedResult& result, std::string_view text) {
-      readBackOverflow = readBackOverflow || readsBackBeyondRange(result);
-      told.speedText(++number, text);
-      return Status();
-    });
-  } else {
-    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      ++number;
-      const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
-      readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
-      told.speedDone(number, speed);
-    }
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    ++number;
+    const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
+    readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
+    told.speedDone(number, speed);
   }
   told.reportBegins();
   DiscardingSink nowhere;

@@ -13,7 +13,6 @@
 #include <variant>
 
 #include "calculation/calculation.h"
-#include "calculation/speeds_ahead.h"
 #include "deck/speed_range.h"
 #include "files/platform.h"
 
@@ -60,12 +59,6 @@ class SpeedVisitor {
     return nullptr;
   }
   virtual void speedDone(std::int64_t number, const SpeedEvaluation& speed) { (void)number, (void)speed; }
-  // A visitor that needs of each speed only a text formed from it names the
-  // form here: a long range is then evaluated, and its texts formed, ahead
-  // on other processors (calculation/speeds_ahead.h), and speedText is told
-  // of each speed in order instead of speedBegins and speedDone.
-  virtual SpeedTextForm textForm() const { return nullptr; }
-  virtual void speedText(std::int64_t number, std::string_view text) { (void)number, (void)text; }
   // The last speed is done; the report's values come next.
   virtual void reportBegins() {}
 };
@@ -76,6 +69,6 @@ class SpeedVisitor {
 // torque, ends the run there), then it reads the speeds back (a value
 // beyond the range of a double is an overflow). Ends the process where the
 // program's run would end; returns when the run would have gone through.
-void runAsTheProgram(Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor = nullptr);
+void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor = nullptr);
 
 }  // namespace zevivad

@@ -30,16 +30,16 @@ std::string openObject(const Json& j) {
 class CsvRows : public SpeedVisitor {
  public:
   explicit CsvRows(Output& out) : out_(out) {}
-  SpeedTextForm textForm() const override {
-    return [](const SpeedEvaluation& speed, std::string& out) {
-      appendResultsCsvValues(out, speed.result);
-      out += '\n';
-    };
+  void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+    line_.clear();
+    appendResultsCsvValues(line_, speed.result);
+    line_ += '\n';
+    out_.write(line_);
   }
-  void speedText(std::int64_t, std::string_view row) override { out_.write(row); }
 
  private:
   Output& out_;
+  std::string line_;
 };
 
 // The speeds as JSON objects by symbol, the values as the scratch file
@@ -47,24 +47,19 @@ class CsvRows : public SpeedVisitor {
 class JsonSpeeds : public SpeedVisitor {
  public:
   explicit JsonSpeeds(Output& out) : out_(out) {}
-  SpeedTextForm textForm() const override {
-    return [](const SpeedEvaluation& speed, std::string& out) {
-      const auto values = valuesInOrder(storedResult(speed.result));
-      Json object;
-      for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
-      out += object.dump();
-    };
-  }
-  void speedText(std::int64_t number, std::string_view object) override {
+  void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
+    const auto values = valuesInOrder(storedResult(speed.result));
+    Json object;
+    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
     if (number > 1) out_.write(",");
-    out_.write(object);
+    out_.write(object.dump());
   }
 
  private:
   Output& out_;
 };
 
-void writeSpeeds(const ExportRequest& request, Calculation& calculation, const SpeedRange& range, Output& out) {
+void writeSpeeds(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out) {
   if (request.format == ExportFormat::Csv) {
     out.write(resultsCsvHeader() + "\n");
     CsvRows rows(out);
@@ -155,7 +150,7 @@ void writeCoefficients(const Calculation& calculation, Output& out) {
 
 }  // namespace
 
-void writeExport(const ExportRequest& request, Calculation& calculation, const SpeedRange& range, Output& out) {
+void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out) {
   if (request.table != ExportTable::Speeds) runAsTheProgram(calculation, range);
   switch (request.table) {
     case ExportTable::Speeds: writeSpeeds(request, calculation, range, out); break;

@@ -25,7 +25,7 @@ struct ExportRequest {
 
 // Writes the table of a prepared calculation; the speeds are computed one
 // after the other and written as they come.
-void writeExport(const ExportRequest& request, Calculation& calculation, const SpeedRange& range,
+void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range,
                  Output& out);
 
 }  // namespace zevivad

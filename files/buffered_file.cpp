@@ -122,43 +122,6 @@ Result<std::string_view> BufferedFile::peek(std::size_t n) {
   return std::string_view(input_.get() + inputBegin_, inputEnd_ - inputBegin_);
 }
 
-Result<std::size_t> BufferedFile::read(char* out, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    if (inputBegin_ < inputEnd_) {
-      const std::size_t k = std::min(n - got, inputEnd_ - inputBegin_);
-      std::memcpy(out + got, input_.get() + inputBegin_, k);
-      inputBegin_ += k;
-      got += k;
-    } else if (atEnd_) {
-      break;
-    } else if (n - got >= kInputSize) {  // straight into out
-      long k = file_->read(out + got, n - got);
-      if (k < 0) return Failure::file(FailureCode::F6502, Statement::Read, name_);
-      if (k == 0) atEnd_ = true;
-      got += static_cast<std::size_t>(k);
-    } else if (Status s = refill()) {
-      return *s;
-    }
-  }
-  return got;
-}
-
-Status BufferedFile::skip(std::size_t n) {
-  while (n > 0) {
-    if (inputBegin_ < inputEnd_) {
-      const std::size_t k = std::min(n, inputEnd_ - inputBegin_);
-      inputBegin_ += k;
-      n -= k;
-    } else if (atEnd_) {
-      break;
-    } else if (Status s = refill()) {
-      return s;
-    }
-  }
-  return std::nullopt;
-}
-
 Status BufferedFile::skipLine() {
   for (;;) {
     const char* begin = input_.get() + inputBegin_;

@@ -44,11 +44,6 @@ class BufferedFile {
   // moves the position on.
   Result<std::string_view> peek(std::size_t n);
   void consume(std::size_t n) { inputBegin_ += n; }
-  // Up to n bytes of the input into out, fewer only where the file ends; a
-  // read error is a failure.
-  Result<std::size_t> read(char* out, std::size_t n);
-  // Passes over up to n bytes of the input.
-  Status skip(std::size_t n);
   Status close();
 
   // Writes out what is buffered and closes every open BufferedFile; only

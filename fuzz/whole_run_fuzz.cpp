@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "calculation/speeds_ahead.h"
 #include "numeric/floating_point.h"
 #include "files/buffered_file.h"
 #include "files/failure.h"
@@ -219,9 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   zevivad::setMathFaultHandler(onMathFault);
-  // One thread: a fault jumps out of the run, past any worker's end, and
-  // the allocation tracking below is the run's alone.
-  zevivad::setMostSpeedWorkers(0);
   tracking = true;
   if (sigsetjmp(faultExit, 1) == 0) {
     zevivad::enableFloatingPointTraps();

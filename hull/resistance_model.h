@@ -33,21 +33,36 @@ struct ResistanceAtSpeed {
   double RW = 0;   // wave resistance, kN
 };
 
+// How the correlation allowance CA is had: decided once, when the model is
+// made, and the same at every speed.
+enum class AllowanceOrigin {
+  Given,         // the deck's CA, above 0
+  ComputedOnce,  // computed from the hull: a positive value, used at every speed
+  EachSpeed,     // computed at each speed, where its formula faults as it must,
+                 // or gives a value of 0 or less
+};
+
+// The resistance of one hull at any speed: the values it needs of the hull
+// and the deck, the wave-resistance anchors at Fn 0.4 and 0.55 and the
+// correlation allowance, all settled when it is made.
 class ResistanceModel {
  public:
-  // Computes the anchor values RW040 and RW055 and takes the deck's CA.
+  ResistanceModel() = default;
+  // Computes the anchor values RW040 and RW055 (where their faults end the
+  // run) and settles the correlation allowance: the deck's CA when above
+  // 0; otherwise the computed one, tried with the faults masked, which is
+  // kept when it computes without a fault to a value above 0 and else
+  // computed again at each speed.
   ResistanceModel(const HullForm& hull, const InputDeck& deck);
-  // Another model's values, anchors and allowance as they stand, on another
-  // copy of the same hull and deck.
-  ResistanceModel(const ResistanceModel& other, const HullForm& hull, const InputDeck& deck)
-      : hull_(hull), deck_(deck), RW040_(other.RW040_), RW055_(other.RW055_), CA_(other.CA_) {}
 
-  // One speed Vms > 0 in m/s. A deck CA of 0 or less is replaced by the
-  // computed allowance the first time it is computed.
-  ResistanceAtSpeed evaluate(double Vms);
+  // One speed Vms > 0 in m/s.
+  ResistanceAtSpeed evaluate(double Vms) const;
 
   double RW040() const { return RW040_; }
   double RW055() const { return RW055_; }
+  AllowanceOrigin allowanceOrigin() const { return allowanceOrigin_; }
+  // The allowance used at every speed; for EachSpeed, what it computes to
+  // when it does not fault.
   double CA() const { return CA_; }
 
   // The wave resistance formulas (kN), with m4 given.
@@ -56,10 +71,17 @@ class ResistanceModel {
   double RWhigh(double Fn, double m4) const;
 
  private:
-  const HullForm& hull_;
-  const InputDeck& deck_;
+  // The allowance of the hull's length, form and roughness.
+  double computedCA() const;
+
+  HullForm hull_;
+  // The deck's values the resistance needs.
+  double VOL_ = 0, rho_ = 0, nu_ = 0, ks_ = 0;
+  double B_ = 0, TF_ = 0, AM_ = 0, AT_ = 0, ABT_ = 0;
+  double dTH_ = 0, CBTO_ = 0;
   double RW040_ = 0;
   double RW055_ = 0;
+  AllowanceOrigin allowanceOrigin_ = AllowanceOrigin::Given;
   double CA_ = 0;
 };
 

@@ -35,15 +35,15 @@ void onFloatingPointSignal(int, siginfo_t* info, void*) {
 void setMathFaultHandler(MathFaultHandler handler) { currentHandler = handler; }
 
 namespace {
-[[noreturn]] void throwFaultAhead(MathFault, const char*) { throw detail::FaultAhead{}; }
+[[noreturn]] void throwTrialFault(MathFault, const char*) { throw detail::TrialFault{}; }
 }  // namespace
 
-ComputingAhead::ComputingAhead() : traps_(fegetexcept()), handler_(threadHandler) {
-  threadHandler = throwFaultAhead;
+TrialComputation::TrialComputation() : traps_(fegetexcept()), handler_(threadHandler) {
+  threadHandler = throwTrialFault;
   fedisableexcept(FE_ALL_EXCEPT);
 }
 
-ComputingAhead::~ComputingAhead() {
+TrialComputation::~TrialComputation() {
   threadHandler = handler_;
   feclearexcept(FE_ALL_EXCEPT);
   feenableexcept(traps_);

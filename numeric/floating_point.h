@@ -24,24 +24,23 @@ using MathFaultHandler = void (*)(MathFault fault, const char* function);
 
 void setMathFaultHandler(MathFaultHandler handler);
 
-// While alive, the calling thread computes ahead of the run, and its
-// faults must not end it: its traps are masked and the function faults
-// raised on it are exceptions, which withoutFault catches. The thread's
-// traps and handler are as before once it is gone, its exception flags
-// cleared.
-class ComputingAhead {
+// While alive, the calling thread computes a trial whose faults must not
+// end the run: its traps are masked and the function faults raised on it
+// are exceptions, which withoutFault catches. The thread's traps and
+// handler are as before once it is gone, its exception flags cleared.
+class TrialComputation {
  public:
-  ComputingAhead();
-  ~ComputingAhead();
-  ComputingAhead(const ComputingAhead&) = delete;
-  ComputingAhead& operator=(const ComputingAhead&) = delete;
+  TrialComputation();
+  ~TrialComputation();
+  TrialComputation(const TrialComputation&) = delete;
+  TrialComputation& operator=(const TrialComputation&) = delete;
 
  private:
   int traps_;
   MathFaultHandler handler_;
 };
 
-// Whether f ran through while computing ahead without raising an invalid
+// Whether f ran through during a trial without raising an invalid
 // operation, a division by zero or an overflow, or a function fault; what
 // it computed is then what it computes under the run's traps.
 template <class F>
@@ -67,7 +66,7 @@ class OverflowTrapMask {
 };
 
 namespace detail {
-struct FaultAhead {};
+struct TrialFault {};
 void clearExceptionFlags();
 bool trappedExceptionRaised();
 }  // namespace detail
@@ -77,7 +76,7 @@ bool withoutFault(F&& f) {
   detail::clearExceptionFlags();
   try {
     f();
-  } catch (const detail::FaultAhead&) {
+  } catch (const detail::TrialFault&) {
     return false;
   }
   return !detail::trappedExceptionRaised();

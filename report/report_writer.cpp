@@ -1,13 +1,9 @@
 #include "report/report_writer.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "calculation/speeds_ahead.h"
-#include "files/ordered_work.h"
 #include "numeric/field_editing.h"
-#include "numeric/floating_point.h"
 
 namespace zevivad {
 namespace {
@@ -193,101 +189,12 @@ Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) 
 }
 
 Status ReportWriter::writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row) {
-  std::int64_t k = 0;
-  const int workers = speeds.speedCount() < kShortestRangeAhead ? 0
-                      : rowWorkers_ >= 0                          ? rowWorkers_
-                                                                  : speedWorkersFor(speeds.speedCount());
-  if (workers > 0) {
-    auto ahead = writeRowsAhead(speeds, fields, row, workers);
-    if (!ahead.ok()) return ahead.failure();
-    k = ahead.value();
-    if (k < speeds.speedCount()) {
-      if (Status s = speeds.positionAfterRecords(k)) return s;
-    }
-  }
-  for (; k < speeds.speedCount(); ++k) {
+  for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
     auto read = speeds.readNext(fields);
     if (!read.ok()) return read.failure();
     if (Status s = row(*this, read.value())) return s;
   }
   return std::nullopt;
-}
-
-namespace {
-
-constexpr std::size_t kRecordsPerBlock = 64;
-
-// The records of a run of speeds and, once formed, their rows.
-struct RowBlock {
-  std::unique_ptr<char[]> records{new char[kRecordsPerBlock * SpeedResultFile::kRecordLength]};
-  std::size_t bytes = 0;   // of records
-  std::size_t count = 0;   // records meant to be in it
-  std::size_t formed = 0;  // rows formed, up to the first record that must be read here
-  std::string rows;
-};
-
-class TextSink : public RecordSink {
- public:
-  explicit TextSink(std::string& text) : text_(text) {}
-  Status record(std::string_view text, bool) override {
-    text_.append(text);
-    text_.append("\r\n");
-    return std::nullopt;
-  }
-
- private:
-  std::string& text_;
-};
-
-void formRows(std::uint32_t fields, SpeedRow row, RowBlock& block) {
-  const ComputingAhead computing;
-  block.rows.clear();
-  block.formed = 0;
-  TextSink sink(block.rows);
-  for (std::size_t i = 0; i < block.count; ++i) {
-    const std::size_t at = i * SpeedResultFile::kRecordLength;
-    if (block.bytes < at + SpeedResultFile::kRecordLength) return;
-    SpeedResult r;
-    if (!SpeedResultFile::parseRecordText(std::string_view(block.records.get() + at, SpeedResultFile::kRecordLength),
-                                          fields, r))
-      return;
-    const std::size_t before = block.rows.size();
-    if (!withoutFault([&] { (void)row(sink, r); })) {
-      block.rows.resize(before);
-      return;
-    }
-    ++block.formed;
-  }
-}
-
-}  // namespace
-
-Result<std::int64_t> ReportWriter::writeRowsAhead(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row,
-                                                  int workers) {
-  const std::size_t total = static_cast<std::size_t>(speeds.speedCount());
-  std::size_t filled = 0;  // records read for the blocks
-  std::size_t written = 0;
-  Status failure;
-  OrderedWork<RowBlock> ahead(workers, [&](int, RowBlock& block) { formRows(fields, row, block); });
-  auto fill = [&](RowBlock& block) {
-    if (filled == total) return false;
-    block.count = std::min(kRecordsPerBlock, total - filled);
-    auto read = speeds.readRecordTexts(block.records.get(), block.count);
-    if (!read.ok()) return false;  // met again where the rows are read here
-    block.bytes = read.value();
-    // A file that ends early ends the filling; its rows are then read here.
-    filled = block.bytes == block.count * SpeedResultFile::kRecordLength ? filled + block.count : total;
-    return true;
-  };
-  auto hand = [&](RowBlock& block) {
-    failure = file_->write(block.rows);
-    if (failure) return false;
-    written += block.formed;
-    return block.formed == block.count;
-  };
-  ahead.run(fill, hand);
-  if (failure) return *failure;
-  return static_cast<std::int64_t>(written);
 }
 
 Status ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,

@@ -42,10 +42,6 @@ class ReportWriter : private RecordSink {
                      SpeedResultFile& speeds);
   Status close() { return file_->close(); }
 
-  // Worker threads for the rows of a table of at least 1024 speeds (0 for
-  // none); as many as the machine has to spare unless set.
-  void setRowWorkers(int workers) { rowWorkers_ = workers; }
-
  private:
   explicit ReportWriter(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}
   Status record(std::string_view text, bool openEnd) override;
@@ -55,17 +51,9 @@ class ReportWriter : private RecordSink {
   Status writePage3(const InputDeck& deck, SpeedResultFile& speeds);
   // A table: the scratch file read back from where it stands (its start),
   // a row per speed.
-  // A long table's rows are formed ahead on other processors from the
-  // records laid out as the run lays them out; from the first record that
-  // is not, or whose row raises a fault, to the end the rows are read and
-  // formed here, where they fail or fault as they must.
   Status writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row);
-  // The rows formed ahead and written, up to the first that must be formed
-  // here: their number.
-  Result<std::int64_t> writeRowsAhead(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row, int workers);
 
   std::unique_ptr<BufferedFile> file_;
-  int rowWorkers_ = -1;
 };
 
 }  // namespace zevivad

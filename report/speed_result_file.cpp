@@ -13,8 +13,6 @@ namespace {
 constexpr int kLineBudget = 79;  // characters, the record's first blank not counted
 constexpr std::size_t kValueWidth = 24;
 
-}  // namespace
-
 void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
   char text[1024];  // a record is 693 characters
   std::size_t n = 0;
@@ -42,6 +40,8 @@ void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
   out.append(text, n);
 }
 
+}  // namespace
+
 std::string speedRecordText(const SpeedResult& result) {
   std::string text;
   appendSpeedRecordText(text, result);
@@ -57,11 +57,7 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
 Status SpeedResultFile::append(const SpeedResult& result) {
   line_.clear();
   appendSpeedRecordText(line_, result);
-  return appendFormed(line_);
-}
-
-Status SpeedResultFile::appendFormed(std::string_view recordText) {
-  if (Status s = file_->write(recordText)) return s;
+  if (Status s = file_->write(line_)) return s;
   ++speedCount_;
   return std::nullopt;
 }
@@ -71,7 +67,8 @@ namespace {
 // A record as append lays it out: nine lines of three 24-character fields,
 // each after one blank, and CR LF.
 constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
-static_assert(kSpeedResultFields == 27 && SpeedResultFile::kRecordLength == 9 * kLineLength);
+constexpr std::size_t kRecordLength = 9 * kLineLength;  // 693
+static_assert(kSpeedResultFields == 27);
 
 // The same record in any blank-separated layout, parsed in place from the
 // buffered text: false when it is not there in the free number form, and
@@ -101,10 +98,11 @@ bool parseRecordInPlace(std::string_view text, std::uint32_t wanted, SpeedResult
 
 constexpr std::size_t kRecordWindow = 2048;  // a record is 693 bytes
 
-}  // namespace
-
-// Parsed by the columns, without looking for the words.
-bool SpeedResultFile::parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
+// The record at the start of text when it is laid out exactly as append
+// lays it out, parsed by the columns without looking for the words; false
+// for anything else, which only the reading by words can read, or fail on,
+// as it must.
+bool parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
   if (text.size() < kRecordLength) return false;
   const auto fields = fieldsInOrder(result);
   const char* line = text.data();
@@ -121,10 +119,7 @@ bool SpeedResultFile::parseRecordText(std::string_view text, std::uint32_t wante
   return true;
 }
 
-Status SpeedResultFile::positionAfterRecords(std::int64_t records) {
-  if (Status s = file_->rewind()) return s;
-  return file_->skip(static_cast<std::size_t>(records) * kRecordLength);
-}
+}  // namespace
 
 Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;

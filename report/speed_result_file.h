@@ -25,9 +25,6 @@ class SpeedResultFile {
 
   Status rewind() { return file_->rewind(); }
   Status append(const SpeedResult& result);
-  // One record's text as appendSpeedRecordText forms it (on another
-  // thread, say).
-  Status appendFormed(std::string_view recordText);
   Result<SpeedResult> readNext() { return readNext(kAllFields); }
   // The record with only the fields in wanted (bit k for field k + 1 of the
   // scratch-file order) converted, the others 0. Every number of the record
@@ -35,20 +32,6 @@ class SpeedResultFile {
   // whole reading fails.
   Result<SpeedResult> readNext(std::uint32_t wanted);
   static constexpr std::uint32_t kAllFields = (std::uint32_t{1} << kSpeedResultFields) - 1;
-
-  // For reading records elsewhere, on other threads: the text of the next
-  // records, as many bytes as that many records laid out as append lays
-  // them out take (fewer where the file ends), for parseRecordText; and
-  // the file positioned after that many such records from its start.
-  static constexpr std::size_t kRecordLength = 693;
-  Result<std::size_t> readRecordTexts(char* out, std::size_t records) {
-    return file_->read(out, records * kRecordLength);
-  }
-  Status positionAfterRecords(std::int64_t records);
-  // The record at the start of text when it is laid out exactly as append
-  // lays it out (kRecordLength bytes); false for anything else, which only
-  // readNext can read, or fail on, as it must.
-  static bool parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result);
   Status close() { return file_->close(); }
 
   // The number of records appended since the speed range was started.
@@ -67,6 +50,5 @@ class SpeedResultFile {
 
 // The text append writes for one record, CR LF line ends included.
 std::string speedRecordText(const SpeedResult& result);
-void appendSpeedRecordText(std::string& out, const SpeedResult& result);
 
 }  // namespace zevivad

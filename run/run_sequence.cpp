@@ -7,7 +7,6 @@
 #include <string>
 
 #include "calculation/calculation.h"
-#include "calculation/speeds_ahead.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
 #include "deck/speed_range.h"
@@ -146,15 +145,11 @@ class Run {
     }
   }
 
-  Status runSpeeds(const SpeedRange& range, Calculation& calculation) {
+  Status runSpeeds(const SpeedRange& range, const Calculation& calculation) {
     scratch_->startSpeedRange();
-    // A long range is evaluated ahead on the other processors; the records
-    // are written here, in order.
-    const int workers = speedWorkersFor(range);
-    auto form = [](const SpeedEvaluation& e, std::string& out) { appendSpeedRecordText(out, e.result); };
-    if (Status s = evaluateSpeedsAhead(calculation, range, workers, form,
-                                       [this](const SpeedResult&, std::string_view text) { return scratch_->appendFormed(text); }))
-      return s;
+    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+      if (Status s = scratch_->append(calculation.evaluate(Vms).result)) return s;
+    }
     return scratch_->finishSpeedRange();
   }
 

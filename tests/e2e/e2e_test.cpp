@@ -36,8 +36,8 @@ class RunDirectory : public zevivad::fixtures::RunDirectory {
   Outcome run(const std::string& input, const std::vector<std::string>& arguments = {}) const {
     return runProgram(kBinary, input, arguments);
   }
-  Outcome runAsOrdinaryUser(const std::string& input, int processLimit = -1) const {
-    return zevivad::fixtures::RunDirectory::runAsOrdinaryUser(kBinary, input, processLimit);
+  Outcome runAsOrdinaryUser(const std::string& input) const {
+    return zevivad::fixtures::RunDirectory::runAsOrdinaryUser(kBinary, input);
   }
 };
 
@@ -296,26 +296,6 @@ TEST(FailingDeck, FaultInALongRangeKeepsExactlyTheSpeedsBeforeIt) {
     EXPECT_EQ(b.status, 0) << shorter;
     EXPECT_EQ(before.get("ZEVIVAD.TMP"), scratch) << shorter;
   }
-}
-
-// Where no further thread can be started, a long range runs on the one
-// there is, to the same files.
-TEST(Ships, LongRangeWithoutFurtherThreads) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the leak checker at the end of the run needs a thread of its own";
-#endif
-  const std::string deck =
-      exampleWith(2, "     1.025" + std::string(30, ' ') + "        5.   24.9902    0.0098");  // 2041 speeds
-  RunDirectory threads, alone;
-  threads.put("deck.dat", deck);
-  alone.put("deck.dat", deck);
-  ASSERT_EQ(threads.run("deck.dat\n").status, 0);
-  Outcome o = alone.runAsOrdinaryUser("deck.dat\n", 1);
-  if (o.status == 126) GTEST_SKIP() << "cannot run as an ordinary user here";
-  EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(alone.get("ZEVIVAD.TMP"), threads.get("ZEVIVAD.TMP"));
-  EXPECT_EQ(alone.get("ZEVIVAD.PRT"), threads.get("ZEVIVAD.PRT"));
 }
 
 TEST(FailingDeck, NumberOfPropellersBeyondThirtyTwoBitsWhilePageOneIsWritten) {

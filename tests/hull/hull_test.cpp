@@ -252,8 +252,9 @@ TEST(Resistance, CorrelationAllowance) {
   InputDeck d = ship();
   HullForm h = hullOf(d);
   ResistanceModel computed(h, d);
+  EXPECT_EQ(computed.allowanceOrigin(), AllowanceOrigin::ComputedOnce);
   const double first = computed.evaluate(14 * knot).CA;
-  EXPECT_EQ(computed.evaluate(20 * knot).CA, first);  // kept from the first speed
+  EXPECT_EQ(computed.evaluate(20 * knot).CA, first);  // the same at every speed
   EXPECT_EQ(computed.CA(), first);
   // Its roughness term is about 0 at the default roughness of 0.15 mm.
   const double roughness = (sp(0.105f) * std::pow(d.ks, sp(0.333333f)) - sp(0.005579f)) / std::pow(205.0, sp(0.333333f));
@@ -261,10 +262,22 @@ TEST(Resistance, CorrelationAllowance) {
 
   d.CA = 0.00035;  // a positive deck value is used unchanged
   ResistanceModel given(h, d);
+  EXPECT_EQ(given.allowanceOrigin(), AllowanceOrigin::Given);
   EXPECT_EQ(given.evaluate(14 * knot).CA, 0.00035);
   d.CA = -0.0001;  // 0 or less asks for the computed one
   ResistanceModel negative(h, d);
   EXPECT_EQ(negative.evaluate(14 * knot).CA, first);
+
+  // A computed allowance of 0 or less is computed again at each speed, to
+  // the same value: a hull as smooth as 10^-6 mm (ks in m).
+  d.CA = 0;
+  d.ks = 1e-9;
+  h = hullOf(d);
+  ResistanceModel low(h, d);
+  ASSERT_LE(low.CA(), 0.0);
+  EXPECT_EQ(low.allowanceOrigin(), AllowanceOrigin::EachSpeed);
+  EXPECT_EQ(low.evaluate(14 * knot).CA, low.CA());
+  EXPECT_EQ(low.evaluate(20 * knot).CA, low.CA());
 }
 
 }  // namespace

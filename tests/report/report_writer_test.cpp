@@ -1,12 +1,13 @@
-// The rows of a long table formed ahead on worker threads give the report
-// the rows formed one by one give, and end where they end: on a record in
-// another layout, a damaged record, a scratch file that ends early or
-// cannot be read, and a report that cannot be written.
+// The tables of a long range read their rows back from the scratch file and
+// end where it lets them: a record in another layout is still read, a
+// damaged record, a scratch file that ends early or cannot be read, and a
+// report that cannot be written end the report with their failure.
 
 #include "report/report_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,7 +53,7 @@ struct Written {
 
 // The report of a run of kSpeeds speeds whose files were changed by
 // `change` once the speeds were stored.
-Written writeReport(int rowWorkers, const std::function<void(MemoryFileSystem&)>& change) {
+Written writeReport(const std::function<void(MemoryFileSystem&)>& change) {
   Calculation calculation(exampleDeck());
   EXPECT_FALSE(calculation.prepare());
   MemoryFileSystem files;
@@ -63,7 +64,6 @@ Written writeReport(int rowWorkers, const std::function<void(MemoryFileSystem&)>
   for (int k = 0; k < kSpeeds; ++k) EXPECT_FALSE(scratch.value()->append(speed(k)));
   EXPECT_FALSE(scratch.value()->finishSpeedRange());
   change(files);
-  report.value()->setRowWorkers(rowWorkers);
   Written w;
   if (Status s = report.value()->writeReport(calculation.deck(), calculation.hull(), calculation.fits(),
                                              *scratch.value()))
@@ -73,8 +73,8 @@ Written writeReport(int rowWorkers, const std::function<void(MemoryFileSystem&)>
   return w;
 }
 
-TEST(ReportRowsAhead, EndAsTheRowsFormedOneByOneEnd) {
-  const std::size_t record = SpeedResultFile::kRecordLength;
+TEST(ReportTables, EndWhereTheScratchFileEnds) {
+  const std::size_t record = 693;  // nine lines of 77 characters
   auto field = [&](std::size_t k, std::size_t line, std::size_t column) {
     return k * record + line * 77 + 1 + column * 25;
   };
@@ -98,12 +98,11 @@ TEST(ReportRowsAhead, EndAsTheRowsFormedOneByOneEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Written one = writeReport(0, c.change);
-    EXPECT_EQ(one.failure, c.failure);
-    for (int workers : {1, 3}) {
-      const Written ahead = writeReport(workers, c.change);
-      EXPECT_EQ(ahead.failure, one.failure) << workers;
-      ASSERT_EQ(ahead.report, one.report) << workers;
+    const Written w = writeReport(c.change);
+    EXPECT_EQ(w.failure, c.failure);
+    // A report that goes through holds the three tables' rows.
+    if (!c.failure) {
+      EXPECT_GT(std::count(w.report.begin(), w.report.end(), '\n'), 3 * kSpeeds);
     }
   }
 }
