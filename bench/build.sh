@@ -4,7 +4,7 @@
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEVIVAD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"

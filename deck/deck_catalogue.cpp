@@ -24,6 +24,19 @@ constexpr DeckField real(int card, int first, int width, int decimals, const cha
   return f;
 }
 
+// A field whose value of 0 or less becomes the method's constant.
+constexpr DeckField defaulted(DeckField f, float value) {
+  f.notPositive = N::Default;
+  f.defaultValue = value;
+  return f;
+}
+
+// A field typed in another unit than the one used: used = typed / divisor.
+constexpr DeckField scaled(DeckField f, double divisor) {
+  f.typedPerUsed = divisor;
+  return f;
+}
+
 constexpr DeckField appendage(int first, const char* symbol, int index, const char* unit, const char* meaning) {
   DeckField f = real(5, first, 10, 4, symbol, nullptr, unit, unit, meaning);
   f.appendage = symbol[0] == 'S' ? &InputDeck::SAPPi : &InputDeck::k2i;
@@ -59,16 +72,20 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
   {
     DeckField f;
     f.card = 1, f.first = 61, f.last = 70, f.edit = FieldEdit::Integer, f.width = 10;
-    f.symbol = "fitDegree", f.meaning = "degree of the open-water polynomials; 4 when 0 or less, then at least 2 and at most IJ - 1";
-    f.notPositive = N::Default, f.integer = &InputDeck::fitDegree;
+    f.symbol = "fitDegree", f.meaning = "degree of the open-water polynomials, at least 2 and at most IJ - 1";
+    f.notPositive = N::Default, f.defaultValue = 4.0f, f.integer = &InputDeck::fitDegree;
     c[n++] = f;
   }
   // K2
-  c[n++] = real(2, 1, 10, 4, "rho", &InputDeck::rho, "t/m3", "t/m3", "water density", N::Default);
-  c[n++] = real(2, 11, 10, 4, "nu", &InputDeck::nu, "1e-6 m2/s", "m2/s", "kinematic viscosity", N::Default);
-  c[n++] = real(2, 21, 10, 4, "p0", &InputDeck::p0, "kN/m2", "kN/m2",
-                "pressure at the free surface less the vapour pressure", N::Default);
-  c[n++] = real(2, 31, 10, 4, "ks", &InputDeck::ks, "mm", "m", "hull surface roughness", N::Default);
+  c[n++] = defaulted(real(2, 1, 10, 4, "rho", &InputDeck::rho, "t/m3", "t/m3", "water density"), 1.025f);
+  c[n++] = scaled(defaulted(real(2, 11, 10, 4, "nu", &InputDeck::nu, "1e-6 m2/s", "m2/s", "kinematic viscosity"),
+                            1.1907f),
+                  1000000.0);
+  c[n++] = defaulted(real(2, 21, 10, 4, "p0", &InputDeck::p0, "kN/m2", "kN/m2",
+                          "pressure at the free surface less the vapour pressure"),
+                     99.047f);
+  c[n++] = scaled(defaulted(real(2, 31, 10, 4, "ks", &InputDeck::ks, "mm", "m", "hull surface roughness"), 0.15f),
+                  1000.0);
   c[n++] = real(2, 41, 10, 4, "V1", &InputDeck::V1, "kn", "kn", "first speed");
   c[n++] = real(2, 51, 10, 4, "V2", &InputDeck::V2, "kn", "kn", "last speed (included)");
   c[n++] = real(2, 61, 10, 4, "dV", &InputDeck::dV, "kn", "kn", "speed step; must be positive");
@@ -91,7 +108,7 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
                 "height of the centre of ABT above the base line; at most 0.6 TF");
   c[n++] = real(4, 51, 10, 4, "iE", &InputDeck::iE, "deg", "deg", "half angle of entrance", N::Estimated);
   c[n++] = real(4, 61, 10, 4, "Cstern", &InputDeck::Cstern, "-", "-", "stern shape parameter");
-  c[n++] = real(4, 71, 10, 4, "CA", &InputDeck::CA, "x1000", "-", "correlation allowance", N::Computed);
+  c[n++] = scaled(real(4, 71, 10, 4, "CA", &InputDeck::CA, "x1000", "-", "correlation allowance", N::Computed), 1000.0);
   // K5
   c[n++] = appendage(1, "SAPP1", 0, "m2", "wetted area of appendage 1");
   c[n++] = appendage(11, "k21", 0, "-", "form factor minus one of appendage 1");
@@ -112,7 +129,9 @@ constexpr std::array<DeckField, kDeckFieldCount> build() {
                 N::Estimated);
   c[n++] = real(6, 61, 10, 4, "tc075", &InputDeck::tc075, "-", "-",
                 "blade section thickness-to-chord ratio at r/R = 0.75; estimated only when IJ > 1", N::Estimated);
-  c[n++] = real(6, 71, 10, 4, "kprop", &InputDeck::kprop, "mm", "m", "propeller surface roughness", N::Default);
+  c[n++] = scaled(
+      defaulted(real(6, 71, 10, 4, "kprop", &InputDeck::kprop, "mm", "m", "propeller surface roughness"), 0.03f),
+      1000.0);
   // K7 to K9
   {
     DeckField f;

@@ -1,11 +1,14 @@
 #pragma once
 // Every field of the cards K1 to K9 in one table: where it stands, how it
-// is edited, what it means, and what a blank, zero or negative value
-// becomes. The deck reader reads the cards by this table; the deck check and
-// the man page's card tables say the same.
+// is edited, what it means, its units as typed and as used, and what a
+// blank, zero or negative value becomes. The deck reader reads the cards by
+// this table and completeInputDeck completes them by it; the deck check,
+// the trace and the sweep take every fact of a field from it, and the man
+// page's card tables say the same.
 //
-//   K2 1-10 F10.4 rho  t/m3   water density        1.025 when 0 or less
-//   K7 3-8  F6.3  Jo(1) -     advance ratio of point 1
+//   K2 1-10 F10.4 rho  t/m3        water density        1.025 when 0 or less
+//   K2 11-20 F10.4 nu  1e-6 m2/s   kinematic viscosity  1.1907 when 0 or less, / 1e6
+//   K7 3-8  F6.3  Jo(1) -          advance ratio of point 1
 //
 // On K7 to K9 the table holds all 13 points; a deck reads the first IJ.
 
@@ -39,6 +42,13 @@ struct DeckField {
   const char* usedUnit = "-";  // as the calculation holds it
   const char* meaning = "";
   NotPositive notPositive = NotPositive::UsedAsRead;
+  // For NotPositive::Default, what a value of 0 or less becomes: the
+  // method's single-precision constant, widened to double (fitDegree: 4).
+  float defaultValue = 0.0f;
+  // The value used is the value as typed divided by this: 1e6 for nu
+  // (typed in 1e-6 m2/s), 1000 for ks and kprop (typed in mm) and for CA
+  // (typed x 1000); 1 for every other field.
+  double typedPerUsed = 1.0;
 
   // Where the value lands in the InputDeck: one of these.
   std::string InputDeck::*text = nullptr;

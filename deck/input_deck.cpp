@@ -119,16 +119,19 @@ DeckReadResult readInputDeck(RecordReader& reader, const std::string& deckName, 
 }
 
 void completeInputDeck(InputDeck& deck) {
-  deck.CA = deck.CA / 1000.0;
-  if (!(deck.rho > 0.0)) deck.rho = sp(1.025f);
-  if (!(deck.nu > 0.0)) deck.nu = sp(1.1907f);
-  deck.nu = deck.nu / 1000000.0;
-  if (!(deck.p0 > 0.0)) deck.p0 = sp(99.047f);
-  if (!(deck.kprop > 0.0)) deck.kprop = sp(0.03f);
-  deck.kprop = deck.kprop / 1000.0;
-  if (!(deck.ks > 0.0)) deck.ks = sp(0.15f);
-  deck.ks = deck.ks / 1000.0;
-  if (deck.fitDegree <= 0) deck.fitDegree = 4;
+  // Field by field as the catalogue says: a value of 0 or less replaced by
+  // its default, then the unit as typed turned into the unit used.
+  for (const DeckField& field : deckCatalogue()) {
+    if (field.edit == FieldEdit::Integer) {
+      std::int32_t& value = deck.*field.integer;
+      if (field.notPositive == NotPositive::Default && value <= 0) value = static_cast<std::int32_t>(field.defaultValue);
+    } else if (field.edit == FieldEdit::Real) {
+      double& value = realValue(deck, field);
+      if (field.notPositive == NotPositive::Default && !(value > 0.0)) value = sp(field.defaultValue);
+      if (field.typedPerUsed != 1.0) value = value / field.typedPerUsed;
+    }
+  }
+  // The polynomials' degree lies within what the diagram's points can fit.
   if (deck.fitDegree < 2) deck.fitDegree = 2;
   if (deck.fitDegree > deck.IJ - 1) deck.fitDegree = deck.IJ - 1;
 }

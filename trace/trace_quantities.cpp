@@ -1,5 +1,6 @@
 #include "trace/trace_quantities.h"
 
+#include "deck/deck_catalogue.h"
 #include "numeric/single_precision.h"
 
 namespace zevivad {
@@ -26,46 +27,12 @@ class List {
 
 std::vector<Quantity> deckQuantities(const InputDeck& d) {
   List q("deck");
-  q.add("rho", d.rho, "t/m3", "water density")
-      .add("nu", d.nu, "m2/s", "kinematic viscosity")
-      .add("p0", d.p0, "kN/m2", "pressure at the free surface less the vapour pressure")
-      .add("ks", d.ks, "m", "hull surface roughness")
-      .add("V1", d.V1, "kn", "first speed")
-      .add("V2", d.V2, "kn", "last speed")
-      .add("dV", d.dV, "kn", "speed step")
-      .add("LPP", d.LPP, "m", "length between perpendiculars")
-      .add("LWL", d.LWL, "m", "length on the waterline, L of every formula")
-      .add("B", d.B, "m", "breadth")
-      .add("TF", d.TF, "m", "draught at the forward perpendicular")
-      .add("TA", d.TA, "m", "draught at the aft perpendicular")
-      .add("LCB", d.LCB, "m", "centre of buoyancy forward of the aft perpendicular")
-      .add("VOL", d.VOL, "m3", "displacement volume")
-      .add("S", d.S, "m2", "wetted surface as typed (0 or less: estimated)")
-      .add("AM", d.AM, "m2", "midship section area")
-      .add("AT", d.AT, "m2", "immersed transom area")
-      .add("ABT", d.ABT, "m2", "transverse area of the bulbous bow")
-      .add("AW", d.AW, "m2", "waterplane area")
-      .add("hB", d.hB, "m", "centre of ABT above the base line, as typed")
-      .add("iE", d.iE, "deg", "half angle of entrance as typed (0 or less: estimated)")
-      .add("Cstern", d.Cstern, "-", "stern shape parameter")
-      .add("CA", d.CA, "-", "correlation allowance as typed, /1000 (0 or less: computed)");
-  for (int i = 0; i < 3; ++i) {
-    q.add("SAPP" + std::to_string(i + 1), d.SAPPi[i], "m2", "wetted area of an appendage")
-        .add("k2" + std::to_string(i + 1), d.k2i[i], "-", "form factor minus one of that appendage");
+  for (const DeckField& f : deckCatalogue()) {
+    if (f.edit == FieldEdit::Text) continue;
+    if (f.isDiagramPoint() && f.index >= d.IJ) continue;  // a point the deck does not hold
+    const double value = f.edit == FieldEdit::Integer ? d.*f.integer : realValue(d, f);
+    q.add(f.symbol, value, f.usedUnit, f.meaning);
   }
-  q.add("dTH", d.dTH, "m", "bow thruster tunnel diameter")
-      .add("CBTO", d.CBTO, "-", "bow thruster opening coefficient")
-      .add("Np", d.Np, "-", "number of propellers")
-      .add("Z", d.Z, "-", "number of blades")
-      .add("D", d.D, "m", "propeller diameter")
-      .add("hS", d.hS, "m", "shaft centre above the base line")
-      .add("P", d.P, "m", "propeller pitch")
-      .add("AEA0", d.AEA0, "-", "expanded blade area ratio")
-      .add("c075", d.c075, "m", "chord at r/R = 0.75 as typed")
-      .add("tc075", d.tc075, "-", "thickness-to-chord ratio at r/R = 0.75 as typed")
-      .add("kprop", d.kprop, "m", "propeller surface roughness")
-      .add("IJ", d.IJ, "-", "number of diagram points")
-      .add("fitDegree", d.fitDegree, "-", "degree of the fitted polynomials");
   return q.take();
 }
 

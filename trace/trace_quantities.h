@@ -20,8 +20,9 @@ struct Quantity {
   const char* meaning = "";
 };
 
-// The deck's values as the calculation uses them: defaults applied, nu in
-// m²/s, ks and kprop in m, CA as a fraction.
+// The deck's fields as the calculation uses them (defaults applied, each in
+// its unit as used), in the catalogue's order, with the catalogue's units
+// and meanings; of the diagram the points the deck holds.
 std::vector<Quantity> deckQuantities(const InputDeck& deck);
 
 // What a step of the phase has just settled.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/text.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,12 +25,6 @@ namespace {
 
 const std::filesystem::path kData = ZEVIVAD_E2E_DATA;
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 InputDeck completedDeck(const std::string& deckText) {
   MemoryFileSystem files;
@@ -50,11 +46,11 @@ class ExpectedScratchFile : public testing::TestWithParam<const char*> {};
 
 TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
   const std::string name = GetParam();
-  Calculation calculation(completedDeck(fileText(kData / "decks" / (name + ".dat"))));
+  Calculation calculation(completedDeck(fixtures::readFile(kData / "decks" / (name + ".dat"))));
   ASSERT_FALSE(calculation.prepare());
 
   MemoryFileSystem files;
-  files.files[kScratchFileName].content = fileText(kData / "expected" / (name + ".TMP"));
+  files.files[kScratchFileName].content = fixtures::readFile(kData / "expected" / (name + ".TMP"));
   auto stored = SpeedResultFile::open(files);
   ASSERT_TRUE(stored.ok());
   ASSERT_FALSE(stored.value()->rewind());
@@ -76,7 +72,7 @@ TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
 INSTANTIATE_TEST_SUITE_P(Decks, ExpectedScratchFile, testing::Values("container_ship", "twin_screw", "single_point"));
 
 TEST(Calculation, WorkingValuesOfASpeedAreTheOnesBehindItsRecord) {
-  Calculation calculation(completedDeck(fileText(kData / "decks" / "container_ship.dat")));
+  Calculation calculation(completedDeck(fixtures::readFile(kData / "decks" / "container_ship.dat")));
   ASSERT_FALSE(calculation.prepare());
   const SpeedEvaluation e = calculation.evaluate(22.0 * knot);
   EXPECT_EQ(e.result.CT, e.resistance.CT);
@@ -89,7 +85,7 @@ TEST(Calculation, WorkingValuesOfASpeedAreTheOnesBehindItsRecord) {
 }
 
 TEST(Calculation, DiagramWithEqualFirstAndLastAdvanceRatiosIsAFailedFit) {
-  std::string deck = fileText(kData / "decks" / "container_ship.dat");
+  std::string deck = fixtures::readFile(kData / "decks" / "container_ship.dat");
   // K7 with the last advance ratio made equal to the first.
   const std::string lastJ = "0.850";
   deck.replace(deck.find(lastJ), lastJ.size(), "0.100");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "files/memory_platform.h"
+#include "tests/fixtures/text.h"
 
 namespace zevivad {
 namespace {
@@ -128,20 +130,42 @@ TEST(DeckCatalogue, FieldsFollowEachOtherWithoutGapsOrOverlaps) {
   EXPECT_EQ(editDescriptor(deckCatalogue()[3]), "F10.4");  // rho
 }
 
-TEST(DeckCatalogue, ManPageCardTablesGiveTheSameColumns) {
-  std::ifstream in(std::string(ZEVIVAD_SOURCE_DIR) + "/doc/zevivad.1");
-  std::stringstream page;
-  page << in.rdbuf();
-  const std::string text = page.str();
+// The man page's card tables give every field of K1 to K9 at the
+// catalogue's columns, and the row of a field with a default names it (the
+// method's constant as its shortest decimal: 1.025, 99.047, 0.03).
+TEST(DeckCatalogue, ManPageCardTablesGiveTheSameColumnsAndDefaults) {
+  const std::string text = fixtures::readFile(std::string(ZEVIVAD_SOURCE_DIR) + "/doc/zevivad.1");
   for (const DeckField& f : deckCatalogue()) {
-    if (f.card > 6) continue;
-    const std::string columns = std::to_string(f.first) + "-" + std::to_string(f.last) + "\t";
-    const std::string row1 = "\n" + columns + f.symbol + "\t";
-    const std::string row2 = "\n" + columns + editDescriptor(f) + "\t" + f.symbol + "\t";
-    EXPECT_TRUE(text.find(row1) != std::string::npos || text.find(row2) != std::string::npos) << f.symbol;
+    SCOPED_TRACE(f.symbol);
+    const std::string columns = std::to_string(f.first) + "-" + std::to_string(f.last);
+    if (f.isDiagramPoint()) {
+      // The point's row: its number, then its columns on K7, K8 and K9.
+      const int i = f.index + 1;
+      const std::string k7 = std::to_string(6 * i - 3) + "-" + std::to_string(6 * i + 2);
+      const std::string k89 = i == 1 ? "1-8" : k7;
+      const std::string row = "\n" + std::to_string(i) + "\t" + k7 + "\t" + k89 + "\t" + k89 + "\n";
+      EXPECT_NE(text.find(row), std::string::npos);
+      EXPECT_EQ(columns, f.card == 7 ? k7 : k89);
+      continue;
+    }
+    if (f.card == 7) {  // IJ
+      EXPECT_NE(text.find(".B " + std::string(f.symbol) + "\n(" + editDescriptor(f) + ", columns " + columns + ")"),
+                std::string::npos);
+      continue;
+    }
+    const std::string row1 = "\n" + columns + "\t" + f.symbol + "\tT{\n";
+    const std::string row2 = "\n" + columns + "\t" + editDescriptor(f) + "\t" + f.symbol + "\tT{\n";
+    std::size_t at = text.find(row1);
+    if (at == std::string::npos) at = text.find(row2);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t begin = text.find("T{\n", at) + 3;
+    const std::string row = text.substr(begin, text.find("\nT}", begin) - begin);
+    if (f.notPositive == NotPositive::Default) {
+      char value[32];
+      *std::to_chars(value, value + sizeof value - 1, f.defaultValue).ptr = '\0';
+      EXPECT_NE(row.find(std::string(value) + " when 0 or less"), std::string::npos) << row;
+    }
   }
-  for (const char* k79 : {"IJ", "Jo", "KTm", "KQm10", "3-8, 9-14, ..., 75-80", "columns 1-8"})
-    EXPECT_NE(text.find(k79), std::string::npos) << k79;
 }
 
 }  // namespace

@@ -41,17 +41,10 @@ class RunDirectory : public zevivad::fixtures::RunDirectory {
   }
 };
 
+// The lines of a file of CR LF lines.
 std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find("\r\n", begin);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end + 2;
-  }
-  return lines;
+  EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "a line without CR LF";
+  return zevivad::fixtures::splitLines(text, "\r\n");
 }
 
 // The layout rules of the report that hold for every deck.

@@ -14,34 +14,14 @@ namespace {
 
 using fixtures::Outcome;
 using fixtures::readFile;
+using fixtures::splitFields;
+using fixtures::splitLines;
 using fixtures::RunDirectory;
 using fixtures::kTestData;
 namespace fs = std::filesystem;
 
 const fs::path kExport = ZEVIVAD_EXPORT_BINARY;
 const fs::path kProgram = ZEVIVAD_BINARY;
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return lines;
-}
-
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t begin = 0;
-  for (;;) {
-    std::size_t end = line.find(',', begin);
-    fields.push_back(line.substr(begin, end - begin));
-    if (end == std::string::npos) return fields;
-    begin = end + 1;
-  }
-}
 
 class Export : public testing::TestWithParam<const char*> {};
 

@@ -16,6 +16,7 @@
 #include "calculation/calculation.h"
 #include "deck/deck_loading.h"
 #include "files/memory_platform.h"
+#include "tests/fixtures/text.h"
 
 namespace zevivad {
 namespace {
@@ -25,11 +26,8 @@ const std::filesystem::path kData = ZEVIVAD_E2E_DATA;
 constexpr int kSpeeds = 1100;
 
 InputDeck exampleDeck() {
-  std::ifstream in(kData / "decks" / "container_ship.dat", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
   MemoryFileSystem files;
-  files.files["deck.dat"].content = text.str();
+  files.files["deck.dat"].content = fixtures::readFile(kData / "decks" / "container_ship.dat");
   return std::get<InputDeck>(loadDeck(files, "deck.dat"));
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "deck/deck_catalogue.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
 
@@ -17,24 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSweep = ZEVIVAD_SWEEP_BINARY;
 const fs::path kProgram = ZEVIVAD_BINARY;
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', begin);
-    out.push_back(line.substr(begin, comma - begin));
-    if (comma == std::string::npos) return out;
-    begin = comma + 1;
-  }
-}
 
 // The grid: the centre of buoyancy far forward faults the estimate of the
 // half angle of entrance; a step of 0 never ends; a tiny step makes more
@@ -50,13 +35,13 @@ TEST(Sweep, EveryRowIsWhatZevivadGivesForTheVariantsDeck) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
-  const auto rows = lines(dir.get("grid.csv"));
+  const auto rows = fixtures::splitLines(dir.get("grid.csv"));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].rfind("variant,LCB,B,dV,status,V_kn,Fn,CF,", 0), 0u);
 
   std::map<int, std::vector<std::vector<std::string>>> byVariant;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    auto f = fields(rows[i]);
+    auto f = fixtures::splitFields(rows[i]);
     ASSERT_EQ(f.size(), 5u + 27u) << rows[i];
     byVariant[std::stoi(f[0])].push_back(f);
   }
@@ -122,8 +107,8 @@ TEST(Sweep, TiedFieldsAndExactDecimalSteps) {
   const Outcome o = dir.runProgram(kSweep, "", {"--quiet", "--decks", "d", "container_ship.dat", "TF+TA=9:11:0.5", "P=4.7:4.9:0.1"});
   ASSERT_EQ(o.status, 0) << o.err;
   std::vector<std::string> values;
-  for (const auto& row : lines(o.out)) {
-    const auto f = fields(row);
+  for (const auto& row : fixtures::splitLines(o.out)) {
+    const auto f = fixtures::splitFields(row);
     if (f[0] == "variant" || (!values.empty() && values.back() == f[1] + " " + f[2])) continue;
     values.push_back(f[1] + " " + f[2]);
   }
@@ -146,8 +131,8 @@ TEST(Sweep, BestNamesTheVariantWithTheLeastValue) {
   ASSERT_EQ(o.status, 0) << o.err;
   double least = 1e300;
   std::string who;
-  for (const auto& row : lines(o.out)) {
-    const auto f = fields(row);
+  for (const auto& row : fixtures::splitLines(o.out)) {
+    const auto f = fixtures::splitFields(row);
     if (f[0] == "variant" || std::stod(f[4]) != 20.0) continue;
     if (std::stod(f[4 + 26]) < least) least = std::stod(f[4 + 26]), who = "variant " + f[0] + " (B = " + f[1] + ", P = " + f[2] + ")";
   }
@@ -187,6 +172,22 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_FALSE(dir.has("out-decks")) << args.back();
   }
+}
+
+// The man page names as parameters exactly the numeric fields of K1 to K6
+// of the catalogue.
+TEST(Sweep, ManPageNamesEveryFieldOfTheCatalogueItTakes) {
+  std::string page = fixtures::readFile(fs::path(ZEVIVAD_E2E_DATA) / ".." / ".." / "doc" / "zevivad-sweep.1");
+  const std::size_t begin = page.find("shows them (");
+  ASSERT_NE(begin, std::string::npos);
+  std::string list = page.substr(begin + 12, page.find(')', begin) - begin - 12);
+  std::replace(list.begin(), list.end(), '\n', ' ');
+  std::set<std::string> named;
+  for (std::string name : fixtures::splitFields(list)) named.insert(name.substr(name.find_first_not_of(' ')));
+  std::set<std::string> fields;
+  for (const DeckField& f : deckCatalogue())
+    if (f.card <= 6 && f.edit != FieldEdit::Text) fields.insert(f.symbol);
+  EXPECT_EQ(named, fields);
 }
 
 }  // namespace
