@@ -6,7 +6,10 @@
 #include <map>
 
 #include "deck/speed_range.h"
-#include "numeric/single_precision.h"
+#include "hull/resistance_model.h"
+#include "propulsion/cavitation.h"
+#include "propulsion/propulsion_factors.h"
+#include "propulsion/scale_correction.h"
 
 namespace zevivad {
 namespace {
@@ -71,20 +74,25 @@ void fieldFindings(const Inspection& in, Findings& out) {
         kept.find_first_of("123456789") != std::string::npos) {
       const std::string typed = withPoint(kept);
       const FieldValue<double> meant = convertRealText(typed, f.decimals);
-      std::string message = std::string(f.symbol) + std::string(" \"") + trimmed(r.span.raw) + std::string("\" has no decimal point, so ") +                             editDescriptor(f) + std::string(" reads it as ") + number(r.real);
+      std::string message = std::string(f.symbol) + std::string(" \"") + trimmed(r.span.raw) +
+                            std::string("\" has no decimal point, so ") + editDescriptor(f) +
+                            std::string(" reads it as ") + number(r.real);
       if (!meant.error) message += std::string("; ") + typed + std::string(" would be ") + number(meant.value);
       out.at(out.add(Level::Warning, "implied-decimals", message), r);
     }
     const std::string inside = trimmed(r.span.raw);
     if (inside.find_first_of(" \t") != std::string::npos) {
       out.at(out.add(Level::Warning, "embedded-blank",
-                     std::string(f.symbol) + std::string(" \"") + r.span.raw + std::string("\" has a blank inside the number, which is dropped: it reads as ") +                          (r.failed ? std::string("a failure") : number(r.real))),
+                     std::string(f.symbol) + std::string(" \"") + r.span.raw +
+                         std::string("\" has a blank inside the number, which is dropped: it reads as ") +
+                         (r.failed ? std::string("a failure") : number(r.real))),
              r);
     }
     if (r.span.comma) {
       out.at(out.add(Level::Note, "comma",
-                     std::string("a comma ends ") + std::string(f.symbol) + std::string(" in column ") + std::to_string(r.span.last) +
-                         std::string("; every later field of ") + cardName(f.card) + std::string(" starts ") +                          std::to_string(f.last - r.span.last) + " columns before its place"),
+                     std::string("a comma ends ") + std::string(f.symbol) + std::string(" in column ") +
+                         std::to_string(r.span.last) + std::string("; every later field of ") + cardName(f.card) +
+                         std::string(" starts ") + std::to_string(f.last - r.span.last) + " columns before its place"),
              r);
     }
   }
@@ -129,8 +137,9 @@ void cardFindings(const Inspection& in, Findings& out) {
         names += r.field->symbol;
       }
       Finding& f = out.add(Level::Note, "short-card",
-                           cardName(card.card) + std::string(" ends in column ") + std::to_string(firstBlankByLineEnd->span.first - 1) +
-                               std::string(", before ") + firstBlankByLineEnd->field->symbol + std::string(": ") + names + " read as blank");
+                           cardName(card.card) + std::string(" ends in column ") +
+                               std::to_string(firstBlankByLineEnd->span.first - 1) + std::string(", before ") +
+                               firstBlankByLineEnd->field->symbol + std::string(": ") + names + " read as blank");
       out.at(f, *firstBlankByLineEnd);
       f.last = f.first + (lastField->field->last - firstBlankByLineEnd->field->first);
     }
@@ -142,12 +151,14 @@ void cardFindings(const Inspection& in, Findings& out) {
       if (card.card >= 7 && IJ >= 1 && IJ <= kMaxDiagramPoints) {
         Finding& f = out.add(Level::Warning, "diagram-count",
                              cardName(card.card) + std::string(" holds more values than IJ = ") + std::to_string(IJ) +
-                                 std::string(" asks for: \"") + rest + std::string("\" from column ") + std::to_string(first) +
-                                 " is never read");
+                                 std::string(" asks for: \"") + rest + std::string("\" from column ") +
+                                 std::to_string(first) + " is never read");
         f.card = card.card, f.first = first, f.last = last;
       } else {
         Finding& f = out.add(Level::Warning, "ignored-text",
-                             cardName(card.card) + std::string(" has \"") + rest + std::string("\" in columns ") + std::to_string(first) + std::string("-") +                                  std::to_string(last) + ", after its last field: it is never read");
+                             cardName(card.card) + std::string(" has \"") + rest + std::string("\" in columns ") +
+                                 std::to_string(first) + std::string("-") + std::to_string(last) +
+                                 ", after its last field: it is never read");
         f.card = card.card, f.first = first, f.last = last;
       }
     }
@@ -167,8 +178,9 @@ void cardFindings(const Inspection& in, Findings& out) {
       }
       if (first != nullptr) {
         Finding& f = out.add(Level::Warning, "diagram-count",
-                             cardName(card) + std::string(" holds ") + std::to_string(IJ - count) + std::string(" values where IJ = ") +                                  std::to_string(IJ) + std::string(" asks for ") + std::to_string(IJ) + std::string(": ") + blanks +
-                                 " read as 0");
+                             cardName(card) + std::string(" holds ") + std::to_string(IJ - count) +
+                                 std::string(" values where IJ = ") + std::to_string(IJ) + std::string(" asks for ") +
+                                 std::to_string(IJ) + std::string(": ") + blanks + " read as 0");
         out.at(f, *first);
       }
     }
@@ -197,9 +209,11 @@ void diagramOrder(const Inspection& in, const InputDeck& d, Findings& out) {
       const bool wrong = c.increasing ? !(b > a) : !(b < a);
       if (!wrong) continue;
       const std::string name = std::string(c.name) + std::string("(") + std::to_string(i + 1) + ")";
-      Finding& f = out.add(Level::Warning, "diagram-order",
-                           name + std::string(" = ") + number(b) + std::string(" after ") + number(a) + std::string(": ") +                                (c.increasing ? "the advance ratios must increase"
-                                             : std::string(c.name) + " must decrease as J increases"));
+      Finding& f =
+          out.add(Level::Warning, "diagram-order",
+                  name + std::string(" = ") + number(b) + std::string(" after ") + number(a) + std::string(": ") +
+                      (c.increasing ? "the advance ratios must increase"
+                                    : std::string(c.name) + " must decrease as J increases"));
       if (const FieldRecord* r = recordOf(in, name.c_str())) out.at(f, *r);
       break;
     }
@@ -216,8 +230,10 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
         f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
       }
   };
-  if (!(d.LWL > 0)) warn("LWL", std::string("LWL = ") + number(d.LWL) + " m: a waterline length must be positive", "LWL");
-  if (!(d.LPP > 0)) warn("LPP", std::string("LPP = ") + number(d.LPP) + " m: a length between perpendiculars must be positive", "LPP");
+  if (!(d.LWL > 0))
+    warn("LWL", std::string("LWL = ") + number(d.LWL) + " m: a waterline length must be positive", "LWL");
+  if (!(d.LPP > 0))
+    warn("LPP", std::string("LPP = ") + number(d.LPP) + " m: a length between perpendiculars must be positive", "LPP");
   if (form) {
     const struct {
       const char* name;
@@ -229,17 +245,25 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
                         {"CWP", form->CWP, "AW / (LWL B)"}};
     for (const auto& c : coefficients)
       if (!(c.value > 0 && c.value <= 1))
-        warn(c.name, std::string(c.name) + std::string(" = ") + c.from + std::string(" = ") + number(c.value) + " lies outside (0, 1]");
+        warn(c.name, std::string(c.name) + std::string(" = ") + c.from + std::string(" = ") + number(c.value) +
+                         " lies outside (0, 1]");
     if (form->CWP < form->CB)
-      warn("CWP", std::string("CWP = ") + number(form->CWP) + std::string(" is below CB = ") + number(form->CB) +
-                      ": a waterplane cannot be less full than the block", "AW");
+      warn("CWP",
+           std::string("CWP = ") + number(form->CWP) + std::string(" is below CB = ") + number(form->CB) +
+               ": a waterplane cannot be less full than the block",
+           "AW");
   }
   if (!(d.hB < d.TF))
-    warn("hB", std::string("hB = ") + number(d.hB) + std::string(" m is not below the forward draught TF = ") + number(d.TF) +
-                   " m: the bulb's centre must lie under water", "hB");
+    warn("hB",
+         std::string("hB = ") + number(d.hB) + std::string(" m is not below the forward draught TF = ") + number(d.TF) +
+             " m: the bulb's centre must lie under water",
+         "hB");
   const double tip = d.hS + d.D / 2.0;
   if (tip > d.TA)
-    warn("hS", std::string("the propeller tip hS + D/2 = ") + number(tip) + std::string(" m lies above the aft draught TA = ") +                    number(d.TA) + " m", "hS");
+    warn("hS",
+         std::string("the propeller tip hS + D/2 = ") + number(tip) +
+             std::string(" m lies above the aft draught TA = ") + number(d.TA) + " m",
+         "hS");
 }
 
 // The form quantities of the hull (T, CB, CM, CP, CWP, lcb, LR) by the
@@ -264,59 +288,64 @@ struct DomainCheck {
   const char* where;    // the formula
 };
 
-void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, const std::optional<HullForm>& form,
+void domainFindings(const InputDeck& d, const HullForm& h, const std::optional<HullForm>& form,
                     const std::optional<InputDeck>& blade, const SpeedRange& range, Findings& out) {
+  // The values come from the calculation's own functions (hull/hull_form.h,
+  // propulsion/...), which the formulas use; what is left here is where
+  // each value leaves its domain and how the run then ends.
   std::vector<DomainCheck> checks;
-  const double L = d.LWL, B = d.B, T = (d.TF + d.TA) * 0.5;
+  const double L = d.LWL, B = d.B, T = h.T;
   checks.push_back({"B", B, B == 0, "M6103 divide by 0", "B", "the block coefficient"});
   checks.push_back({"T", T, T == 0, "M6103 divide by 0", "TF, TA", "the block coefficient"});
   checks.push_back({"LWL", L, L == 0, "M6103 divide by 0", "LWL", "lcb and the block coefficient"});
   checks.push_back({"VOL", d.VOL, d.VOL == 0, "M6103 divide by 0", "VOL", "L^3 / VOL"});
-  if (B != 0 && T != 0) {
-    const double CM = d.AM / (B * T);
-    checks.push_back({"CM", CM, CM == 0, "M6103 divide by 0", "AM", "CP = CB / CM"});
+  if (B != 0 && T != 0) checks.push_back({"CM", h.CM, h.CM == 0, "M6103 divide by 0", "AM", "CP = CB / CM"});
+  const bool estimatedIE = !(d.iE > 0);
+  // The half angle of entrance as the run uses it, where it is known.
+  const bool iEKnown = !estimatedIE || form.has_value();
+  const double iE = estimatedIE ? (form ? form->iE : 0.0) : d.iE;
+  const double run = runDivisor(h.CP);
+  checks.push_back(
+      {"4 x CP - 1", run, run == 0, "M6103 divide by 0", "VOL, AM, LWL, B, TF, TA", "the length of run LR"});
+  if (estimatedIE) {
+    const double entrance = entranceBase(h.CP, h.lcb), waterplane = waterplaneBase(h.CWP);
+    checks.push_back({"1 - CP - 0.0225 x lcb", entrance, entrance < 0, "M6201 pow: DOMAIN", "LCB, LPP, VOL, AM",
+                      "the estimate of iE"});
+    checks.push_back({"1 - CWP", waterplane, waterplane < 0, "M6201 pow: DOMAIN", "AW", "the estimate of iE"});
+    checks.push_back({"LR", h.LR, h.LR < 0, "M6201 pow: DOMAIN", "LCB, VOL, AM", "the estimate of iE"});
   }
-  if (shape) {
-    const HullForm& h = *shape;
-    const bool estimatedIE = !(d.iE > 0);
-    // The half angle of entrance as the run uses it, where it is known.
-    const bool iEKnown = !estimatedIE || form.has_value();
-    const double iE = estimatedIE ? (form ? form->iE : 0.0) : d.iE;
-    checks.push_back({"4 x CP - 1", 4.0 * h.CP - 1.0, 4.0 * h.CP - 1.0 == 0, "M6103 divide by 0",
-                      "VOL, AM, LWL, B, TF, TA", "the length of run LR"});
-    if (estimatedIE) {
-      const double a = 1.0 - h.CP - sp(0.0225f) * h.lcb;
-      checks.push_back({"1 - CP - 0.0225 x lcb", a, a < 0, "M6201 pow: DOMAIN", "LCB, LPP, VOL, AM",
-                        "the estimate of iE"});
-      checks.push_back({"1 - CWP", 1.0 - h.CWP, 1.0 - h.CWP < 0, "M6201 pow: DOMAIN", "AW", "the estimate of iE"});
-      checks.push_back({"LR", h.LR, h.LR < 0, "M6201 pow: DOMAIN", "LCB, VOL, AM", "the estimate of iE"});
-    }
-    checks.push_back({"LR", h.LR, h.LR == 0, "M6103 divide by 0", "LCB, VOL, AM", "the form factor (L/LR)"});
-    checks.push_back({"LR", h.LR, h.LR < 0 && !estimatedIE, "M6201 pow: DOMAIN", "LCB, VOL, AM",
-                      "the form factor (L/LR)"});
-    checks.push_back({"1 - CP", 1.0 - h.CP, 1.0 - h.CP < 0, "M6201 pow: DOMAIN", "VOL, AM", "the form factor"});
-    checks.push_back({"1 - CP", 1.0 - h.CP, 1.0 - h.CP == 0, "M6202 pow: SING", "VOL, AM", "the form factor"});
-    if (iEKnown) {
-      checks.push_back({"90 - iE", 90.0 - iE, 90.0 - iE < 0, "M6201 pow: DOMAIN", "iE", "c1"});
-      checks.push_back({"90 - iE", 90.0 - iE, 90.0 - iE == 0, "M6202 pow: SING", "iE", "c1"});
-    }
-    const double bulb = sp(0.31f) * std::sqrt(std::max(d.ABT, 0.0)) + d.TF - h.hB;
-    checks.push_back({"0.31 sqrt(ABT) + TF - hB", bulb, bulb == 0, d.ABT == 0 ? "M6101 invalid" : "M6103 divide by 0",
-                      "ABT, TF, hB", "c3"});
-    checks.push_back({"ABT", d.ABT, d.ABT < 0, "M6201 pow: DOMAIN", "ABT", "c3"});
-    if (B != 0) checks.push_back({"L/B - 2", L / B - 2.0, L / B - 2.0 < 0, "M6201 pow: DOMAIN", "LWL, B", "c17"});
-    if (!(d.Np > 1.5)) {
-      checks.push_back({"TA", d.TA, d.TA == 0, "M6103 divide by 0", "TA", "the single-screw wake"});
-      checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the single-screw wake"});
-      const double CP1 = sp(1.45f) * h.CP - sp(0.315f) - sp(0.0225f) * h.lcb;
-      checks.push_back({"CP1", CP1, CP1 > 1, "M6201 sqrt: DOMAIN", "VOL, AM, LCB", "the single-screw wake"});
-      checks.push_back({"CP1", CP1, CP1 == 1, "M6103 divide by 0", "VOL, AM, LCB", "the single-screw wake"});
-      const double base = 1.0 - h.CP + sp(0.0225f) * h.lcb;
-      checks.push_back({"1 - CP + 0.0225 x lcb", base, base < 0, "M6201 pow: DOMAIN", "VOL, AM, LCB",
-                        "the thrust deduction"});
-    } else {
-      checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the twin-screw relative rotative efficiency"});
-    }
+  checks.push_back({"LR", h.LR, h.LR == 0, "M6103 divide by 0", "LCB, VOL, AM", "the form factor (L/LR)"});
+  checks.push_back(
+      {"LR", h.LR, h.LR < 0 && !estimatedIE, "M6201 pow: DOMAIN", "LCB, VOL, AM", "the form factor (L/LR)"});
+  const double formBase = formFactorBase(h.CP);
+  checks.push_back({"1 - CP", formBase, formBase < 0, "M6201 pow: DOMAIN", "VOL, AM", "the form factor"});
+  checks.push_back({"1 - CP", formBase, formBase == 0, "M6202 pow: SING", "VOL, AM", "the form factor"});
+  if (iEKnown) {
+    const double complement = entranceComplement(iE);
+    checks.push_back({"90 - iE", complement, complement < 0, "M6201 pow: DOMAIN", "iE", "c1"});
+    checks.push_back({"90 - iE", complement, complement == 0, "M6202 pow: SING", "iE", "c1"});
+  }
+  // A negative bulb area faults before the divisor; its divisor is then
+  // shown as for no bulb.
+  const double bulb = bulbDivisor(std::max(d.ABT, 0.0), d.TF, h.hB);
+  checks.push_back({"0.31 sqrt(ABT) + TF - hB", bulb, bulb == 0, d.ABT == 0 ? "M6101 invalid" : "M6103 divide by 0",
+                    "ABT, TF, hB", "c3"});
+  checks.push_back({"ABT", d.ABT, d.ABT < 0, "M6201 pow: DOMAIN", "ABT", "c3"});
+  if (B != 0) {
+    const double slender = slendernessBase(L, B);
+    checks.push_back({"L/B - 2", slender, slender < 0, "M6201 pow: DOMAIN", "LWL, B", "c17"});
+  }
+  if (!(d.Np > 1.5)) {
+    checks.push_back({"TA", d.TA, d.TA == 0, "M6103 divide by 0", "TA", "the single-screw wake"});
+    checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the single-screw wake"});
+    const double CP1 = correctedPrismatic(h.CP, h.lcb);
+    checks.push_back({"CP1", CP1, CP1 > 1, "M6201 sqrt: DOMAIN", "VOL, AM, LCB", "the single-screw wake"});
+    checks.push_back({"CP1", CP1, CP1 == 1, "M6103 divide by 0", "VOL, AM, LCB", "the single-screw wake"});
+    const double base = thrustDeductionBase(h.CP, h.lcb);
+    checks.push_back(
+        {"1 - CP + 0.0225 x lcb", base, base < 0, "M6201 pow: DOMAIN", "VOL, AM, LCB", "the thrust deduction"});
+  } else {
+    checks.push_back({"D", d.D, d.D == 0, "M6103 divide by 0", "D", "the twin-screw relative rotative efficiency"});
   }
   if (d.IJ != 1) {
     checks.push_back({"Z", d.Z, d.Z == 0 && !(d.c075 > 0), "M6103 divide by 0", "Z", "the estimate of c075"});
@@ -324,8 +353,8 @@ void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, co
       const double c = blade->c075;
       checks.push_back({"c075", c, c < 0, "M6201 log10: DOMAIN", "c075, AEA0, D, Z", "the scale correction"});
       checks.push_back({"c075", c, c == 0, "M6202 log10: SING", "c075, AEA0, D, Z", "the scale correction"});
-      if (c > 0 && d.kprop > 0) {
-        const double base = std::log10(c / d.kprop) * sp(1.62f) + sp(1.89f);
+      if (c > 0 && d.kprop > 0 && c / d.kprop > 0) {
+        const double base = sectionDragBase(c, d.kprop);
         checks.push_back({"1.62 log10(c075/kprop) + 1.89", base, base < 0, "M6201 pow: DOMAIN",
                           "c075, kprop (a chord below about 7 % of the roughness)", "the scale correction"});
         checks.push_back({"1.62 log10(c075/kprop) + 1.89", base, base == 0, "M6202 pow: SING", "c075, kprop",
@@ -333,15 +362,16 @@ void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, co
       }
     }
     for (int i = 0; i < d.IJ; ++i) {
-      if (d.Jo[static_cast<std::size_t>(i)] == 0)
-        checks.push_back({"Jo", 0.0, true, d.KTm[static_cast<std::size_t>(i)] == 0 ? "M6101 invalid" : "M6103 divide by 0",
-                          "K7", "the thrust loading KTm / Jo^2 of the diagram"});
-      if (d.KQm10[static_cast<std::size_t>(i)] == 0)
+      const auto k = static_cast<std::size_t>(i);
+      if (d.Jo[k] == 0)
+        checks.push_back({"Jo", 0.0, true, d.KTm[k] == 0 ? "M6101 invalid" : "M6103 divide by 0", "K7",
+                          "the thrust loading KTm / Jo^2 of the diagram"});
+      if (d.KQm10[k] == 0)
         checks.push_back({"KQm10", 0.0, true, "M6103 divide by 0", "K9", "the etaO of the open-water table on page 1"});
     }
-    const double head = d.p0 + d.rho * g * (d.TA - d.hS);
-    checks.push_back({"p0 + rho g (TA - hS)", head, head == 0, "M6103 divide by 0", "p0, rho, TA, hS",
-                      "the cavitation number"});
+    const double head = shaftCentrePressure(d);
+    checks.push_back(
+        {"p0 + rho g (TA - hS)", head, head == 0, "M6103 divide by 0", "p0, rho, TA, hS", "the cavitation number"});
   }
   if (!range.empty()) {
     const double first = range.VmsFirst;
@@ -350,14 +380,16 @@ void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, co
   }
   for (const double v : {d.Np, d.Z}) {
     if (!(std::fabs(v) < 2147483648.0))
-      checks.push_back({v == d.Np ? "Np" : "Z", v, true, "M6101 invalid", v == d.Np ? "Np" : "Z",
-                        "the count printed on page 1"});
+      checks.push_back(
+          {v == d.Np ? "Np" : "Z", v, true, "M6101 invalid", v == d.Np ? "Np" : "Z", "the count printed on page 1"});
   }
 
   for (const DomainCheck& c : checks) {
     if (!c.outside) continue;
-    Finding& f = out.add(Level::Warning, "domain",
-                         std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where + std::string(": the run ends with ") +                              c.failure + std::string(" (from ") + c.fields + ")");
+    Finding& f =
+        out.add(Level::Warning, "domain",
+                std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where +
+                    std::string(": the run ends with ") + c.failure + std::string(" (from ") + c.fields + ")");
     f.name = c.quantity;
   }
 }
@@ -365,15 +397,17 @@ void domainFindings(const InputDeck& d, const std::optional<HullForm>& shape, co
 void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
   if (p.fault) {
     const ProbeFault& fault = *p.fault;
-    std::string where = fault.stage == "speed" ? std::string("at speed ") + std::to_string(fault.speed) + std::string(" (") + number(fault.V) + " kn)"
+    std::string where = fault.stage == "speed" ? std::string("at speed ") + std::to_string(fault.speed) +
+                                                     std::string(" (") + number(fault.V) + " kn)"
                         : fault.stage == "report" ? "while page 1 of the report is formed"
                                                   : "in the speed-independent phase";
     std::string report = fault.report;
     std::string detail;
     const std::size_t dash = report.find("\r\n- ");
     if (dash != std::string::npos) detail = report.substr(dash + 4, report.find("\r\n", dash + 4) - dash - 4);
-    Finding& f = out.add(Level::Warning, "fault", std::string("the run ends with ") + fault.code + std::string(" ") + where + std::string(": ") + detail +
-                                                      std::string(" (exit status ") + std::to_string(fault.exitStatus) + ")");
+    Finding& f = out.add(Level::Warning, "fault",
+                         std::string("the run ends with ") + fault.code + std::string(" ") + where + std::string(": ") +
+                             detail + std::string(" (exit status ") + std::to_string(fault.exitStatus) + ")");
     f.name = fault.code;
     if (fault.stage == "speed") f.speed = fault.V;
     f.report = report;
@@ -406,7 +440,8 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
     if (count > 0) {
       if (count > 8) list += std::string(" and ") + std::to_string(count - 8) + " more";
       Finding& f = out.add(Level::Warning, "extrapolation",
-                           std::string("the operating point lies outside the diagram's J = ") + number(lo) + std::string(" to ") + number(hi) +
+                           std::string("the operating point lies outside the diagram's J = ") + number(lo) +
+                               std::string(" to ") + number(hi) +
                                std::string(", where the polynomials are extrapolated, at ") + list);
       f.speed = firstSpeed;
       f.name = "J";
@@ -421,15 +456,18 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
   } bands[2] = {{"between the two wave-resistance formulas (0.4 < Fn <= 0.55), where RW is interpolated", "", 0, {}},
                 {"above Fn 0.55, in the high-speed formula", "", 0, {}}};
   for (const ProbeSpeed& s : p.speeds) {
-    Band* band = s.Fn > sp(0.55f) ? &bands[1] : s.Fn > sp(0.4f) ? &bands[0] : nullptr;
-    if (band == nullptr) continue;
+    const WaveRegime regime = waveRegimeOf(s.Fn);
+    if (regime == WaveRegime::Low) continue;
+    Band* band = regime == WaveRegime::High ? &bands[1] : &bands[0];
     if (!band->first) band->first = s.V;
-    if (++band->count <= 8) band->list += (band->list.empty() ? "" : ", ") + number(s.V) + std::string(" kn (Fn ") + number(s.Fn) + ")";
+    if (++band->count <= 8)
+      band->list += (band->list.empty() ? "" : ", ") + number(s.V) + std::string(" kn (Fn ") + number(s.Fn) + ")";
   }
   for (Band& band : bands) {
     if (band.count == 0) continue;
     if (band.count > 8) band.list += std::string(" and ") + std::to_string(band.count - 8) + " more";
-    Finding& f = out.add(Level::Note, "froude-regime", std::string("speeds ") + std::string(band.what) + std::string(": ") + band.list);
+    Finding& f = out.add(Level::Note, "froude-regime",
+                         std::string("speeds ") + std::string(band.what) + std::string(": ") + band.list);
     f.speed = band.first;
     f.name = "Fn";
   }
@@ -474,7 +512,8 @@ void fieldViews(DeckCheck& check) {
     }
     const std::optional<double> held = calculationValue(f, d, check.probe);
     if (held) v.used = held;
-    else if (std::string(v.origin) != "estimated") v.used = f.edit == FieldEdit::Integer ? d.*f.integer : realValue(d, f);
+    else if (std::string(v.origin) != "estimated")
+      v.used = f.edit == FieldEdit::Integer ? d.*f.integer : realValue(d, f);
     check.fields.push_back(v);
   }
 }
@@ -517,7 +556,7 @@ void derivedQuantities(DeckCheck& check) {
       {"CM", shaped([](const HullForm& h) { return h.CM; }), "-", "midship section coefficient"},
       {"CWP", shaped([](const HullForm& h) { return h.CWP; }), "-", "waterplane coefficient"},
       {"LB", d ? ratio(d->LWL, d->B) : std::nullopt, "-", "LWL / B"},
-      {"BT", d ? ratio(d->B, (d->TF + d->TA) * 0.5) : std::nullopt, "-", "B / T, T the mean draught"},
+      {"BT", d && check.shape ? ratio(d->B, check.shape->T) : std::nullopt, "-", "B / T, T the mean draught"},
       {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% L", "centre of buoyancy forward of 0.5 L"},
       {"S", from([](const HullForm& h) { return h.S; }), "m2", "wetted surface as used"},
       {"iE", from([](const HullForm& h) { return h.iE; }), "deg", "half angle of entrance as used"},
@@ -534,8 +573,8 @@ void derivedQuantities(DeckCheck& check) {
 }  // namespace
 
 int DeckCheck::warnings() const {
-  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                        [](const Finding& f) { return f.level == Level::Warning; }));
+  return static_cast<int>(
+      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Level::Warning; }));
 }
 
 DeckCheck checkDeck(FileSystem& files, const std::string& name) {
@@ -549,9 +588,10 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
     const InputDeck& d = *check.inspection.completed;
     const SpeedRange range = speedRangeOf(d);
     if (range.neverEnds()) {
-      Finding& f = out.add(Level::Warning, "fault",
-                           std::string("the speed range from V1 = ") + number(d.V1) + std::string(" kn by dV = ") + number(d.dV) +
-                               " kn never ends: the run refuses the deck with GRESKA NA KARTICI K2 : DV <= 0");
+      Finding& f =
+          out.add(Level::Warning, "fault",
+                  std::string("the speed range from V1 = ") + number(d.V1) + std::string(" kn by dV = ") +
+                      number(d.dV) + " kn never ends: the run refuses the deck with GRESKA NA KARTICI K2 : DV <= 0");
       f.card = 2, f.name = "dV";
       check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
     } else {
@@ -561,9 +601,9 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
     check.shape = formQuantitiesWithoutEstimates(d);
     diagramOrder(check.inspection, d, out);
     formFindings(check.inspection, d, check.shape, out);
-    domainFindings(d, check.shape, p.form, p.bladeSection, range, out);
+    domainFindings(d, *check.shape, p.form, p.bladeSection, range, out);
     probeFindings(d, p, out);
-    if (d.IJ != 1 && !(d.AEA0 >= sp(0.749f) && d.AEA0 <= sp(1.051f) && d.Z > 3.5 && d.Z < 5.5)) {
+    if (d.IJ != 1 && !inCavitationCorrectionRange(d)) {
       Finding& f = out.add(Level::Note, "cavitation-range",
                            std::string("AEA0 = ") + number(d.AEA0) + std::string(" and Z = ") + number(d.Z) +
                                " lie outside the range of the cavitation correction (AE/A0 0.749 to 1.051, 4 or 5 "

@@ -177,8 +177,8 @@ void printText(const DeckCheck& check, bool colour) {
     auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                    const std::string& e, const std::string& f) {
       std::string out = "  ";
-      for (auto [text, width] : {std::pair{a, widths[0]}, {b, widths[1]}, {c, std::size_t{5}}, {d, widths[2]},
-                                 {e, widths[3]}}) {
+      for (auto [text, width] :
+           {std::pair{a, widths[0]}, {b, widths[1]}, {c, std::size_t{5}}, {d, widths[2]}, {e, widths[3]}}) {
         out += text;
         out.append(width + 2 > text.size() ? width + 2 - text.size() : 2, ' ');
       }
@@ -187,13 +187,16 @@ void printText(const DeckCheck& check, bool colour) {
       std::printf("%s\n", out.c_str());
     };
     row("columns", "field", "edit", "text", "read", "used");
-    for (; i < end; ++i) row(lines[i].columns, lines[i].symbol, lines[i].edit, lines[i].text, lines[i].read, lines[i].used);
+    for (; i < end; ++i)
+      row(lines[i].columns, lines[i].symbol, lines[i].edit, lines[i].text, lines[i].read, lines[i].used);
   }
   if (const auto& failure = check.inspection.failure) {
     const std::string report = reportOnOneLine(failure->report);
     std::printf("\n%s %s%s\n", t.paint("1;31", "cannot be read through:").c_str(),
-                failure->card ? (cardName(failure->card) + (failure->first ? std::string(" ") + std::to_string(failure->first) + std::string("-") +                                                                                  std::to_string(failure->last)
-                                                                           : std::string()) +
+                failure->card ? (cardName(failure->card) +
+                                 (failure->first ? std::string(" ") + std::to_string(failure->first) +
+                                                       std::string("-") + std::to_string(failure->last)
+                                                 : std::string()) +
                                  ": ")
                                     .c_str()
                               : "",
@@ -214,7 +217,9 @@ void printText(const DeckCheck& check, bool colour) {
     const bool warning = f.level == Finding::Level::Warning;
     notes += warning ? 0 : 1;
     std::string where;
-    if (f.card) where = cardName(f.card) + std::string(" ") + std::to_string(f.first) + std::string("-") + std::to_string(f.last) + " ";
+    if (f.card)
+      where = cardName(f.card) + std::string(" ") + std::to_string(f.first) + std::string("-") +
+              std::to_string(f.last) + " ";
     std::printf("  %s %-17s %s%s\n", t.paint(warning ? "1;33" : "36", warning ? "warning" : "note   ").c_str(),
                 f.code.c_str(), where.c_str(), f.message.c_str());
   }

@@ -5,6 +5,14 @@
 
 namespace zevivad {
 
+double runDivisor(double CP) { return 4.0 * CP - 1.0; }
+double entranceBase(double CP, double lcb) { return 1.0 - CP - sp(0.0225f) * lcb; }
+double waterplaneBase(double CWP) { return 1.0 - CWP; }
+double formFactorBase(double CP) { return 1.0 - CP; }
+double entranceComplement(double iE) { return 90.0 - iE; }
+double bulbDivisor(double ABT, double TF, double hB) { return sp(0.31f) * math::sqrt(ABT) + TF - hB; }
+double slendernessBase(double L, double B) { return L / B - 2.0; }
+
 HullForm deriveFormQuantities(const InputDeck& deck) {
   using math::exp;
   using math::pow;
@@ -29,7 +37,7 @@ HullForm deriveFormQuantities(const InputDeck& deck) {
   // of the middle of the waterline in percent of L.
   h.lcb = ((0.5 - deck.LPP / L) + deck.LCB / L) * 100.0;
   const double lcb = h.lcb;
-  h.LR = L * (1.0 - CP + sp(0.06f) * CP * lcb / (4.0 * CP - 1.0));
+  h.LR = L * (1.0 - CP + sp(0.06f) * CP * lcb / runDivisor(CP));
 
   h.hB = deck.hB;
   if (h.hB > sp(0.6f) * TF) h.hB = sp(0.6f) * TF;
@@ -44,10 +52,10 @@ HullForm deriveFormQuantities(const InputDeck& deck) {
 
   h.iE = deck.iE;
   if (!(h.iE > 0.0)) {
-    const double a = pow(1.0 - CP - sp(0.0225f) * lcb, sp(0.6367f));
+    const double a = pow(entranceBase(CP, lcb), sp(0.6367f));
     const double b = pow(L / B, sp(0.80856f));
     const double c = pow(h.LR / B, sp(0.34574f));
-    const double d = pow(1.0 - CWP, sp(0.30484f));
+    const double d = pow(waterplaneBase(CWP), sp(0.30484f));
     const double e = pow(100.0 / h.L3V, sp(0.16302f));
     h.iE = 1.0 + 89.0 * exp(-(a * b * c * d * e));
   }
@@ -76,10 +84,10 @@ void deriveHullCoefficients(HullForm& h, const InputDeck& deck) {
 
   h.c14 = 1.0 + sp(0.011f) * deck.Cstern;
   h.k1 = sp(0.487118f) * h.c14 * pow(B / L, sp(1.06806f)) * pow(T / L, sp(0.46106f)) *
-             pow(L / h.LR, sp(0.121563f)) * pow(L3V, sp(0.36486f)) * pow(1.0 - CP, sp(-0.604247f)) -
+             pow(L / h.LR, sp(0.121563f)) * pow(L3V, sp(0.36486f)) * pow(formFactorBase(CP), sp(-0.604247f)) -
          sp(0.07f);
 
-  h.c3 = sp(0.56f) * pow(ABT, 1.5) / (B * T * (sp(0.31f) * sqrt(ABT) + TF - h.hB));
+  h.c3 = sp(0.56f) * pow(ABT, 1.5) / (B * T * bulbDivisor(ABT, TF, h.hB));
   h.c2 = exp(sp(-1.89f) * sqrt(h.c3));
 
   if (TF / L <= sp(0.04f)) h.c4 = TF / L;
@@ -92,7 +100,7 @@ void deriveHullCoefficients(HullForm& h, const InputDeck& deck) {
   else h.c7 = 0.5 - 0.0625 * L / B;
 
   h.c1 = 2223105.0 * pow(h.c7, sp(3.78613f)) * pow(T / B, sp(1.07961f)) *
-         pow(90.0 - h.iE, sp(-1.37565f));
+         pow(entranceComplement(h.iE), sp(-1.37565f));
 
   if (L3V <= 512.0) h.c15 = sp(-1.69385f);
   else if (L3V < sp(1726.91f)) h.c15 = sp(-1.69385f) + (pow(L3V, sp(0.33333f)) - 8.0) / sp(2.36f);
@@ -104,7 +112,7 @@ void deriveHullCoefficients(HullForm& h, const InputDeck& deck) {
     h.c16 = sp(1.73014f) - sp(0.7067f) * CP;
 
   h.c17 = sp(6919.3f) * pow(CM, sp(-1.3346f)) * pow(VOL / pow(L, 3.0), sp(2.00977f)) *
-          pow(L / B - 2.0, sp(1.40692f));
+          pow(slendernessBase(L, B), sp(1.40692f));
 
   if (L / B <= 12.0) h.lambda = sp(1.446f) * CP - sp(0.03f) * L / B;
   else h.lambda = sp(1.446f) * CP - sp(0.36f);

@@ -31,6 +31,24 @@ struct HullForm {
   double m1 = 0, m3 = 0, lambda = 0;
 };
 
+// The parts of the formulas that a deck can carry outside their domain, as
+// the formulas themselves compute them; the deck check asks these to say
+// why a run will fault.
+//   runDivisor(CP)            4 CP - 1, divisor in the length of run LR
+//   entranceBase(CP, lcb)     1 - CP - 0.0225 lcb, a power's base in the estimate of iE
+//   waterplaneBase(CWP)       1 - CWP, a power's base in the estimate of iE
+//   formFactorBase(CP)        1 - CP, a power's base in the form factor 1 + k1
+//   entranceComplement(iE)    90 - iE, a power's base in c1
+//   bulbDivisor(ABT, TF, hB)  0.31 sqrt(ABT) + TF - hB, divisor in c3 (ABT >= 0)
+//   slendernessBase(L, B)     L/B - 2, a power's base in c17
+double runDivisor(double CP);
+double entranceBase(double CP, double lcb);
+double waterplaneBase(double CWP);
+double formFactorBase(double CP);
+double entranceComplement(double iE);
+double bulbDivisor(double ABT, double TF, double hB);
+double slendernessBase(double L, double B);
+
 // The form quantities, the bulb limit and the estimates: right after the
 // deck is complete.
 HullForm deriveFormQuantities(const InputDeck& deck);

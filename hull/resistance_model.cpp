@@ -48,6 +48,12 @@ double ResistanceModel::computedCA() const {
          (sp(0.105f) * pow(ks_, sp(0.333333f)) - sp(0.005579f)) / pow(L, sp(0.333333f));
 }
 
+WaveRegime waveRegimeOf(double Fn) {
+  if (Fn <= sp(0.4f)) return WaveRegime::Low;
+  if (Fn <= sp(0.55f)) return WaveRegime::Interpolated;
+  return WaveRegime::High;
+}
+
 double ResistanceModel::m4(double Fn) const {
   return sp(0.4f) * hull_.c15 * exp(sp(-0.034f) * pow(Fn, sp(-3.29f)));
 }
@@ -102,9 +108,11 @@ ResistanceAtSpeed ResistanceModel::evaluate(double Vms) const {
   r.CV = r.CF + r.CPV + r.CA;
 
   r.m4 = m4(r.Fn);
-  if (r.Fn <= sp(0.4f)) r.RW = RWlow(r.Fn, r.m4);
-  else if (r.Fn <= sp(0.55f)) r.RW = RW040_ + (RW055_ - RW040_) * (10.0 * r.Fn - 4.0) / 1.5;
-  else r.RW = RWhigh(r.Fn, r.m4);
+  switch (waveRegimeOf(r.Fn)) {
+    case WaveRegime::Low: r.RW = RWlow(r.Fn, r.m4); break;
+    case WaveRegime::Interpolated: r.RW = RW040_ + (RW055_ - RW040_) * (10.0 * r.Fn - 4.0) / 1.5; break;
+    case WaveRegime::High: r.RW = RWhigh(r.Fn, r.m4); break;
+  }
 
   r.CW = r.RW / (0.5 * rho_ * (Vms * Vms) * S);
   r.CT = r.CF + r.CPV + r.CPB + r.CPT + r.CAPP + r.CW + r.CA;

@@ -45,6 +45,12 @@ enum class AllowanceOrigin {
 // The resistance of one hull at any speed: the values it needs of the hull
 // and the deck, the wave-resistance anchors at Fn 0.4 and 0.55 and the
 // correlation allowance, all settled when it is made.
+// The wave-resistance regime of a Froude number: the low-speed formula up
+// to Fn 0.4, a straight line between the anchors up to 0.55, the high-speed
+// formula above.
+enum class WaveRegime { Low, Interpolated, High };
+WaveRegime waveRegimeOf(double Fn);
+
 class ResistanceModel {
  public:
   ResistanceModel() = default;

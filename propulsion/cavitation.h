@@ -17,6 +17,14 @@ struct CavitationCorrection {
   double kp = 0;     // delivered-power correction factor
 };
 
+// The static pressure at the shaft centre, (TA - hS) rho g + p0 (kN/m2), as
+// the cavitation number has it: a deck that makes it 0 divides by 0.
+double shaftCentrePressure(const InputDeck& deck);
+
+// Whether the correction is made for the deck's propeller at all: 4 or 5
+// blades (3.5 < Z < 5.5) and AE/A0 from 0.749 to 1.051.
+bool inCavitationCorrectionRange(const InputDeck& deck);
+
 // At the speed Vms (m/s), for the operating point's w, J and full-scale KT.
 CavitationCorrection applyCavitationCorrection(double Vms, const InputDeck& deck, double w, double J,
                                                double KT);

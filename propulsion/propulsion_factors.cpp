@@ -8,6 +8,9 @@ namespace zevivad {
 using math::pow;
 using math::sqrt;
 
+double correctedPrismatic(double CP, double lcb) { return sp(1.45f) * CP - sp(0.315f) - sp(0.0225f) * lcb; }
+double thrustDeductionBase(double CP, double lcb) { return 1.0 - CP + sp(0.0225f) * lcb; }
+
 PropulsionFactors settlePropulsionFactors(const HullForm& h, const InputDeck& d) {
   PropulsionFactors f;
   const double L = h.LWL;
@@ -29,10 +32,10 @@ PropulsionFactors settlePropulsionFactors(const HullForm& h, const InputDeck& d)
     else f.c19 = sp(0.18567f) / (sp(1.3571f) - CM) - sp(0.71276f) + sp(0.38648f) * CP;
 
     f.c20 = 1.0 + sp(0.015f) * d.Cstern;
-    f.CP1 = sp(1.45f) * CP - sp(0.315f) - sp(0.0225f) * lcb;
+    f.CP1 = correctedPrismatic(CP, lcb);
 
     f.t = sp(0.25014f) * pow(B / L, sp(0.28956f)) * pow(sqrt(B * h.T) / D, sp(0.2624f)) /
-              pow(1.0 - CP + sp(0.0225f) * lcb, sp(0.01762f)) +
+              pow(thrustDeductionBase(CP, lcb), sp(0.01762f)) +
           sp(0.0015f) * d.Cstern;
     f.etaR = sp(0.9922f) - sp(0.05908f) * d.AEA0 + sp(0.07424f) * (CP - sp(0.0225f) * lcb);
   } else {

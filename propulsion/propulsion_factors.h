@@ -17,6 +17,13 @@ struct PropulsionFactors {
   double etaR = 0;
 };
 
+// Parts of the single-screw formulas, as they compute them, for the deck
+// check: CP1 = 1.45 CP - 0.315 - 0.0225 lcb (whose 1 - CP1 divides and
+// lies under a root in the wake), and 1 - CP + 0.0225 lcb, a power's base
+// in the thrust deduction.
+double correctedPrismatic(double CP, double lcb);
+double thrustDeductionBase(double CP, double lcb);
+
 PropulsionFactors settlePropulsionFactors(const HullForm& hull, const InputDeck& deck);
 
 double wakeFraction(const PropulsionFactors& factors, const HullForm& hull, const InputDeck& deck, double CV);

@@ -20,4 +20,8 @@ void completeBladeSection(InputDeck& deck);
 
 ScaleCorrection computeScaleCorrection(const InputDeck& deck);
 
+// 1.62 log10(c075 / kprop) + 1.89, a power's base in the section drag, as
+// the correction computes it (c075 / kprop > 0); for the deck check.
+double sectionDragBase(double c075, double kprop);
+
 }  // namespace zevivad
