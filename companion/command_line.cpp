@@ -93,6 +93,11 @@ CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const c
   return line;
 }
 
+std::string outputName(const CommandLine& line, const char* program, const char* what) {
+  if (line.has("o") && line.value("o").empty()) endWithUsageError(program, std::string("-o needs ") + what);
+  return line.value("o");
+}
+
 const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage) {
   if (line.operands().size() != 1) {
     if (usage != nullptr) std::fputs(usage, stderr);

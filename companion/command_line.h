@@ -47,6 +47,10 @@ bool asksForHelp(int argc, char** argv);
 CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
                              const std::vector<OptionRule>& rules, bool usageOnError = false);
 
+// The value of -o: empty when not given; given empty, the end as a usage
+// mistake ("-o needs a file name", or `what` instead of "a file name").
+std::string outputName(const CommandLine& line, const char* program, const char* what = "a file name");
+
 // The one deck the command line names, or the end as a usage mistake.
 const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage = nullptr);
 

@@ -17,6 +17,15 @@ SpeedRange speedRangeOf(const InputDeck& deck) {
   return range;
 }
 
+bool isSpeedInKnots(double Vms, double knots) { return std::fabs(Vms / knot - knots) <= 1e-9; }
+
+bool rangeHasSpeed(const SpeedRange& range, double knots, std::int64_t limit) {
+  std::int64_t count = 0;
+  for (double Vms = range.VmsFirst; range.admits(Vms) && count++ < limit; Vms = range.next(Vms))
+    if (isSpeedInKnots(Vms, knots)) return true;
+  return false;
+}
+
 bool SpeedRange::admits(double Vms) const { return !(VmsLast + kTolerance < Vms); }
 
 std::int64_t SpeedRange::speedCount(std::int64_t limit) const {

@@ -28,6 +28,15 @@ struct SpeedRange {
 
 SpeedRange speedRangeOf(const InputDeck& deck);
 
+// Whether the speed Vms (m/s) is the one a user names in knots: within
+// 1e-9 kn, as a speed typed from the deck's range names it.
+//   isSpeedInKnots(14.0 * knot, 14)      -> true
+//   isSpeedInKnots(14.0 * knot, 14.0001) -> false
+bool isSpeedInKnots(double Vms, double knots);
+
+// Whether one of the range's first `limit` speeds is the one named in knots.
+bool rangeHasSpeed(const SpeedRange& range, double knots, std::int64_t limit);
+
 // The console text for a range that never ends, line-control blank first.
 inline constexpr const char* kNeverEndingRangeMessage = " GRESKA NA KARTICI K2 : DV <= 0";
 

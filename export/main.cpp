@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   else if (what == "fits") request.table = ExportTable::Fits;
   else if (what == "coefficients") request.table = ExportTable::Coefficients;
   else endWithUsageError(kProgram, "--what takes speeds, fits or coefficients, not '" + what + "'");
-  if (line.has("o") && line.value("o").empty()) endWithUsageError(kProgram, "-o needs a file name");
+  const std::string output = outputName(line, kProgram);
 
   installCompanionFaultHandling();
   PosixFileSystem files;
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   PreparedDeck& deck = std::get<PreparedDeck>(prepared);
 
-  std::unique_ptr<Output> out = outputOrEnd(line.value("o"));
+  std::unique_ptr<Output> out = outputOrEnd(output);
   writeExport(request, *deck.calculation, deck.range, *out);
   if (Status s = out->finish()) endWithFailure(*s);
   return 0;

@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
   fs::path directory = deckPath.parent_path();
   std::string file;  // with --only: a file named by -o
   if (line.has("o")) {
-    const std::string output = line.value("o");
-    if (output.empty()) endWithUsageError(kProgram, "-o needs a directory or file name");
+    const std::string output = outputName(line, kProgram, "a directory or file name");
     std::error_code ec;
     if (fs::is_directory(output, ec)) {
       directory = output;

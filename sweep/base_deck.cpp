@@ -4,7 +4,6 @@
 
 #include "deck/deck_loading.h"
 #include "deck/input_deck.h"
-#include "files/memory_platform.h"
 #include "files/posix_platform.h"
 
 namespace zevivad {
@@ -23,23 +22,8 @@ class SpanRecorder : public DeckReadListener {
 
 std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* failure) {
   PosixFileSystem files;
-  OpenError openError{};
-  std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
-  if (!file) {
-    *failure = failureReport(Failure::open(openError, path));
-    return std::nullopt;
-  }
-  std::string deck;
-  char buffer[1 << 16];
-  for (long n; (n = file->read(buffer, sizeof buffer)) > 0;) {
-    deck.append(buffer, static_cast<std::size_t>(n));
-    if (deck.size() > (std::size_t{64} << 20)) break;  // no deck is this long; the reader needs its first lines
-  }
-
-  StringSource source(deck);
-  RecordReader reader(source);
   SpanRecorder recorder;
-  DeckReadResult read = readInputDeck(reader, path, &recorder);
+  DeckReadResult read = loadDeck(files, path, &recorder);
   if (auto* f = std::get_if<Failure>(&read)) {
     *failure = failureReport(*f);
     return std::nullopt;
@@ -48,10 +32,23 @@ std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* fai
     *failure = std::string(deckErrorMessage(*e)).substr(1);
     return std::nullopt;
   }
+  // The text the variants are made of: the deck's bytes, all of them.
+  OpenError openError{};
+  std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
+  if (!file) {
+    *failure = failureReport(Failure::open(openError, path));
+    return std::nullopt;
+  }
+  std::string deck;
+  char buffer[1 << 16];
+  long n = 0;
+  while ((n = file->read(buffer, sizeof buffer)) > 0) deck.append(buffer, static_cast<std::size_t>(n));
+  if (n < 0) {
+    *failure = failureReport(Failure::file(FailureCode::F6502, Statement::Read, path));
+    return std::nullopt;
+  }
   BaseDeck base;
-  base.completed_ = std::get<InputDeck>(read);
-  base.completed_.deckFileName = typedDeckName(path);
-  completeInputDeck(base.completed_);
+  base.completed_ = std::get<InputDeck>(std::move(read));
   for (std::size_t begin = 0; begin < deck.size();) {
     std::size_t end = deck.find('\n', begin);
     end = end == std::string::npos ? deck.size() : end + 1;

@@ -84,17 +84,11 @@ std::string csvHeader(const Study& study) {
 
 // The variant with the least value of a result at one speed.
 struct Best {
-  int field = -1;
-  double V = 0;
+  BestAt at;
   std::int64_t variant = -1;
   double value = 0;
 
-  void consider(std::int64_t v, std::string_view row) {
-    const double speed = std::strtod(std::string(row.substr(0, row.find(','))).c_str(), nullptr);
-    if (std::fabs(speed - V) > 1e-9) return;
-    std::size_t begin = 0;
-    for (int k = 0; k < field; ++k) begin = row.find(',', begin) + 1;
-    const double x = std::strtod(std::string(row.substr(begin, row.find(',', begin) - begin)).c_str(), nullptr);
+  void consider(std::int64_t v, double x) {
     if (variant < 0 || x < value) variant = v, value = x;
   }
 };
@@ -177,18 +171,16 @@ int main(int argc, char** argv) {
     const std::size_t at = b.find('@');
     if (at != std::string::npos)
       for (int k = 0; k < kSpeedResultFields; ++k)
-        if (b.substr(0, at) == kSpeedResultFieldInfo[k].symbol) best.field = k;
+        if (b.substr(0, at) == kSpeedResultFieldInfo[k].symbol) best.at.field = k;
     char* end = nullptr;
-    if (at != std::string::npos) best.V = std::strtod(b.c_str() + at + 1, &end);
-    if (best.field < 0 || end == nullptr || *end != '\0')
+    if (at != std::string::npos) best.at.knots = std::strtod(b.c_str() + at + 1, &end);
+    if (best.at.field < 0 || end == nullptr || *end != '\0')
       endWithUsageError(kProgram, "--best takes QTY@V, QTY a result such as PDk, not '" + b + "'");
     const SpeedRange range = speedRangeOf(study.base.completed());
-    bool found = false;
-    std::int64_t count = 0;
-    if (!range.neverEnds())
-      for (double Vms = range.VmsFirst; range.admits(Vms) && count++ < settings.maxSpeeds; Vms = range.next(Vms))
-        found = found || std::fabs(Vms / knot - best.V) <= 1e-9;
-    if (!found) endWithUsageError(kProgram, "--best " + b + ": " + b.substr(at + 1) + " kn is not a speed of the deck's range");
+    if (range.neverEnds() || !rangeHasSpeed(range, best.at.knots, settings.maxSpeeds))
+      endWithUsageError(kProgram,
+                        "--best " + b + ": " + b.substr(at + 1) + " kn is not a speed of the deck's range");
+    settings.best = best.at;
   }
 
   {
@@ -212,8 +204,7 @@ int main(int argc, char** argv) {
   settings.first = (shard - 1) * size + std::min(shard - 1, longer);
   settings.end = settings.first + size + (shard <= longer ? 1 : 0);
 
-  if (line.has("o") && line.value("o").empty()) endWithUsageError(kProgram, "-o needs a file name");
-  std::unique_ptr<Output> out = outputOrEnd(line.value("o"));
+  std::unique_ptr<Output> out = outputOrEnd(outputName(line, kProgram));
   if (shard == 1) out->write(csvHeader(study));
 
   const bool quiet = line.has("quiet");
@@ -224,16 +215,7 @@ int main(int argc, char** argv) {
       [&](std::int64_t v, const VariantView& r) {
         ++statuses[std::string(r.status)];
         out->write(r.lines);
-        if (best.field >= 0 && r.status == "ok") {
-          // Each line: variant, the parameters' values and the status first.
-          for (std::size_t begin = 0; begin < r.lines.size();) {
-            const std::size_t end = r.lines.find('\n', begin);
-            std::size_t results = begin;
-            for (std::size_t k = 0; k < study.parameters.size() + 2; ++k) results = r.lines.find(',', results) + 1;
-            best.consider(v, r.lines.substr(results, end - results));
-            begin = end + 1;
-          }
-        }
+        if (r.best && r.status == "ok") best.consider(v, *r.best);
       },
       [&](std::int64_t done) { progress.update(done); });
   progress.update(settings.end - settings.first, true);
@@ -250,10 +232,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(settings.end - settings.first),
                  summary.empty() ? "none" : summary.c_str());
-    if (best.field >= 0) {
+    if (best.at.field >= 0) {
       if (best.variant < 0) {
-        std::fprintf(stderr, "%s: no variant has %s at %.10g kn\n", kProgram, kSpeedResultFieldInfo[best.field].symbol,
-                     best.V);
+        std::fprintf(stderr, "%s: no variant has %s at %.10g kn\n", kProgram, kSpeedResultFieldInfo[best.at.field].symbol,
+                     best.at.knots);
       } else {
         std::string values;
         const auto v = study.valuesOf(best.variant);
@@ -265,8 +247,9 @@ int main(int argc, char** argv) {
           values += v[k];
         }
         std::fprintf(stderr, "%s: least %s at %.10g kn: variant %lld (%s), %.10g %s\n", kProgram,
-                     kSpeedResultFieldInfo[best.field].symbol, best.V, static_cast<long long>(best.variant + 1),
-                     values.c_str(), best.value, kSpeedResultFieldInfo[best.field].unit);
+                     kSpeedResultFieldInfo[best.at.field].symbol, best.at.knots,
+                     static_cast<long long>(best.variant + 1), values.c_str(), best.value,
+                     kSpeedResultFieldInfo[best.at.field].unit);
       }
     }
   }

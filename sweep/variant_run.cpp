@@ -3,6 +3,7 @@
 #include "calculation/calculation.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
+#include "deck/speed_range.h"
 #include "files/memory_platform.h"
 
 namespace zevivad {
@@ -14,10 +15,12 @@ VariantResult current;
 
 const VariantResult& variantInProgress() { return current; }
 
-VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds) {
+VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
+                         const BestAt& best) {
   current.status.clear();
   current.rows.clear();
   current.speeds = 0;
+  current.best.reset();
   MemoryFileSystem files;
   files.files[deckName].content = deckText;
   auto prepared = prepareDeck(files, deckName);
@@ -38,12 +41,18 @@ VariantResult runVariant(const std::string& deckText, const std::string& deckNam
     return current;
   }
   struct Rows : SpeedVisitor {
+    explicit Rows(const BestAt& best) : best(best) {}
     void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
       appendResultsCsvValues(current.rows, speed.result);
       current.rows += '\n';
       ++current.speeds;
+      if (best.field >= 0 && isSpeedInKnots(speed.Vms, best.knots)) {
+        const double value = valuesInOrder(storedResult(speed.result))[static_cast<std::size_t>(best.field)];
+        if (!current.best || value < *current.best) current.best = value;
+      }
     }
-  } rows;
+    const BestAt& best;
+  } rows(best);
   runAsTheProgram(*deck.calculation, deck.range, &rows);
   current.status = "ok";
   return current;

@@ -14,6 +14,7 @@
 // (variantInProgress gives it what to report).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zevivad {
@@ -22,9 +23,19 @@ struct VariantResult {
   std::string status;
   std::string rows;  // one line per speed, the 27 values, LF-ended
   std::int64_t speeds = 0;
+  // Of a study's --best: the least value of the result at the speed, as
+  // the table holds it, where a speed of the variant is that one.
+  std::optional<double> best;
 };
 
-VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds);
+// The result and the speed in knots that --best ranks the variants by.
+struct BestAt {
+  int field = -1;  // in the scratch-file order; -1 for none
+  double knots = 0;
+};
+
+VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
+                         const BestAt& best = {});
 
 // The rows of the variant being computed, for the fault handler.
 const VariantResult& variantInProgress();

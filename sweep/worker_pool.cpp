@@ -34,6 +34,8 @@ struct RecordHeader {
   std::int64_t speeds;
   std::int64_t statusLength;
   std::int64_t linesLength;
+  std::int64_t hasBest;  // 1: best holds the variant's value for --best
+  double best;
 };
 
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
@@ -73,8 +75,13 @@ void appendRecord(std::string& out, std::int64_t variant, const VariantResult& r
   std::string prefix = valuesPrefix;
   prefix += r.status;
   prefix += ',';
-  const RecordHeader header{0, variant, r.speeds, static_cast<std::int64_t>(r.status.size()),
-                            static_cast<std::int64_t>(linesLength(prefix.size(), r))};
+  const RecordHeader header{0,
+                            variant,
+                            r.speeds,
+                            static_cast<std::int64_t>(r.status.size()),
+                            static_cast<std::int64_t>(linesLength(prefix.size(), r)),
+                            r.best ? 1 : 0,
+                            r.best.value_or(0.0)};
   out.append(reinterpret_cast<const char*>(&header), sizeof header);
   out += r.status;
   putLines(prefix, r, [&](std::string_view piece) { out += piece; });
@@ -93,8 +100,8 @@ void onWorkerFault(MathFault fault, const char* function) {
   n += codeLength;
   prefix[n++] = ',';
   const VariantResult& partial = variantInProgress();
-  const RecordHeader header{1, variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength),
-                            static_cast<std::int64_t>(linesLength(n, partial))};
+  const RecordHeader header{1,   variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength),
+                            static_cast<std::int64_t>(linesLength(n, partial)), 0, 0.0};
   (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
   (void)writeAllBytes(resultChannel, code, codeLength);
   putLines(std::string_view(prefix, n), partial,
@@ -125,7 +132,7 @@ void onWorkerFault(MathFault fault, const char* function) {
         valuesPrefix += value;
       }
       valuesPrefix += ',';
-      const VariantResult& r = runVariant(deck, name, settings.maxSpeeds);
+      const VariantResult& r = runVariant(deck, name, settings.maxSpeeds, settings.best);
       appendRecord(batch, v, r);
     }
     if (!writeAllBytes(resultChannel, batch.data(), batch.size())) _exit(0);
@@ -186,7 +193,7 @@ class Pool {
     while (!ready_.empty() && ready_.begin()->first == nextWrite_) {
       const VariantResult& r = ready_.begin()->second;
       readyBytes_ -= r.rows.size();
-      (*sink_)(nextWrite_, VariantView{r.status, r.rows, r.speeds});  // rows holds the lines here
+      (*sink_)(nextWrite_, VariantView{r.status, r.rows, r.speeds, r.best});  // rows holds the lines here
       ready_.erase(ready_.begin());
       ++nextWrite_;
     }
@@ -256,19 +263,22 @@ class Pool {
     const char* p = w.inbox.data() + w.taken + sizeof header;
     const std::string_view status(p, static_cast<std::size_t>(header.statusLength));
     const std::string_view lines(p + header.statusLength, static_cast<std::size_t>(header.linesLength));
+    std::optional<double> best;
+    if (header.hasBest != 0) best = header.best;
     w.taken += size;
     if (!w.inFlight.empty() && w.inFlight.front().next == header.variant) {
       if (++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
     }
     if (header.variant == nextWrite_) {
       // Next in order: handed on from the inbox, without a copy.
-      (*sink_)(nextWrite_++, VariantView{status, lines, header.speeds});
+      (*sink_)(nextWrite_++, VariantView{status, lines, header.speeds, best});
       handOn();
     } else {
       VariantResult r;
       r.status = status;
       r.rows = lines;
       r.speeds = header.speeds;
+      r.best = best;
       keep(header.variant, std::move(r));
     }
     if (header.ending != 0) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ struct PoolSettings {
   std::int64_t maxSpeeds = 10000;
   std::string decksDirectory;  // empty: no variant decks written
   std::int64_t speedsPerVariant = 1;  // about, to size the blocks handed out
+  BestAt best;                        // the value each variant reports for --best
 };
 
 // A variant's result as it is handed on: views into the pool's buffers,
@@ -33,6 +35,7 @@ struct VariantView {
   std::string_view status;
   std::string_view lines;
   std::int64_t speeds = 0;
+  std::optional<double> best;  // for the --best of the settings, a variant that went through
 };
 
 // Called in variant order with each variant's result.

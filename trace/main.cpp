@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
     bool take = wanted.empty();
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (std::fabs(Vms / knot - wanted[i]) <= 1e-9) {
+      if (isSpeedInKnots(Vms, wanted[i])) {
         take = true;
         found[i] = true;
       }
