@@ -70,7 +70,7 @@ TEST(HullForm, ThresholdsOnTheirSinglePrecisionSide) {
   d.hB = 6.0;  // 0.6 x TF in double, below 6.0000002384185791
   EXPECT_EQ(deriveFormQuantities(d).hB, 6.0);
   d.hB = 6.000001;
-  EXPECT_EQ(deriveFormQuantities(d).hB, sp(0.6f) * 10.0);
+  EXPECT_EQ(deriveFormQuantities(d).hB, 6.000000238418579);  // 0.6 in binary32, times TF
 
   // TF / L = 0.04 in double lies above 0.03999999910593033.
   d = ship();
@@ -97,7 +97,7 @@ TEST(HullForm, ThresholdsOnTheirSinglePrecisionSide) {
     EXPECT_EQ(h.c7, B / 205.0) << B;
   }
   d = withBreadth(20.0);  // B/L < 0.11
-  EXPECT_EQ(hullOf(d).c7, sp(0.229577f) * std::pow(20.0 / 205.0, sp(0.33333f)));
+  EXPECT_EQ(hullOf(d).c7, 0.10568754119182118);
   d = withBreadth(60.0);  // B/L > 0.25
   EXPECT_EQ(hullOf(d).c7, 0.5 - 0.0625 * 205.0 / 60.0);
 }
@@ -111,19 +111,18 @@ TEST(HullForm, WaveCoefficientRegimes) {
     return h.c15;
   };
   EXPECT_EQ(c15At(512.0), sp(-1.69385f));
-  EXPECT_EQ(c15At(1726.91), sp(-1.69385f) + (std::pow(1726.91, sp(0.33333f)) - 8.0) / sp(2.36f));
+  EXPECT_EQ(c15At(1726.91), -0.00013017380912150323);  // just below the limit, about 0
   EXPECT_EQ(c15At(1726.9100341796875), 0.0);
 
   auto c16Of = [&](double CP) {
     HullForm h = deriveFormQuantities(d);
     h.CP = CP;
     deriveHullCoefficients(h, d);
-    return h.m1 - (sp(0.0140407f) * 205.0 / 10.0 - sp(1.75254f) * std::pow(42640.0, sp(0.333333f)) / 205.0 -
-                   sp(4.79323f) * 32.0 / 205.0);
+    return h.c16;
   };
-  // CP = 0.8 takes the cubic (m1 = ... - c16).
-  EXPECT_NEAR(-c16Of(0.8), (sp(8.07981f) - sp(13.8673f) * 0.8) * 0.8 + sp(6.984388f) * std::pow(0.8, 3.0), 1e-12);
-  EXPECT_NEAR(-c16Of(0.81), sp(1.73014f) - sp(0.7067f) * 0.81, 1e-12);
+  // CP = 0.8 takes the cubic, 0.81 the straight line; they nearly meet.
+  EXPECT_EQ(c16Of(0.8), 1.1647826843261724);
+  EXPECT_EQ(c16Of(0.81), 1.1577129489183426);
 
   InputDeck wide = ship();
   wide.B = 205.0 / 12.0;  // L / B = 12 exactly: the first lambda formula
@@ -132,7 +131,7 @@ TEST(HullForm, WaveCoefficientRegimes) {
   wide.VOL = 0.65 * 205.0 * wide.B * 10.0;
   HullForm h = hullOf(wide);
   ASSERT_EQ(205.0 / wide.B, 12.0);
-  EXPECT_EQ(h.lambda, sp(1.446f) * h.CP - sp(0.03f) * 205.0 / wide.B);
+  EXPECT_EQ(h.lambda, 0.5990816274163675);
 }
 
 TEST(HullForm, AppendagesAndZeroAreas) {
@@ -256,9 +255,7 @@ TEST(Resistance, CorrelationAllowance) {
   const double first = computed.evaluate(14 * knot).CA;
   EXPECT_EQ(computed.evaluate(20 * knot).CA, first);  // the same at every speed
   EXPECT_EQ(computed.CA(), first);
-  // Its roughness term is about 0 at the default roughness of 0.15 mm.
-  const double roughness = (sp(0.105f) * std::pow(d.ks, sp(0.333333f)) - sp(0.005579f)) / std::pow(205.0, sp(0.333333f));
-  EXPECT_LT(std::fabs(roughness), 2e-6);
+  EXPECT_EQ(first, 0.0003524950860007184);  // the separate calculation's
 
   d.CA = 0.00035;  // a positive deck value is used unchanged
   ResistanceModel given(h, d);

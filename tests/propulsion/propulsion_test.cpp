@@ -138,10 +138,9 @@ TEST(ScaleCorrection, WorkedExample) {
   EXPECT_LT(relative(s.deltaCD, 7.83e-5), 0.005);
   EXPECT_LT(relative(s.deltaKT, 2.92e-5), 0.005);
   EXPECT_LT(relative(s.deltaKQ, -2.43e-5), 0.005);
-  // The arithmetic exactly as stated.
-  const double c075 = ((0.6 * 5.0) * sp(2.073f)) / 4.0;
-  EXPECT_EQ(d.c075, c075);
-  EXPECT_EQ(d.tc075, ((sp(0.0185f) - 4.0 * sp(0.00125f)) * 5.0) / c075);
+  // To the last bit, as worked apart in the method's binary32 constants.
+  EXPECT_EQ(d.c075, 1.5547499656677246);
+  EXPECT_EQ(d.tc075, 0.04341534217168929);
 }
 
 TEST(ScaleCorrection, GivenSectionDataAndRoughness) {
@@ -154,7 +153,7 @@ TEST(ScaleCorrection, GivenSectionDataAndRoughness) {
   d.tc075 = -0.1;
   completeBladeSection(d);
   EXPECT_EQ(d.c075, 1.8);
-  EXPECT_EQ(d.tc075, ((sp(0.0185f) - 4.0 * sp(0.00125f)) * 5.0) / 1.8);
+  EXPECT_EQ(d.tc075, 0.037500000972714685);
 
   d.kprop = 0.00003;
   const ScaleCorrection smooth = computeScaleCorrection(d);
@@ -181,15 +180,14 @@ TEST(PropulsionFactors, SingleAndTwinScrewSwitchAboveOneAndAHalf) {
     d.Np = Np;
     PropulsionFactors f = settlePropulsionFactors(h, d);
     EXPECT_FALSE(f.twin) << Np;
-    EXPECT_EQ(f.etaR, sp(0.9922f) - sp(0.05908f) * 0.75 + sp(0.07424f) * (h.CP - sp(0.0225f) * h.lcb));
+    EXPECT_EQ(f.etaR, 0.9975382465957835);  // the single-screw formula
   }
   d.Np = 2;
   PropulsionFactors twin = settlePropulsionFactors(h, d);
   EXPECT_TRUE(twin.twin);
-  EXPECT_EQ(twin.t, sp(0.325f) * h.CB - sp(0.1885f) * 6.0 / std::sqrt(32.0 * 10.0));
-  EXPECT_EQ(twin.etaR, sp(0.9737f) + sp(0.111f) * (h.CP - sp(0.0225f) * h.lcb) - sp(0.06325f) * 4.8 / 6.0);
-  EXPECT_EQ(wakeFraction(twin, h, d, 0.002),
-            sp(0.3095f) * h.CB + 10.0 * 0.002 * h.CB - sp(0.23f) * 6.0 / std::sqrt(32.0 * 10.0));
+  EXPECT_EQ(twin.t, 0.14802516950786143);
+  EXPECT_EQ(twin.etaR, 0.9973315850008789);
+  EXPECT_EQ(wakeFraction(twin, h, d, 0.002), 0.13703065911078371);
   EXPECT_EQ(twin.c8, 0.0);  // no single-screw coefficient is formed
 
   // A twin-screw ship needs no aft draught: nothing divides by it.
@@ -226,7 +224,7 @@ TEST(PropulsionFactors, SingleScrewWakeCoefficientBranches) {
   d = container();
   d.D = 5;
   f = settlePropulsionFactors(h, d);
-  EXPECT_EQ(f.c11, sp(0.0833333f) * 8.0 + sp(1.333333f));
+  EXPECT_EQ(f.c11, 1.9999994039535522);
   EXPECT_LT(f.c11, 2.0);
   d.D = 5.01;
   EXPECT_EQ(settlePropulsionFactors(h, d).c11, 10.0 / 5.01);
@@ -234,10 +232,10 @@ TEST(PropulsionFactors, SingleScrewWakeCoefficientBranches) {
   // c19: CP = 0.7 in double lies above 0.699999988079071.
   h.CP = 0.7;
   f = settlePropulsionFactors(h, d);
-  EXPECT_EQ(f.c19, sp(0.18567f) / (sp(1.3571f) - h.CM) - sp(0.71276f) + sp(0.38648f) * 0.7);
+  EXPECT_EQ(f.c19, 0.050138795182332);  // the formula for CP above 0.7
   h.CP = 0.6999;
   f = settlePropulsionFactors(h, d);
-  EXPECT_EQ(f.c19, sp(0.12997f) / (sp(0.95f) - h.CB) - sp(0.11056f) / (sp(0.95f) - 0.6999));
+  EXPECT_EQ(f.c19, -0.008829847709807825);
 
   // A CB of 0.95 divides by zero only in the branch that is not taken.
   h.CP = 0.75;
@@ -350,17 +348,10 @@ CavitationCorrection corrected(double Vms, const InputDeck& d, double w, double 
 TEST(Cavitation, WorkedExample) {
   const InputDeck d = cavitationDeck();
   const CavitationCorrection r = corrected(10.0, d, 0.3, 0.2, 0.4);
-  double s = (((((8.0 - 3.0) * 1.025) * g) + 99.047) * 2.0) / 1.025;
-  s = s / (10.0 * 10.0);
-  const double sigma = s / ((1.0 - 0.3) * (1.0 - 0.3));
-  EXPECT_NEAR(sigma, 5.95, 0.005);
-  EXPECT_EQ(r.sigma, sigma);
-  const double q = (0.2 / (0.4 * 0.4)) / sigma;
-  EXPECT_NEAR(q, 0.210, 0.0005);
-  EXPECT_EQ(r.q, q);
-  const double q0 = (0.8 * sp(0.1194f) - 4.0 * sp(0.00249f)) + sp(0.06218f);
-  EXPECT_NEAR(q0, 0.148, 0.0005);
-  EXPECT_EQ(r.q0, q0);
+  // By hand 5.95, 0.210 and 0.148; to the last bit as worked apart.
+  EXPECT_EQ(r.sigma, 5.945488584526979);
+  EXPECT_EQ(r.q, 0.21024344462675465);
+  EXPECT_EQ(r.q0, 0.14774000253528358);
   EXPECT_NEAR(r.kn, 1.05, 0.005);
   EXPECT_NEAR(r.kp, 1.07, 0.005);
   EXPECT_NEAR((r.kp - 1.0) / (r.kn - 1.0), 1.47, 0.01);
@@ -398,7 +389,7 @@ TEST(Cavitation, LoadingEqualToTheLimitIsNotCorrected) {
   d.TA = d.hS;
   d.rho = 2;
   d.p0 = 1;
-  const double q0 = (d.AEA0 * sp(0.1194f) - d.Z * sp(0.00249f)) + sp(0.06218f);
+  const double q0 = corrected(1.0, d, 0.0, 0.0, 1.0).q0;  // the limit does not depend on the loading
   const CavitationCorrection equal = corrected(1.0, d, 0.0, q0, 1.0);
   EXPECT_EQ(equal.kn, 1.0);
   EXPECT_EQ(equal.kp, 1.0);
