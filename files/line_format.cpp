@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "numeric/field_editing.h"
 
@@ -115,7 +116,11 @@ class Parser {
 
 class FormatRun {
  public:
-  FormatRun(RecordSink& sink, std::span<const FormatValue> values) : sink_(sink), values_(values) {}
+  FormatRun(RecordSink& sink, std::span<const FormatValue> values, EditedFields* memo = nullptr)
+      : sink_(sink), values_(values), memo_(memo), record_(memo != nullptr ? memo->record : ownRecord_) {
+    record_.clear();
+    if (memo_ != nullptr && memo_->fields.size() < values.size()) memo_->fields.resize(values.size());
+  }
 
   Status run(const std::vector<FormatItem>& items) {
     Status status = runItems(items);
@@ -158,7 +163,8 @@ class FormatRun {
             break;
           }
           flushPending();
-          editField(item, values_[next_++]);
+          editField(item, values_[next_], next_);
+          ++next_;
           break;
       }
       if (stopped_) break;
@@ -166,11 +172,30 @@ class FormatRun {
     return std::nullopt;
   }
 
-  void editField(const FormatItem& item, const FormatValue& value) {
+  void editField(const FormatItem& item, const FormatValue& value, std::size_t place) {
     if (item.kind == FormatItem::Kind::Integer && std::holds_alternative<std::int32_t>(value)) {
       appendInteger(record_, std::get<std::int32_t>(value), item.width);
     } else if (item.kind == FormatItem::Kind::Real && std::holds_alternative<double>(value)) {
-      appendFixed(record_, std::get<double>(value), item.width, item.decimals);
+      const double x = std::get<double>(value);
+      if (memo_ == nullptr) {
+        appendFixed(record_, x, item.width, item.decimals);
+        return;
+      }
+      // A format edits the value at a place always by the same field.
+      EditedFields::Field& last = memo_->fields[place];
+      std::uint64_t bits;
+      std::memcpy(&bits, &x, sizeof bits);
+      if (last.set && last.bits == bits && last.width == item.width && last.decimals == item.decimals) {
+        record_.append(last.text);
+        return;
+      }
+      const std::size_t begin = record_.size();
+      appendFixed(record_, x, item.width, item.decimals);
+      last.text.assign(record_, begin);
+      last.bits = bits;
+      last.width = item.width;
+      last.decimals = item.decimals;
+      last.set = true;
     } else if (item.kind == FormatItem::Kind::Text && std::holds_alternative<std::string_view>(value)) {
       appendText(record_, std::get<std::string_view>(value), item.width);
     } else {
@@ -186,8 +211,10 @@ class FormatRun {
 
   RecordSink& sink_;
   std::span<const FormatValue> values_;
+  EditedFields* memo_;
   std::size_t next_ = 0;
-  std::string record_;
+  std::string ownRecord_;
+  std::string& record_;
   int pending_ = 0;
   bool stopped_ = false;
   bool openEnd_ = false;
@@ -199,6 +226,12 @@ LineFormat::LineFormat(std::string_view notation) : items_(Parser(notation).pars
 
 Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values) {
   FormatRun run(sink, values);
+  return run.run(format.items());
+}
+
+Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+                      EditedFields& memo) {
+  FormatRun run(sink, values, &memo);
   return run.run(format.items());
 }
 

@@ -66,6 +66,31 @@ class RecordSink {
 
 Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values);
 
+// For many writes of one format, as a table's rows: the text each real
+// field was last edited to, by the value's place in the write, and the
+// record's buffer. A value with the bits of the last one at its place takes
+// the same text again, which editing it would give.
+class EditedFields {
+ public:
+  struct Field {
+    std::uint64_t bits = 0;
+    int width = 0;
+    int decimals = 0;
+    bool set = false;
+    std::string text;
+  };
+  std::vector<Field> fields;
+  std::string record;
+};
+
+Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+                      EditedFields& memo);
+
+inline Status writeFormatted(RecordSink& sink, const LineFormat& format, std::initializer_list<FormatValue> values,
+                             EditedFields& memo) {
+  return writeFormatted(sink, format, std::span<const FormatValue>(values.begin(), values.size()), memo);
+}
+
 inline Status writeFormatted(RecordSink& sink, const LineFormat& format,
                              std::initializer_list<FormatValue> values) {
   return writeFormatted(sink, format, std::span<const FormatValue>(values.begin(), values.size()));

@@ -137,18 +137,20 @@ constexpr std::uint32_t kPropulsionFields =
 constexpr std::uint32_t kPowerFields =
     bit(1) | bit(20) | bit(21) | bit(22) | bit(23) | bit(24) | bit(25) | bit(26) | bit(27);
 
-Status resistanceRow(RecordSink& sink, const SpeedResult& r) {
+Status resistanceRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
   return writeFormatted(sink, kResistanceRow,
                         {r.V, r.Fn, r.CF * 1000.0, r.CPV * 1000.0, r.CAPP * 1000.0, r.CW * 1000.0, r.CPB * 1000.0,
-                         r.CPT * 1000.0, r.CA * 1000.0, r.CT * 1000.0});
+                         r.CPT * 1000.0, r.CA * 1000.0, r.CT * 1000.0},
+                        memo);
 }
 
-Status propulsionRow(RecordSink& sink, const SpeedResult& r) {
-  return writeFormatted(sink, kPropulsionRow, {r.V, r.w, r.t, r.J, r.KT, r.KQ, r.etaO, r.etaH, r.etaR, r.etaD});
+Status propulsionRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
+  return writeFormatted(sink, kPropulsionRow, {r.V, r.w, r.t, r.J, r.KT, r.KQ, r.etaO, r.etaH, r.etaR, r.etaD},
+                        memo);
 }
 
-Status powerRow(RecordSink& sink, const SpeedResult& r) {
-  return writeFormatted(sink, kPowerRow, {r.V, r.RT, r.PE, r.PD, r.N, r.kp, r.PDk, r.kn, r.Nk});
+Status powerRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
+  return writeFormatted(sink, kPowerRow, {r.V, r.RT, r.PE, r.PD, r.N, r.kp, r.PDk, r.kn, r.Nk}, memo);
 }
 
 }  // namespace
@@ -189,10 +191,11 @@ Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) 
 }
 
 Status ReportWriter::writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row) {
+  EditedFields memo;  // the rows of a range repeat values at their places
   for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
     auto read = speeds.readNext(fields);
     if (!read.ok()) return read.failure();
-    if (Status s = row(*this, read.value())) return s;
+    if (Status s = row(*this, read.value(), memo)) return s;
   }
   return std::nullopt;
 }

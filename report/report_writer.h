@@ -29,7 +29,7 @@ inline constexpr const char* kReportFileName = "ZEVIVAD.PRT";
 Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
 
 // One row of a per-speed table from its speed's record.
-using SpeedRow = Status (*)(RecordSink& sink, const SpeedResult& r);
+using SpeedRow = Status (*)(RecordSink& sink, const SpeedResult& r, EditedFields& memo);
 
 class ReportWriter : private RecordSink {
  public:

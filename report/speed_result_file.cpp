@@ -1,6 +1,7 @@
 #include "report/speed_result_file.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
@@ -13,12 +14,16 @@ namespace {
 constexpr int kLineBudget = 79;  // characters, the record's first blank not counted
 constexpr std::size_t kValueWidth = 24;
 
-void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
+// The record's text; a field whose value has the bits of the one at its
+// place in memo takes memo's text, and memo keeps every field formed.
+template <class Memo>
+void appendSpeedRecordText(std::string& out, const SpeedResult& result, Memo* memo) {
   char text[1024];  // a record is 693 characters
   std::size_t n = 0;
   text[n++] = ' ';
   int budgetLeft = kLineBudget;
   bool first = true;
+  std::size_t k = 0;
   for (double value : valuesInOrder(result)) {
     // The first value of the record takes 24 characters, every later one a
     // separating blank more; a value that does not fit what is left of the
@@ -30,7 +35,22 @@ void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
       budgetLeft = kLineBudget;
     }
     if (!first) text[n++] = ' ';
-    formatFreeNumberField(value, text + n);
+    if constexpr (std::is_same_v<Memo, std::nullptr_t>) {
+      formatFreeNumberField(value, text + n);
+    } else {
+      auto& last = (*memo)[k];
+      std::uint64_t bits;
+      std::memcpy(&bits, &value, sizeof bits);
+      if (last.set && last.bits == bits) {
+        std::memcpy(text + n, last.text.data(), kValueWidth);
+      } else {
+        formatFreeNumberField(value, text + n);
+        std::memcpy(last.text.data(), text + n, kValueWidth);
+        last.bits = bits;
+        last.set = true;
+      }
+    }
+    ++k;
     n += kValueWidth;
     budgetLeft -= width;
     first = false;
@@ -44,7 +64,7 @@ void appendSpeedRecordText(std::string& out, const SpeedResult& result) {
 
 std::string speedRecordText(const SpeedResult& result) {
   std::string text;
-  appendSpeedRecordText(text, result);
+  appendSpeedRecordText(text, result, static_cast<std::nullptr_t*>(nullptr));
   return text;
 }
 
@@ -56,7 +76,7 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
 
 Status SpeedResultFile::append(const SpeedResult& result) {
   line_.clear();
-  appendSpeedRecordText(line_, result);
+  appendSpeedRecordText(line_, result, &written_);
   if (Status s = file_->write(line_)) return s;
   ++speedCount_;
   return std::nullopt;
@@ -98,11 +118,14 @@ bool parseRecordInPlace(std::string_view text, std::uint32_t wanted, SpeedResult
 
 constexpr std::size_t kRecordWindow = 2048;  // a record is 693 bytes
 
+}  // namespace
+
 // The record at the start of text when it is laid out exactly as append
 // lays it out, parsed by the columns without looking for the words; false
 // for anything else, which only the reading by words can read, or fail on,
 // as it must.
-bool parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
+bool SpeedResultFile::parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result) {
+  using State = ReadField::State;
   if (text.size() < kRecordLength) return false;
   const auto fields = fieldsInOrder(result);
   const char* line = text.data();
@@ -110,16 +133,28 @@ bool parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& r
     if (line[kLineLength - 2] != '\r' || line[kLineLength - 1] != '\n') return false;
     for (int j = 0; j < 3; ++j) {
       const char* field = line + 1 + j * (1 + kValueWidth);
-      const bool read = (wanted >> (k + j)) & 1;
-      if (field[-1] != ' ' || (read ? !parseFreeNumberField(field, fields[static_cast<std::size_t>(k + j)])
-                                    : !isFreeNumberFieldWellInRange(field)))
-        return false;
+      if (field[-1] != ' ') return false;
+      const auto i = static_cast<std::size_t>(k + j);
+      const bool read = (wanted >> i) & 1;
+      ReadField& last = read_[i];
+      if (last.state >= (read ? State::Value : State::WellInRange) &&
+          std::memcmp(field, last.text.data(), kValueWidth) == 0) {
+        if (read) *fields[i] = last.value;
+        continue;
+      }
+      if (read) {
+        if (!parseFreeNumberField(field, fields[i])) return false;
+        last.value = *fields[i];
+        last.state = State::Value;
+      } else {
+        if (!isFreeNumberFieldWellInRange(field)) return false;
+        last.state = State::WellInRange;
+      }
+      std::memcpy(last.text.data(), field, kValueWidth);
     }
   }
   return true;
 }
-
-}  // namespace
 
 Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
   SpeedResult result;

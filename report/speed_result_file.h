@@ -9,6 +9,7 @@
 // The file is opened unchanged; the first append of the run shortens it at
 // its start, so a run without a speed leaves an earlier file as it was.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -43,9 +44,30 @@ class SpeedResultFile {
 
  private:
   explicit SpeedResultFile(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}
+  bool parseRecordText(std::string_view text, std::uint32_t wanted, SpeedResult& result);
+
   std::unique_ptr<BufferedFile> file_;
   std::int64_t speedCount_ = 0;
   std::string line_;
+
+  // What the last record at each of the 27 places was formed from, and what
+  // the last field read there read to. The records of a range repeat many
+  // values (t, etaR, CA, kn, kp): a value the same as the last one at its
+  // place takes the same text, and the same text reads to the same value,
+  // so both are taken from here instead of being formed or read again.
+  struct WrittenField {
+    std::uint64_t bits = 0;
+    bool set = false;
+    std::array<char, 24> text{};
+  };
+  struct ReadField {
+    enum class State : unsigned char { None, WellInRange, Value };
+    State state = State::None;
+    double value = 0;
+    std::array<char, 24> text{};
+  };
+  std::array<WrittenField, kSpeedResultFields> written_{};
+  std::array<ReadField, kSpeedResultFields> read_{};
 };
 
 // The text append writes for one record, CR LF line ends included.
