@@ -232,6 +232,7 @@ void printText(const DeckCheck& check, bool colour) {
 
 int main(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}}, true);
+  installInterruptHandling();
   const std::string& deck = onlyDeck(line, kProgram, kUsage);
   PosixFileSystem files;
   const DeckCheck check = checkDeck(files, deck);

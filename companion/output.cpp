@@ -160,6 +160,30 @@ void Output::setTextAtTermination(std::string_view text) {
   std::memcpy(textAtTermination.data(), text.data(), textAtTerminationLength);
 }
 
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void refuseOutputOverInput(const char* program, const std::string& option, const std::string& output,
+                           const std::string& input) {
+  if (!output.empty() && isSameFile(output, input))
+    endWithUsageError(program, option + " " + output + " is the deck itself, which is never written over");
+}
+
+void Output::removeTemporariesForTermination() {
+  for (const char*& temporary : temporaries) {
+    if (temporary != nullptr) ::unlink(temporary);
+    temporary = nullptr;
+  }
+}
+
+void Output::forgetTemporariesInChild() {
+  for (const char*& temporary : temporaries) temporary = nullptr;
+  for (Output*& output : standardOutputs) output = nullptr;
+}
+
 void Output::abandonAllForTermination() {
   for (Output*& output : standardOutputs) {
     if (output != nullptr && output->used_ > 0) (void)writeAllBytes(output->fd_, output->buffer_.get(), output->used_);

@@ -49,6 +49,15 @@ class PartialFile {
   bool committed_ = false;
 };
 
+// Whether two paths name one file: the same device and inode, through any
+// link. False when either cannot be looked up.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// Ends as a usage mistake, before any work, when the output path names the
+// input file itself: "-o ship.dat is the deck itself".
+void refuseOutputOverInput(const char* program, const std::string& option, const std::string& output,
+                           const std::string& input);
+
 class Output;
 
 // The output a companion writes: the file path names, whole, or the
@@ -72,6 +81,10 @@ class Output {
   Status finish();
 
   static void abandonAllForTermination();
+  // Only the temporary files removed (async-signal-safe).
+  static void removeTemporariesForTermination();
+  // In a child process: the parent's temporary files are not the child's.
+  static void forgetTemporariesInChild();
 
   // What the standard output is to end with if a fault ends the process
   // now (a JSON text's closing brackets, say); at most 127 characters.

@@ -1,7 +1,9 @@
 #include "companion/program_end.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,53 @@ void onMathFault(MathFault fault, const char* function) {
   _exit(exitStatusOf(failure.code));
 }
 
+void (*interruptHook)() = nullptr;
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void onInterrupt(int signal) {
+  if (interruptHook != nullptr) interruptHook();
+  Output::removeTemporariesForTermination();
+  // Ended by the signal itself: the default action, raised again.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace
+
+void installInterruptHandling() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kInterruptSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // as nohup left it
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void setInterruptHook(void (*hook)()) { interruptHook = hook; }
+
+void resetInterruptHandlingInChild() {
+  interruptHook = nullptr;
+  for (int signal : kInterruptSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;
+    std::signal(signal, SIG_DFL);
+  }
+  Output::forgetTemporariesInChild();
+}
 
 void installCompanionFaultHandling() {
   setMathFaultHandler(onMathFault);

@@ -28,4 +28,17 @@ std::string reportOnOneLine(const std::string& report);
 // A usage mistake: "program: message" and the hint, status 2.
 [[noreturn]] void endWithUsageError(const char* program, const std::string& message);
 
+// SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs
+// (output.h), leave every target as it was and end the process by that
+// signal, as an interrupted program ends. Call once, at the start.
+void installInterruptHandling();
+
+// Also called from the interrupt handler, before the files are removed (the
+// sweep stops its workers); it may use only async-signal-safe calls.
+void setInterruptHook(void (*hook)());
+
+// A child process of a companion (a sweep worker) takes the signals back
+// to their default: an interrupt ends it and leaves its parent's files.
+void resetInterruptHandlingInChild();
+
 }  // namespace zevivad

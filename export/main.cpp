@@ -41,6 +41,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   using namespace zevivad;
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"what", true}, {"o", true}});
+  installInterruptHandling();
   ExportRequest request;
   request.deckName = onlyDeck(line, kProgram);
   request.format = line.has("json") ? ExportFormat::Json : ExportFormat::Csv;
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   else if (what == "coefficients") request.table = ExportTable::Coefficients;
   else endWithUsageError(kProgram, "--what takes speeds, fits or coefficients, not '" + what + "'");
   const std::string output = outputName(line, kProgram);
+  refuseOutputOverInput(kProgram, "-o", output, request.deckName);
 
   installCompanionFaultHandling();
   PosixFileSystem files;

@@ -67,6 +67,7 @@ struct Target {
 
 int main(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
+  installInterruptHandling();
   const std::string deckName = onlyDeck(line, kProgram);
 
   std::optional<FigureFormat> format;
@@ -99,10 +100,18 @@ int main(int argc, char** argv) {
         if (format && *format != *named)
           endWithUsageError(kProgram, "-o " + output + " does not end in ." + formatExtension(*format));
         format = named;
+      } else if (!extension.empty()) {
+        endWithUsageError(kProgram, "-o " + output + ": ." + extension + " is not a format of the figures (svg, png, pdf)");
       }
     }
   }
   const FigureFormat chosen = format.value_or(FigureFormat::Svg);
+  // No figure is ever drawn over the deck.
+  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
+    if (only && f != *only) continue;
+    const std::string name = stem + "-" + figureName(f) + "." + formatExtension(chosen);
+    refuseOutputOverInput(kProgram, "-o", file.empty() ? (directory / name).string() : file, deckName);
+  }
 
   installCompanionFaultHandling();
   PosixFileSystem files;

@@ -93,6 +93,25 @@ struct Best {
   }
 };
 
+// A variant deck of the study in the directory that is the deck itself (a
+// link or the deck named like a variant) is refused before any work.
+void refuseDecksOverInput(const Study& study, const std::string& directory) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = study.deckStem + "-v";
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".dat") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) continue;
+    const std::int64_t v = std::stoll(digits);
+    if (v < 1 || v > study.variants || study.deckFileName(v - 1) != name) continue;
+    if (isSameFile(entry.path().string(), study.deckName))
+      endWithUsageError(kProgram, "--decks " + directory + ": " + name + " is the deck itself, which is never written over");
+  }
+}
+
 class Progress {
  public:
   Progress(bool show, std::int64_t total) : show_(show), total_(total), start_(std::chrono::steady_clock::now()) {}
@@ -121,6 +140,7 @@ int main(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(
       argc, argv, kProgram, kUsage,
       {{"jobs", true}, {"shard", true}, {"decks", true}, {"best", true}, {"max-speeds", true}, {"o", true}, {"quiet"}});
+  installInterruptHandling();
   if (line.operands().size() < 2)
     endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "no parameter given");
 
@@ -189,6 +209,10 @@ int main(int argc, char** argv) {
       settings.speedsPerVariant = std::clamp<std::int64_t>(range.speedCount(settings.maxSpeeds), 1, settings.maxSpeeds);
   }
 
+  const std::string output = outputName(line, kProgram);
+  refuseOutputOverInput(kProgram, "-o", output, study.deckName);
+  if (line.has("decks")) refuseDecksOverInput(study, line.value("decks"));
+
   // Everything is checked: now the directory for the variant decks.
   if (line.has("decks")) {
     settings.decksDirectory = line.value("decks");
@@ -204,7 +228,7 @@ int main(int argc, char** argv) {
   settings.first = (shard - 1) * size + std::min(shard - 1, longer);
   settings.end = settings.first + size + (shard <= longer ? 1 : 0);
 
-  std::unique_ptr<Output> out = outputOrEnd(outputName(line, kProgram));
+  std::unique_ptr<Output> out = outputOrEnd(output);
   if (shard == 1) out->write(csvHeader(study));
 
   const bool quiet = line.has("quiet");

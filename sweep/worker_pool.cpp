@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
 
 #include "calculation/speed_result.h"
+#include "companion/program_end.h"
 #include "files/failure.h"
 #include "files/posix_platform.h"
 #include "numeric/floating_point.h"
@@ -42,6 +44,16 @@ constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 2
 static_assert(kEmptyResults.size() == kSpeedResultFields);
 
 // ---- the worker ------------------------------------------------------------------
+
+// The workers running, for the interrupt handler to stop them.
+std::array<pid_t, 256> runningWorkers{};
+
+void stopWorkersForTermination() {
+  for (pid_t pid : runningWorkers)
+    if (pid > 0) ::kill(pid, SIGKILL);
+  for (pid_t pid : runningWorkers)
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+}
 
 int resultChannel = -1;
 std::int64_t variantComputed = -1;
@@ -110,6 +122,8 @@ void onWorkerFault(MathFault fault, const char* function) {
 }
 
 [[noreturn]] void workerMain(const Study& study, const PoolSettings& settings, int tasks) {
+  resetInterruptHandlingInChild();
+  runningWorkers.fill(0);
   setMathFaultHandler(onWorkerFault);
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
@@ -141,6 +155,20 @@ void onWorkerFault(MathFault fault, const char* function) {
 }
 
 // ---- the parent --------------------------------------------------------------------
+
+void enlistWorker(pid_t pid) {
+  for (pid_t& slot : runningWorkers) {
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+  }
+}
+
+void strikeWorker(pid_t pid) {
+  for (pid_t& slot : runningWorkers)
+    if (slot == pid) slot = 0;
+}
 
 struct Block {
   std::int64_t next;  // the next variant to come back
@@ -326,6 +354,7 @@ class Pool {
     ::close(results[1]);
     (void)::fcntl(results[0], F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups; the default size does too
     w.pid = pid;
+    enlistWorker(pid);
     w.tasks = tasks[1];
     w.results = results[0];
   }
@@ -333,7 +362,10 @@ class Pool {
   void stop(Worker& w) {
     if (w.tasks >= 0) ::close(w.tasks);  // the worker reads the end and leaves
     if (w.results >= 0) ::close(w.results);
-    if (w.pid > 0) ::waitpid(w.pid, nullptr, 0);
+    if (w.pid > 0) {
+      ::waitpid(w.pid, nullptr, 0);
+      strikeWorker(w.pid);
+    }
     w.tasks = w.results = -1;
     w.pid = -1;
   }
@@ -354,6 +386,7 @@ class Pool {
 
 void runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink, const ProgressSink& progress) {
   if (settings.first >= settings.end) return;
+  setInterruptHook(stopWorkersForTermination);
   Pool pool(study, settings);
   pool.run(sink, progress);
 }

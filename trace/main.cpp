@@ -138,6 +138,7 @@ class Tracer : public CalculationObserver {
 
 int main(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"speed", true, true}});
+  installInterruptHandling();
   const std::string deckName = onlyDeck(line, kProgram);
   std::vector<double> wanted;
   for (const std::string& text : line.values("speed")) {
