@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "companion/program_end.h"
+#include "companion/shown_number.h"
 #include "deck/speed_range.h"
 #include "hull/resistance_model.h"
 #include "propulsion/cavitation.h"
@@ -16,11 +18,7 @@ namespace {
 
 using Level = Finding::Level;
 
-std::string number(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.10g", x);
-  return text;
-}
+std::string number(double x) { return shownNumber(x); }
 
 std::string trimmed(const std::string& s) {
   const std::size_t a = s.find_first_not_of(" \t");
@@ -109,6 +107,9 @@ std::vector<const FieldRecord*> pointsOf(const Inspection& in, int card) {
 void cardFindings(const Inspection& in, Findings& out) {
   const int IJ = in.completed ? in.completed->IJ : 0;  // completion leaves IJ as read
   for (const CardRecord& card : in.cards) {
+    // The rest of a card at or after the one the reading stopped on is not
+    // read because of that error, which says so.
+    if (in.failure && in.failure->card != 0 && card.card >= in.failure->card) continue;
     const FieldRecord* lastField = nullptr;
     const FieldRecord* firstBlankByLineEnd = nullptr;
     int tabColumn = 0;
@@ -235,18 +236,23 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
   if (!(d.LPP > 0))
     warn("LPP", std::string("LPP = ") + number(d.LPP) + " m: a length between perpendiculars must be positive", "LPP");
   if (form) {
+    // Each at the field that makes it what it is (the area or the volume
+    // against the dimensions).
     const struct {
       const char* name;
       double value;
       const char* from;
-    } coefficients[] = {{"CB", form->CB, "VOL / (LWL B T)"},
-                        {"CP", form->CP, "CB / CM"},
-                        {"CM", form->CM, "AM / (B T)"},
-                        {"CWP", form->CWP, "AW / (LWL B)"}};
+      const char* field;
+    } coefficients[] = {{"CB", form->CB, "VOL / (LWL B T)", "VOL"},
+                        {"CP", form->CP, "CB / CM", "AM"},
+                        {"CM", form->CM, "AM / (B T)", "AM"},
+                        {"CWP", form->CWP, "AW / (LWL B)", "AW"}};
     for (const auto& c : coefficients)
       if (!(c.value > 0 && c.value <= 1))
-        warn(c.name, std::string(c.name) + std::string(" = ") + c.from + std::string(" = ") + number(c.value) +
-                         " lies outside (0, 1]");
+        warn(c.name,
+             std::string(c.name) + std::string(" = ") + c.from + std::string(" = ") + number(c.value) +
+                 " lies outside (0, 1]",
+             c.field);
     if (form->CWP < form->CB)
       warn("CWP",
            std::string("CWP = ") + number(form->CWP) + std::string(" is below CB = ") + number(form->CB) +
@@ -288,7 +294,7 @@ struct DomainCheck {
   const char* where;    // the formula
 };
 
-void domainFindings(const InputDeck& d, const HullForm& h, const std::optional<HullForm>& form,
+void domainFindings(const Inspection& in, const InputDeck& d, const HullForm& h, const std::optional<HullForm>& form,
                     const std::optional<InputDeck>& blade, const SpeedRange& range, Findings& out) {
   // The values come from the calculation's own functions (hull/hull_form.h,
   // propulsion/...), which the formulas use; what is left here is where
@@ -391,6 +397,15 @@ void domainFindings(const InputDeck& d, const HullForm& h, const std::optional<H
                 std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where +
                     std::string(": the run ends with ") + c.failure + std::string(" (from ") + c.fields + ")");
     f.name = c.quantity;
+    // At the first field it comes from (a card of its own, K7 or K9, for the
+    // diagram's points).
+    const std::string fields = c.fields;
+    const std::string first = fields.substr(0, fields.find_first_of(", "));
+    if (const FieldRecord* r = recordOf(in, first.c_str())) {
+      f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
+    } else if (first.size() == 2 && first[0] == 'K') {
+      f.card = first[1] - '0', f.first = 1, f.last = 80;
+    }
   }
 }
 
@@ -546,18 +561,24 @@ void derivedQuantities(DeckCheck& check) {
       JLast = p->speeds.back().J;
     }
   }
+  // The block coefficient a designer may know from elsewhere, on LPP; the
+  // method's own is on LWL.
+  std::optional<double> CBonLPP;
+  if (d && check.shape && d->LPP * d->B * check.shape->T != 0) CBonLPP = d->VOL / (d->LPP * d->B * check.shape->T);
   if (d && d->IJ > 1 && d->IJ <= kMaxDiagramPoints) {
     JoMin = *std::min_element(d->Jo.begin(), d->Jo.begin() + d->IJ);
     JoMax = *std::max_element(d->Jo.begin(), d->Jo.begin() + d->IJ);
   }
   check.derived = {
-      {"CB", shaped([](const HullForm& h) { return h.CB; }), "-", "block coefficient"},
-      {"CP", shaped([](const HullForm& h) { return h.CP; }), "-", "prismatic coefficient"},
+      {"CB", shaped([](const HullForm& h) { return h.CB; }), "-", "block coefficient on LWL, VOL / (LWL B T)"},
+      {"CBLPP", CBonLPP, "-", "block coefficient on LPP, VOL / (LPP B T), for comparison only"},
+      {"CP", shaped([](const HullForm& h) { return h.CP; }), "-", "prismatic coefficient on LWL"},
       {"CM", shaped([](const HullForm& h) { return h.CM; }), "-", "midship section coefficient"},
       {"CWP", shaped([](const HullForm& h) { return h.CWP; }), "-", "waterplane coefficient"},
       {"LB", d ? ratio(d->LWL, d->B) : std::nullopt, "-", "LWL / B"},
       {"BT", d && check.shape ? ratio(d->B, check.shape->T) : std::nullopt, "-", "B / T, T the mean draught"},
-      {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% L", "centre of buoyancy forward of 0.5 L"},
+      {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% LWL",
+       "centre of buoyancy in % of LWL forward of the middle of LWL"},
       {"S", from([](const HullForm& h) { return h.S; }), "m2", "wetted surface as used"},
       {"iE", from([](const HullForm& h) { return h.iE; }), "deg", "half angle of entrance as used"},
       {"FnFirst", FnFirst, "-", "Froude number at the first speed"},
@@ -572,9 +593,9 @@ void derivedQuantities(DeckCheck& check) {
 
 }  // namespace
 
-int DeckCheck::warnings() const {
+int DeckCheck::count(Finding::Level level) const {
   return static_cast<int>(
-      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Level::Warning; }));
+      std::count_if(findings.begin(), findings.end(), [level](const Finding& f) { return f.level == level; }));
 }
 
 DeckCheck checkDeck(FileSystem& files, const std::string& name) {
@@ -582,6 +603,14 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
   check.deckName = name;
   check.inspection = inspectDeck(files, name);
   Findings out(check.findings);
+  if (const auto& failure = check.inspection.failure) {
+    Finding& f = out.add(Level::Error, "unreadable",
+                         "the deck cannot be read through: " + reportOnOneLine(failure->report));
+    f.card = failure->card, f.first = failure->first, f.last = failure->last;
+    f.name = failure->code;
+    f.report = failure->report;
+    if (failure->card != 0 && failure->first == 0) f.first = 1, f.last = 80;  // a card that is missing
+  }
   fieldFindings(check.inspection, out);
   cardFindings(check.inspection, out);
   if (check.inspection.completed) {
@@ -592,7 +621,10 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
           out.add(Level::Warning, "fault",
                   std::string("the speed range from V1 = ") + number(d.V1) + std::string(" kn by dV = ") +
                       number(d.dV) + " kn never ends: the run refuses the deck with GRESKA NA KARTICI K2 : DV <= 0");
-      f.card = 2, f.name = "dV";
+      f.name = "dV";
+      if (const FieldRecord* r = recordOf(check.inspection, "dV")) {
+        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
+      }
       check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
     } else {
       check.probe = probeCalculation(d, range);
@@ -601,7 +633,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
     check.shape = formQuantitiesWithoutEstimates(d);
     diagramOrder(check.inspection, d, out);
     formFindings(check.inspection, d, check.shape, out);
-    domainFindings(d, *check.shape, p.form, p.bladeSection, range, out);
+    domainFindings(check.inspection, d, *check.shape, p.form, p.bladeSection, range, out);
     probeFindings(d, p, out);
     if (d.IJ != 1 && !inCavitationCorrectionRange(d)) {
       Finding& f = out.add(Level::Note, "cavitation-range",
@@ -609,7 +641,9 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
                                " lie outside the range of the cavitation correction (AE/A0 0.749 to 1.051, 4 or 5 "
                                "blades): no correction is made, kp = kn = 1");
       f.name = "AEA0";
-      f.card = 6;
+      if (const FieldRecord* r = recordOf(check.inspection, "AEA0")) {
+        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
+      }
     }
   }
   fieldViews(check);

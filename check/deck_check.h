@@ -3,9 +3,10 @@
 // it, the values the calculation uses, the quantities a naval architect
 // checks first, and findings in the deck's own terms.
 //
-// A finding is a warning (the run will go wrong, or the deck does not say
-// what it seems to say) or a note (worth knowing, nothing wrong). Its code
-// names the kind: implied-decimals, embedded-blank, ignored-text, tab,
+// A finding is an error (the deck cannot be read through: code unreadable),
+// a warning (the run will go wrong, or the deck does not say what it seems
+// to say) or a note (worth knowing, nothing wrong). Its code names the
+// kind: unreadable, implied-decimals, embedded-blank, ignored-text, tab,
 // comma, short-card, diagram-count, diagram-order, form, domain, fault,
 // extrapolation, cavitation-range, froude-regime, speed-count.
 
@@ -19,7 +20,7 @@
 namespace zevivad {
 
 struct Finding {
-  enum class Level { Warning, Note };
+  enum class Level { Error, Warning, Note };  // most severe first
   Level level = Level::Warning;
   std::string code;
   int card = 0;  // 0 when the finding is not about one card
@@ -55,7 +56,8 @@ struct DeckCheck {
   std::vector<Finding> findings;
 
   bool readThrough() const { return !inspection.failure; }
-  int warnings() const;
+  int count(Finding::Level level) const;
+  int warnings() const { return count(Finding::Level::Warning); }
 };
 
 DeckCheck checkDeck(FileSystem& files, const std::string& name);

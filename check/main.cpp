@@ -13,6 +13,7 @@
 #include "check/deck_check.h"
 #include "companion/command_line.h"
 #include "companion/program_end.h"
+#include "companion/shown_number.h"
 #include "files/posix_platform.h"
 
 namespace {
@@ -23,23 +24,30 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kProgram = "zevivad-check";
 
 constexpr const char* kUsage =
-    "usage: zevivad-check [--json] DECK\n"
+    "usage: zevivad-check [--json] [--level error|warning|note] DECK...\n"
     "\n"
-    "Reads DECK exactly as zevivad reads it and shows every field of K1 to K9:\n"
+    "Reads each DECK exactly as zevivad reads it and shows every field of K1 to K9:\n"
     "its columns as read, the characters, the value read and the value the\n"
     "calculation uses (default or estimate where the deck leaves it out), the\n"
     "quantities to check first (CB, CP, CM, CWP, L/B, B/T, lcb, S, iE, the\n"
-    "Froude numbers, P/D, the advance ratios), and findings: warnings for what\n"
-    "will go wrong or is not what it seems, notes for what is worth knowing.\n"
+    "Froude numbers, P/D, the advance ratios), and findings: errors for a deck\n"
+    "that cannot be read through, warnings for what will go wrong or is not\n"
+    "what it seems, notes for what is worth knowing. L is the waterline\n"
+    "length LWL: CB and CP are on LWL, lcb in % of LWL forward of its middle\n"
+    "(CB on LPP is shown beside, for comparison).\n"
     "The whole calculation is run apart, so a deck that faults is reported.\n"
     "Nothing is written but the standard output; ZEVIVAD.PRT and ZEVIVAD.TMP\n"
     "are not touched.\n"
     "\n"
-    "  --json      one JSON object (deck, fields, derived, findings, failure)\n"
-    "  -h, --help  this text\n"
+    "  --json          one JSON object (deck, fields, derived, findings,\n"
+    "                  failure); for several decks a list of them\n"
+    "  --level LEVEL   the least level of finding shown (default note)\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
     "\n"
-    "Exit status: 0 no warning, 1 at least one warning, 2 a deck that cannot be\n"
-    "read through (or a usage mistake).\n";
+    "Exit status, the worst of the decks: 0 no warning, 1 at least one\n"
+    "warning, 2 a deck that cannot be read through or opened (or a usage\n"
+    "mistake).\n";
 
 std::string cardName(int card) { return card == 0 ? std::string() : std::string("K") + std::to_string(card); }
 
@@ -49,15 +57,22 @@ std::string visible(const std::string& raw) {
   return out;
 }
 
-std::string number(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.10g", x);
-  return text;
+std::string number(double x) { return shownNumber(x); }
+
+const char* levelName(Finding::Level level) {
+  switch (level) {
+    case Finding::Level::Error: return "error";
+    case Finding::Level::Warning: return "warning";
+    case Finding::Level::Note: return "note";
+  }
+  return "note";
 }
+
+bool shown(const Finding& f, Finding::Level least) { return static_cast<int>(f.level) <= static_cast<int>(least); }
 
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
-Json toJson(const DeckCheck& check) {
+Json toJson(const DeckCheck& check, Finding::Level least) {
   Json j;
   j["deck"] = check.deckName;
   Json fields = Json::array();
@@ -88,8 +103,9 @@ Json toJson(const DeckCheck& check) {
   j["derived"] = derived;
   Json findings = Json::array();
   for (const Finding& f : check.findings) {
+    if (!shown(f, least)) continue;
     Json finding;
-    finding["level"] = f.level == Finding::Level::Warning ? "warning" : "note";
+    finding["level"] = levelName(f.level);
     finding["code"] = f.code;
     finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
     finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
@@ -152,13 +168,26 @@ FieldLine fieldLine(const FieldView& v, const Text& t) {
     line.read = end == std::string::npos ? std::string() : r.text.substr(0, end + 1);
   } else {
     line.read = withUnit(r.real, f.unit);
-    if (v.used) line.used = withUnit(*v.used, f.usedUnit);
+    if (v.used) {
+      // In the unit as typed, and as used where that is another: a default
+      // as the method's constant, a typed value as read.
+      if (f.typedPerUsed != 1.0) {
+        const std::string origin = v.origin;
+        const double typed = origin == "default" ? static_cast<double>(f.defaultValue)
+                             : origin == "typed" ? r.real
+                                                 : *v.used * f.typedPerUsed;
+        line.used = withUnit(typed, f.unit) + " = " + withUnit(*v.used, f.usedUnit);
+      } else {
+        line.used = withUnit(*v.used, f.usedUnit);
+      }
+    }
     if (std::string(v.origin) != "typed") line.used += std::string("  ") + v.origin;
   }
   return line;
 }
 
-void printText(const DeckCheck& check, bool colour) {
+// The text form of one deck; with several decks each finding names its deck.
+void printText(const DeckCheck& check, bool colour, Finding::Level least, bool severalDecks) {
   const Text t(colour);
   std::printf("%s\n", t.paint("1", std::string("zevivad-check: ") + check.deckName).c_str());
   std::vector<FieldLine> lines;
@@ -208,37 +237,70 @@ void printText(const DeckCheck& check, bool colour) {
     std::printf("\n%s\n", t.paint("1", "Derived quantities").c_str());
     for (const DerivedQuantity& q : check.derived) {
       if (!q.value) continue;
-      std::printf("  %-8s %14.7g %-5s %s\n", q.name, *q.value, std::string(q.unit) == "-" ? "" : q.unit, q.meaning);
+      std::printf("  %-8s %-22s %-6s %s\n", q.name, number(*q.value).c_str(),
+                  std::string(q.unit) == "-" ? "" : q.unit, q.meaning);
     }
   }
   std::printf("\n%s\n", t.paint("1", "Findings").c_str());
-  int notes = 0;
+  bool any = false;
   for (const Finding& f : check.findings) {
-    const bool warning = f.level == Finding::Level::Warning;
-    notes += warning ? 0 : 1;
+    if (!shown(f, least)) continue;
+    any = true;
     std::string where;
     if (f.card)
       where = cardName(f.card) + std::string(" ") + std::to_string(f.first) + std::string("-") +
               std::to_string(f.last) + " ";
-    std::printf("  %s %-17s %s%s\n", t.paint(warning ? "1;33" : "36", warning ? "warning" : "note   ").c_str(),
-                f.code.c_str(), where.c_str(), f.message.c_str());
+    const char* paint = f.level == Finding::Level::Error ? "1;31" : f.level == Finding::Level::Warning ? "1;33" : "36";
+    char level[16];
+    std::snprintf(level, sizeof level, "%-7s", levelName(f.level));
+    std::printf("  %s%s %-17s %s%s\n", severalDecks ? (check.deckName + ": ").c_str() : "",
+                t.paint(paint, level).c_str(), f.code.c_str(), where.c_str(), f.message.c_str());
   }
-  if (check.findings.empty()) std::printf("  none\n");
-  std::printf("%d warning%s, %d note%s\n", check.warnings(), check.warnings() == 1 ? "" : "s", notes,
-              notes == 1 ? "" : "s");
+  if (!any) std::printf("  none\n");
+  auto counted = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+  std::printf("%s, %s, %s\n", counted(check.count(Finding::Level::Error), "error").c_str(),
+              counted(check.warnings(), "warning").c_str(), counted(check.count(Finding::Level::Note), "note").c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}}, true);
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"level", true}});
   installInterruptHandling();
-  const std::string& deck = onlyDeck(line, kProgram, kUsage);
+  if (line.operands().empty()) endWithUsageError(kProgram, "no deck given");
+  Finding::Level least = Finding::Level::Note;
+  if (line.has("level")) {
+    const std::string level = line.value("level");
+    if (level == "error") least = Finding::Level::Error;
+    else if (level == "warning") least = Finding::Level::Warning;
+    else if (level != "note") endWithUsageError(kProgram, "--level takes error, warning or note, not '" + level + "'");
+  }
+  const bool json = line.has("json");
+  const bool several = line.operands().size() > 1;
   PosixFileSystem files;
-  const DeckCheck check = checkDeck(files, deck);
-  if (line.has("json")) std::printf("%s\n", toJson(check).dump(2).c_str());
-  else printText(check, ::isatty(1) == 1);
-  std::fflush(stdout);
-  if (!check.readThrough()) return 2;
-  return check.warnings() > 0 ? 1 : 0;
+  int status = 0;
+  Json list = Json::array();
+  bool first = true;
+  for (const std::string& deck : line.operands()) {
+    // A deck that cannot be opened: one line, nothing of it on the
+    // standard output.
+    OpenError error{};
+    if (!files.openForReading(deck, &error)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, reportOnOneLine(failureReport(Failure::open(error, deck))).c_str());
+      status = 2;
+      continue;
+    }
+    const DeckCheck check = checkDeck(files, deck);
+    if (json) {
+      list.push_back(toJson(check, least));
+    } else {
+      if (!first) std::printf("\n");
+      printText(check, ::isatty(1) == 1, least, several);
+    }
+    first = false;
+    status = std::max(status, !check.readThrough() ? 2 : check.warnings() > 0 ? 1 : 0);
+  }
+  if (json && !list.empty()) std::printf("%s\n", (several ? list : list[0]).dump(2).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, "stdout"));
+  return status;
 }

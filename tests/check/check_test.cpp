@@ -181,14 +181,56 @@ TEST(Check, DecksThatCannotBeReadThroughExitTwoWithTheirCode) {
     EXPECT_EQ(c.json["failure"]["code"], f.code);
     EXPECT_EQ(c.json["failure"]["card"], f.card) << f.code;
     EXPECT_FALSE(c.json["failure"]["report"].get<std::string>().empty());
+    // The same as the first finding, an error at the card, with zevivad's
+    // own message; the rest of that card is then not also warned of.
+    ASSERT_FALSE(c.json["findings"].empty());
+    const Json& error = c.json["findings"][0];
+    EXPECT_EQ(error["level"], "error");
+    EXPECT_EQ(error["code"], "unreadable");
+    EXPECT_EQ(error["card"], f.card);
+    EXPECT_EQ(error["report"], c.json["failure"]["report"]);
+    EXPECT_EQ(codes(c.json, "warning"), std::vector<std::string>()) << f.code;
   }
+  // A deck that cannot be opened, a usage mistake: one line on the error
+  // output, nothing on the standard output.
   RunDirectory dir;
   const Outcome missing = dir.runProgram(kCheck, "", {"--json", "missing.dat"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(Json::parse(missing.out)["failure"]["code"], "F6416");
-  const Outcome usage = dir.runProgram(kCheck, "", {"--yaml", "deck.dat"});
-  EXPECT_EQ(usage.status, 2);
-  EXPECT_NE(usage.err.find("usage: zevivad-check"), std::string::npos);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "zevivad-check: run-time error F6416: OPEN(missing.dat) - file not found\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--yaml", "deck.dat"},
+                                               {"--level", "loud", "deck.dat"}, {"--json"}}) {
+    const Outcome usage = dir.runProgram(kCheck, "", args);
+    EXPECT_EQ(usage.status, 2) << args[0];
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(std::count(usage.err.begin(), usage.err.end(), '\n'), 1) << usage.err;
+  }
+}
+
+// Several decks in one call: a list of the decks' objects, the text naming
+// the deck of each finding, the exit status the worst; --level hides the
+// findings below it.
+TEST(Check, SeveralDecksAndTheLeastLevelShown) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  dir.put("rho.dat", exampleWith(2, "         1                                     14.       22.        1."));
+  dir.put("ij.dat", exampleWith(7, "14"));
+  const Outcome o = dir.runProgram(kCheck, "", {"--json", "container_ship.dat", "rho.dat", "ij.dat", "gone.dat"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("OPEN(gone.dat)"), std::string::npos);
+  const Json list = Json::parse(o.out);
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["deck"], "container_ship.dat");
+  EXPECT_EQ(codes(list[1], "warning"), std::vector<std::string>{"implied-decimals"});
+  EXPECT_EQ(codes(list[2], "error"), std::vector<std::string>{"unreadable"});
+
+  const Outcome warned = dir.runProgram(kCheck, "", {"--level", "warning", "container_ship.dat", "rho.dat"});
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_NE(warned.out.find("rho.dat: warning implied-decimals"), std::string::npos) << warned.out;
+  EXPECT_EQ(warned.out.find("note "), std::string::npos) << warned.out;
+  const Json errorsOnly = Json::parse(dir.runProgram(kCheck, "", {"--json", "--level", "error", "rho.dat"}).out);
+  EXPECT_TRUE(errorsOnly["findings"].empty());
 }
 
 // The fields the check shows are what the program's reader and completion
@@ -251,7 +293,13 @@ TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
   EXPECT_NE(o.out.find("warning implied-decimals  K2 1-10 rho \"1\" has no decimal point, so F10.4 reads it as 0.0001; 1. would be 1"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("1 warning, 3 notes"), std::string::npos);
+  EXPECT_NE(o.out.find("0 errors, 1 warning, 3 notes"), std::string::npos);
+  // Numbers as the shortest decimal that reads back: a default as the
+  // method's constant, in the unit as typed and as used; CA typed x 1000.
+  for (const char* shown : {"99.047 kN/m2  default", "0.15 mm = 0.00015000000596046448 m  default",
+                            "0.3524950860007184 x1000 = 0.0003524950860007184  estimated",
+                            "CBLPP    0.66625 "})
+    EXPECT_NE(o.out.find(shown), std::string::npos) << shown;
 }
 
 }  // namespace
