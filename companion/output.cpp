@@ -23,6 +23,36 @@ std::array<const char*, 32> temporaries{};
 std::array<Output*, 8> standardOutputs{};
 std::array<char, 128> textAtTermination{};
 std::size_t textAtTerminationLength = 0;
+std::array<char, 128> failureWhere{};
+std::size_t failureWhereLength = 0;
+
+// A JSON string of text into out, without allocating: the characters a
+// failure report holds escaped.
+std::size_t jsonString(const char* text, std::size_t length, char* out, std::size_t capacity) {
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n < capacity) out[n++] = c;
+  };
+  static const char hex[] = "0123456789abcdef";
+  put('"');
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      put('\\');
+      put(static_cast<char>(c));
+    } else if (c == '\r') {
+      put('\\'), put('r');
+    } else if (c == '\n') {
+      put('\\'), put('n');
+    } else if (c < 0x20) {
+      put('\\'), put('u'), put('0'), put('0'), put(hex[c >> 4]), put(hex[c & 15]);
+    } else {
+      put(static_cast<char>(c));
+    }
+  }
+  put('"');
+  return n;
+}
 
 template <class T, std::size_t N>
 void enlist(std::array<T, N>& list, T item) {
@@ -184,11 +214,38 @@ void Output::forgetTemporariesInChild() {
   for (Output*& output : standardOutputs) output = nullptr;
 }
 
-void Output::abandonAllForTermination() {
+void Output::setFailureAtTermination(std::string_view where) {
+  failureWhereLength = std::min(where.size(), failureWhere.size());
+  std::memcpy(failureWhere.data(), where.data(), failureWhereLength);
+}
+
+void Output::abandonAllForTermination(const Failure* failure) {
   for (Output*& output : standardOutputs) {
     if (output != nullptr && output->used_ > 0) (void)writeAllBytes(output->fd_, output->buffer_.get(), output->used_);
     if (output != nullptr && textAtTerminationLength > 0)
       (void)writeAllBytes(output->fd_, textAtTermination.data(), textAtTerminationLength);
+    if (output != nullptr && failure != nullptr && failureWhereLength > 0) {
+      static char member[2048];
+      static char report[512];
+      const std::size_t reportLength = formatFailureReport(*failure, report, sizeof report);
+      std::size_t n = 0;
+      auto append = [&](const char* text, std::size_t length) {
+        const std::size_t k = std::min(length, sizeof member - n);
+        std::memcpy(member + n, text, k);
+        n += k;
+      };
+      const char* code = failureCodeText(failure->code);
+      append(",\"failure\":{\"code\":\"", 20);
+      append(code, std::strlen(code));
+      append("\",\"report\":", 11);
+      n += jsonString(report, reportLength, member + n, sizeof member - n);
+      append(",", 1);
+      append(failureWhere.data(), failureWhereLength);
+      append("}}\n", 3);
+      (void)writeAllBytes(output->fd_, member, n);
+    } else if (output != nullptr && failureWhereLength > 0) {
+      (void)writeAllBytes(output->fd_, "}\n", 2);
+    }
     output = nullptr;
   }
   for (const char*& temporary : temporaries) {

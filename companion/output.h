@@ -80,7 +80,9 @@ class Output {
   // write is F6503 WRITE(path).
   Status finish();
 
-  static void abandonAllForTermination();
+  // failure, when given, is what ends the process: a JSON text that asks
+  // for it (setFailureAtTermination) closes with its failure object.
+  static void abandonAllForTermination(const Failure* failure = nullptr);
   // Only the temporary files removed (async-signal-safe).
   static void removeTemporariesForTermination();
   // In a child process: the parent's temporary files are not the child's.
@@ -89,6 +91,11 @@ class Output {
   // What the standard output is to end with if a fault ends the process
   // now (a JSON text's closing brackets, say); at most 127 characters.
   static void setTextAtTermination(std::string_view text);
+  // For a JSON object on the standard output: at a failure, after the text
+  // at termination, the member ,"failure":{"code":..,"report":..,WHERE}
+  // and the object's closing brace; WHERE the members that say where the
+  // run was (at most 127 characters). Empty: none.
+  static void setFailureAtTermination(std::string_view where);
 
  private:
   Output(int fd, std::unique_ptr<PartialFile> file);

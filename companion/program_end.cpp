@@ -18,7 +18,7 @@ void onMathFault(MathFault fault, const char* function) {
   const Failure failure = Failure::math(fault, function);
   char report[256];
   std::size_t n = formatFailureReport(failure, report, sizeof report);
-  Output::abandonAllForTermination();
+  Output::abandonAllForTermination(&failure);
   (void)!::write(2, report, n);
   _exit(exitStatusOf(failure.code));
 }
@@ -77,7 +77,7 @@ void installCompanionFaultHandling() {
 }
 
 void endWithFailure(const Failure& failure) {
-  Output::abandonAllForTermination();
+  Output::abandonAllForTermination(&failure);
   const std::string report = failureReport(failure);
   (void)!::write(2, report.data(), report.size());
   _exit(exitStatusOf(failure.code));

@@ -38,8 +38,10 @@ constexpr const char* kUsage =
     "\n"
     "  --speed V   only this speed of the range (knots, within 1e-9 kn);\n"
     "              may be given more than once\n"
-    "  --json      {\"deck\", \"quantities\": [...], \"speeds\": [{\"V\", \"quantities\": [...]}]}\n"
-    "              with the values exactly as the calculation holds them\n"
+    "  --json      {\"deck\", \"quantities\": [...], \"speeds\": [{\"V\", \"quantities\": [...]}],\n"
+    "              \"failure\"} with the values exactly as the calculation holds\n"
+    "              them, each name once in its list; failure null, or the\n"
+    "              fault's code, report and stage (phase, speed, report)\n"
     "  -h, --help  this text\n"
     "\n"
     "A deck that zevivad would end with a failure is traced up to the fault,\n"
@@ -51,7 +53,8 @@ class Tracer : public CalculationObserver {
   Tracer(Output& out, bool json, const std::string& deckName) : out_(out), json_(json) {
     if (json_) {
       out_.write("{\"deck\":" + nlohmann::json(deckName).dump() + ",\"quantities\":[");
-      Output::setTextAtTermination("],\"speeds\":[]}\n");
+      Output::setTextAtTermination("],\"speeds\":[]");
+      Output::setFailureAtTermination("\"stage\":\"phase\"");
     }
   }
 
@@ -93,7 +96,7 @@ class Tracer : public CalculationObserver {
   void beginSpeeds() {
     if (json_) {
       out_.write("],\"speeds\":[");
-      Output::setTextAtTermination("]}\n");
+      Output::setTextAtTermination("]");
     }
   }
 
@@ -103,7 +106,9 @@ class Tracer : public CalculationObserver {
     if (json_) {
       out_.write(std::string(firstSpeed_ ? "" : ",") + "{\"V\":" + nlohmann::json(Vms / knot).dump() +
                  ",\"quantities\":[");
-      Output::setTextAtTermination("]}]}\n");
+      Output::setTextAtTermination("]}]");
+      Output::setFailureAtTermination("\"stage\":\"speed\",\"speed\":" + std::to_string(number) +
+                                      ",\"V\":" + nlohmann::json(Vms / knot).dump());
       firstSpeed_ = false;
       first_ = true;
       return;
@@ -116,13 +121,26 @@ class Tracer : public CalculationObserver {
   void endSpeed() {
     if (json_) {
       out_.write("]}");
-      Output::setTextAtTermination("]}\n");
+      Output::setTextAtTermination("]");
+      Output::setFailureAtTermination("\"stage\":\"report\"");
     }
   }
 
+  // A speed not traced may fault too: where the run then was.
+  void untracedSpeed(int number, double Vms) {
+    if (json_)
+      Output::setFailureAtTermination("\"stage\":\"speed\",\"speed\":" + std::to_string(number) +
+                                      ",\"V\":" + nlohmann::json(Vms / knot).dump());
+  }
+
+  void reportBegins() {
+    if (json_) Output::setFailureAtTermination("\"stage\":\"report\"");
+  }
+
   void end() {
-    if (json_) out_.write("]}\n");
+    if (json_) out_.write("],\"failure\":null}\n");
     Output::setTextAtTermination("");
+    Output::setFailureAtTermination("");
   }
 
  private:
@@ -191,13 +209,17 @@ int main(int argc, char** argv) {
     Speeds(Tracer& t, const Calculation& c, const std::vector<bool>& which) : tracer(t), calculation(c), traced(which) {}
     bool shown(std::int64_t number) const { return traced[static_cast<std::size_t>(number - 1)]; }
     CalculationObserver* speedBegins(std::int64_t number, double Vms) override {
-      if (!shown(number)) return nullptr;
+      if (!shown(number)) {
+        tracer.untracedSpeed(static_cast<int>(number), Vms);
+        return nullptr;
+      }
       tracer.beginSpeed(calculation, static_cast<int>(number), Vms);
       return &tracer;
     }
     void speedDone(std::int64_t number, const SpeedEvaluation&) override {
       if (shown(number)) tracer.endSpeed();
     }
+    void reportBegins() override { tracer.reportBegins(); }
   } speeds(tracer, calculation, traced);
   runAsTheProgram(calculation, range, &speeds);
   tracer.end();

@@ -31,7 +31,11 @@ std::vector<Quantity> deckQuantities(const InputDeck& d) {
     if (f.edit == FieldEdit::Text) continue;
     if (f.isDiagramPoint() && f.index >= d.IJ) continue;  // a point the deck does not hold
     const double value = f.edit == FieldEdit::Integer ? d.*f.integer : realValue(d, f);
-    q.add(f.symbol, value, f.usedUnit, f.meaning);
+    // A field whose value used a later step settles (the hull form's S, iE
+    // and hB, the blade section) is listed here as the deck gives it, under
+    // a name of its own.
+    const bool settledLater = f.notPositive == NotPositive::Estimated || f.real == &InputDeck::hB;
+    q.add(settledLater ? std::string(f.symbol) + "_deck" : std::string(f.symbol), value, f.usedUnit, f.meaning);
   }
   return q.take();
 }
@@ -60,7 +64,6 @@ std::vector<Quantity> phaseQuantities(PhaseStep step, const Calculation& c) {
       List q("blade section");
       return q.add("c075", d.c075, "m", "chord at r/R = 0.75 as used")
           .add("tc075", d.tc075, "-", "thickness-to-chord ratio at r/R = 0.75 as used")
-          .add("kprop", d.kprop, "m", "propeller roughness used")
           .take();
     }
     case PhaseStep::Fits: {

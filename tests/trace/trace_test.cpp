@@ -24,11 +24,13 @@ using Json = nlohmann::ordered_json;
 const std::filesystem::path kTrace = ZEVIVAD_TRACE_BINARY;
 const std::filesystem::path kProgram = ZEVIVAD_BINARY;
 
-// name -> value of a list of quantities; a name that comes twice (S, hB,
-// iE: as typed, then as used) keeps its later value.
+// name -> value of a list of quantities, each name once.
 std::map<std::string, double> byName(const Json& quantities) {
   std::map<std::string, double> values;
-  for (const auto& q : quantities) values[q["name"].get<std::string>()] = q["value"].get<double>();
+  for (const auto& q : quantities) {
+    const bool added = values.emplace(q["name"].get<std::string>(), q["value"].get<double>()).second;
+    EXPECT_TRUE(added) << "a name twice in one list: " << q["name"];
+  }
   return values;
 }
 
@@ -114,6 +116,20 @@ TEST(Trace, EverySymbolOfTheChainIsThere) {
               1e-12 * speed.at("RT"));
 }
 
+// Every quantity of a list under a name of its own, the deck's values as
+// given apart from the values used, on every end-to-end deck; a run that
+// goes through has no failure.
+TEST(Trace, EveryNameOnceInItsList) {
+  for (const char* deck : {"container_ship.dat", "twin_screw.dat", "single_point.dat"}) {
+    SCOPED_TRACE(deck);
+    const Json trace = traced({}, deck);
+    const auto phase = byName(trace["quantities"]);
+    for (const auto& speed : trace["speeds"]) byName(speed["quantities"]);
+    EXPECT_TRUE(trace["failure"].is_null());
+    EXPECT_TRUE(phase.count("S_deck") && phase.count("S"));
+  }
+}
+
 TEST(Trace, SpeedsOutsideTheRangeAreRefused) {
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
@@ -145,6 +161,14 @@ TEST(Trace, DeckFaultingAtItsSecondSpeedTracesTheFirst) {
   const auto second = byName(trace["speeds"][1]["quantities"]);
   EXPECT_TRUE(second.count("CT"));
   EXPECT_FALSE(second.count("PDk"));
+  // The fault, where it happened, with the report zevivad writes.
+  const Json& failure = trace["failure"];
+  ASSERT_TRUE(failure.is_object()) << json.out;
+  EXPECT_EQ(failure["code"], program.err.substr(program.err.find("error ") + 6, 5));
+  EXPECT_EQ(failure["report"], program.err);
+  EXPECT_EQ(failure["stage"], "speed");
+  EXPECT_EQ(failure["speed"], 2);
+  EXPECT_EQ(failure["V"], 1e150);
 
   const Outcome text = dir.runProgram(kTrace, "", {"deck.dat"});
   EXPECT_EQ(text.status, program.status);
