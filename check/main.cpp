@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check/deck_check.h"
+#include "companion/deck_check.h"
 #include "companion/command_line.h"
 #include "companion/program_end.h"
 #include "companion/shown_number.h"
@@ -237,7 +237,11 @@ void printText(const DeckCheck& check, bool colour, Finding::Level least, bool s
     std::printf("\n%s\n", t.paint("1", "Derived quantities").c_str());
     for (const DerivedQuantity& q : check.derived) {
       if (!q.value) continue;
-      std::printf("  %-8s %-22s %-6s %s\n", q.name, number(*q.value).c_str(),
+      // Ten significant digits: a form coefficient of a hull scaled in its
+      // dimensions shows as its base's, without the last bit's noise.
+      char rounded[32];
+      std::snprintf(rounded, sizeof rounded, "%.10g", *q.value);
+      std::printf("  %-8s %-22s %-6s %s\n", q.name, number(std::strtod(rounded, nullptr)).c_str(),
                   std::string(q.unit) == "-" ? "" : q.unit, q.meaning);
     }
   }

@@ -22,13 +22,14 @@ std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::st
 
 DeckEnd failedFitEnd() { return DeckEnd{DeckEnd::Kind::FailedFit, std::nullopt, kFailedFitMessage}; }
 
-std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name) {
+std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name,
+                                                CalculationObserver* observer) {
   auto loaded = loadDeckToRun(files, name);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) return *end;
   PreparedDeck prepared;
   prepared.range = std::get<LoadedDeck>(loaded).range;
   prepared.calculation = std::make_unique<Calculation>(std::get<LoadedDeck>(loaded).deck);
-  if (prepared.calculation->prepare()) return failedFitEnd();
+  if (prepared.calculation->prepare(observer)) return failedFitEnd();
   return prepared;
 }
 

@@ -39,8 +39,10 @@ struct DeckEnd {
 // The deck read, completed and its range checked.
 std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::string& name);
 
-// As loadDeckToRun, and the speed-independent phase done.
-std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name);
+// As loadDeckToRun, and the speed-independent phase done (observer, when
+// given, told of its steps).
+std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name,
+                                                CalculationObserver* observer = nullptr);
 
 // The end of a deck whose diagram cannot be fitted.
 DeckEnd failedFitEnd();

@@ -17,7 +17,9 @@ SpeedRange speedRangeOf(const InputDeck& deck) {
   return range;
 }
 
-bool isSpeedInKnots(double Vms, double knots) { return std::fabs(Vms / knot - knots) <= 1e-9; }
+bool sameKnots(double a, double b) { return std::fabs(a - b) <= 1e-9; }
+
+bool isSpeedInKnots(double Vms, double knots) { return sameKnots(Vms / knot, knots); }
 
 bool rangeHasSpeed(const SpeedRange& range, double knots, std::int64_t limit) {
   std::int64_t count = 0;

@@ -33,6 +33,8 @@ SpeedRange speedRangeOf(const InputDeck& deck);
 //   isSpeedInKnots(14.0 * knot, 14)      -> true
 //   isSpeedInKnots(14.0 * knot, 14.0001) -> false
 bool isSpeedInKnots(double Vms, double knots);
+// The same test of two speeds in knots: sameKnots(15.0000000001, 15) -> true.
+bool sameKnots(double a, double b);
 
 // Whether one of the range's first `limit` speeds is the one named in knots.
 bool rangeHasSpeed(const SpeedRange& range, double knots, std::int64_t limit);

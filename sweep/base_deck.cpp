@@ -1,5 +1,6 @@
 #include "sweep/base_deck.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "deck/deck_loading.h"
@@ -101,6 +102,17 @@ std::optional<std::string> BaseDeck::fieldText(const DeckField& field, const std
     return std::nullopt;
   }
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+int BaseDeck::widthOf(const DeckField& field) const {
+  const auto place = places_.find(&field);
+  return place == places_.end() ? 0 : place->second.width;
+}
+
+std::string BaseDeck::valueText(const DeckField& field) const {
+  char text[64];
+  const double value = field.edit == FieldEdit::Integer ? completed_.*field.integer : realValue(completed_, field);
+  return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
 }
 
 std::string BaseDeck::variant(const std::vector<FieldSetting>& settings) const {

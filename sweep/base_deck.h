@@ -33,6 +33,11 @@ class BaseDeck {
   std::string variant(const std::vector<FieldSetting>& settings) const;
 
   const InputDeck& completed() const { return completed_; }
+  // The characters the field may take in a variant.
+  int widthOf(const DeckField& field) const;
+  // The field's value in the base deck as the shortest decimal text that
+  // reads back to it: "42640", "313.6".
+  std::string valueText(const DeckField& field) const;
 
  private:
   struct Place {

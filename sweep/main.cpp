@@ -22,7 +22,9 @@
 #include "numeric/single_precision.h"
 #include "deck/speed_range.h"
 #include "sweep/study.h"
+#include "sweep/best.h"
 #include "sweep/worker_pool.h"
+#include "companion/shown_number.h"
 
 namespace {
 
@@ -31,31 +33,40 @@ using namespace zevivad;
 constexpr const char* kProgram = "zevivad-sweep";
 
 constexpr const char* kUsage =
-    "usage: zevivad-sweep [--jobs N] [--shard K/N] [--decks DIR] [--best QTY@V] [--max-speeds M]\n"
+    "usage: zevivad-sweep [--jobs N] [--shard K/N] [--decks DIR] [--best [max:]QTY@V] [--max-speeds M]\n"
     "                     [-o FILE] [--quiet] DECK PARAM...\n"
+    "       zevivad-sweep --best [max:]QTY@V --table FILE...\n"
     "\n"
     "Computes every variant of DECK that the parameters make, as zevivad\n"
     "computes a deck, and writes one CSV table: variant, the parameters'\n"
-    "values, status, and the 27 results of each speed as zevivad-export\n"
-    "writes them.\n"
+    "values, status, the warnings of the deck check, and the 27 results of\n"
+    "each speed as zevivad-export writes them.\n"
     "\n"
     "  PARAM           NAME=FROM:TO:STEP (FROM + i STEP up to TO, exact in\n"
     "                  decimal) or NAME=v1,v2,...; NAME a numeric field of K1\n"
-    "                  to K6 (B, TF, LCB, P, ...), several tied by '+' (TF+TA)\n"
-    "  --jobs N        worker processes (default: the cores available)\n"
+    "                  to K6 (B, TF, LCB, P, ...), several tied by '+' (TF+TA),\n"
+    "                  or a scale of the hull that keeps its form: xL (LWL,\n"
+    "                  LPP, LCB, AW, VOL), xB (B, AM, AT, ABT, AW, VOL) or xT\n"
+    "                  (TF, TA, hB, AM, AT, ABT, VOL), a typed S with them\n"
+    "  --jobs N        worker processes (default: the processors available)\n"
     "  --shard K/N     only the K-th of N blocks of variants; shard 1 writes\n"
     "                  the header, so the shards' outputs in order make the whole\n"
     "  --decks DIR     also write every variant's deck into DIR\n"
     "  --best QTY@V    name the variant with the least QTY (PDk, PE, N, ...)\n"
-    "                  at the speed V, one of the range's\n"
+    "                  at the speed V, one of the range's, of those whose status\n"
+    "                  is ok and whose deck has no warning; max:QTY@V the greatest\n"
+    "  --table FILE... with --best: the best of tables already written (the\n"
+    "                  shards put together), computing nothing\n"
     "  --max-speeds M  a variant with more speeds is not computed (10000)\n"
     "  -o FILE         write FILE, whole, instead of the standard output\n"
     "  --quiet         no progress line and no summary\n"
     "  -h, --help      this text\n"
+    "  --version       the version\n"
     "\n"
     "status: ok, the failure code that ended the variant (M6201, F6104, ...),\n"
     "diagram (a failed fit), range (a speed range that never ends),\n"
-    "too-many-speeds, or crash.\n";
+    "too-many-speeds, or crash. warnings: the codes of the check's warnings of\n"
+    "a variant that ran through, joined by ';'.\n";
 
 std::int64_t parseCount(const std::string& text, const char* what) {
   char* end = nullptr;
@@ -76,22 +87,11 @@ std::string csvHeader(const Study& study) {
     header += ',';
     header += p.name;
   }
-  header += ",status,";
+  header += ",status,warnings,";
   header += resultsCsvHeader();
   header += '\n';
   return header;
 }
-
-// The variant with the least value of a result at one speed.
-struct Best {
-  BestAt at;
-  std::int64_t variant = -1;
-  double value = 0;
-
-  void consider(std::int64_t v, double x) {
-    if (variant < 0 || x < value) variant = v, value = x;
-  }
-};
 
 // A variant deck of the study in the directory that is the deck itself (a
 // link or the deck named like a variant) is refused before any work.
@@ -110,6 +110,17 @@ void refuseDecksOverInput(const Study& study, const std::string& directory) {
     if (isSameFile(entry.path().string(), study.deckName))
       endWithUsageError(kProgram, "--decks " + directory + ": " + name + " is the deck itself, which is never written over");
   }
+}
+
+// The parameters' values of variant v: "B = 31, P = 5.1".
+std::string valuesText(const Study& study, std::int64_t v) {
+  std::string text;
+  const auto values = study.valuesOf(v);
+  for (std::size_t k = 0; k < study.parameters.size(); ++k) {
+    if (k) text += ", ";
+    text += study.parameters[k].name + " = " + values[k];
+  }
+  return text;
 }
 
 class Progress {
@@ -139,8 +150,32 @@ class Progress {
 int main(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(
       argc, argv, kProgram, kUsage,
-      {{"jobs", true}, {"shard", true}, {"decks", true}, {"best", true}, {"max-speeds", true}, {"o", true}, {"quiet"}});
+      {{"jobs", true},
+       {"shard", true},
+       {"decks", true},
+       {"best", true},
+       {"max-speeds", true},
+       {"o", true},
+       {"quiet"},
+       {"table"}});
   installInterruptHandling();
+  std::optional<BestRequest> bestRequest;
+  if (line.has("best")) {
+    bestRequest = parseBest(line.value("best"));
+    if (!bestRequest)
+      endWithUsageError(kProgram, "--best takes QTY@V or max:QTY@V, QTY a result such as PDk, not '" +
+                                      line.value("best") + "'");
+  }
+  if (line.has("table")) {
+    // The best of tables already written: nothing is computed.
+    if (!bestRequest) endWithUsageError(kProgram, "--table needs --best");
+    if (line.operands().empty()) endWithUsageError(kProgram, "--table needs the tables' files");
+    BestVariant best(*bestRequest);
+    if (auto error = bestOfTables(line.operands(), best)) endWithUsageError(kProgram, *error);
+    const std::string summary = best.summary(kProgram);
+    if (std::fputs(summary.c_str(), stderr) < 0) return 1;
+    return 0;
+  }
   if (line.operands().size() < 2)
     endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "no parameter given");
 
@@ -173,10 +208,24 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < line.operands().size(); ++i) {
     Parameter p;
     if (auto error = parseParameter(line.operands()[i], p)) endWithUsageError(kProgram, *error);
-    for (const DeckField* f : p.fields) {
-      for (const std::string& v : p.values) {
-        std::string message;
-        if (!study.base.fieldText(*f, v, &message)) endWithUsageError(kProgram, message);
+    // A field is set by one parameter only; the scales may share the fields
+    // that follow from more than one of them (AW, VOL, AM, ...), whose
+    // factors multiply.
+    for (const Parameter& earlier : study.parameters) {
+      if (earlier.scale != 0 && p.scale != 0) {
+        if (earlier.scale == p.scale) endWithUsageError(kProgram, p.name + " is given twice");
+        continue;
+      }
+      for (const DeckField* f : p.fields)
+        if (std::find(earlier.fields.begin(), earlier.fields.end(), f) != earlier.fields.end())
+          endWithUsageError(kProgram, std::string(f->symbol) + " is set by both " + earlier.name + " and " + p.name);
+    }
+    if (p.scale == 0) {
+      for (const DeckField* f : p.fields) {
+        for (const std::string& v : p.values) {
+          std::string message;
+          if (!study.base.fieldText(*f, v, &message)) endWithUsageError(kProgram, message);
+        }
       }
     }
     if (study.variants > (std::int64_t{1} << 40) / static_cast<std::int64_t>(p.values.size()))
@@ -184,23 +233,16 @@ int main(int argc, char** argv) {
     study.variants *= static_cast<std::int64_t>(p.values.size());
     study.parameters.push_back(std::move(p));
   }
+  if (auto error = study.scaledFieldsFit()) endWithUsageError(kProgram, *error);
 
-  Best best;
+  std::optional<BestVariant> best;
   if (line.has("best")) {
-    const std::string b = line.value("best");
-    const std::size_t at = b.find('@');
-    if (at != std::string::npos)
-      for (int k = 0; k < kSpeedResultFields; ++k)
-        if (b.substr(0, at) == kSpeedResultFieldInfo[k].symbol) best.at.field = k;
-    char* end = nullptr;
-    if (at != std::string::npos) best.at.knots = std::strtod(b.c_str() + at + 1, &end);
-    if (best.at.field < 0 || end == nullptr || *end != '\0')
-      endWithUsageError(kProgram, "--best takes QTY@V, QTY a result such as PDk, not '" + b + "'");
     const SpeedRange range = speedRangeOf(study.base.completed());
-    if (range.neverEnds() || !rangeHasSpeed(range, best.at.knots, settings.maxSpeeds))
-      endWithUsageError(kProgram,
-                        "--best " + b + ": " + b.substr(at + 1) + " kn is not a speed of the deck's range");
-    settings.best = best.at;
+    if (range.neverEnds() || !rangeHasSpeed(range, bestRequest->at.knots, settings.maxSpeeds))
+      endWithUsageError(kProgram, "--best " + bestRequest->text + ": " + shownNumber(bestRequest->at.knots) +
+                                      " kn is not a speed of the deck's range");
+    settings.best = bestRequest->at;
+    best.emplace(*bestRequest);
   }
 
   {
@@ -239,7 +281,7 @@ int main(int argc, char** argv) {
       [&](std::int64_t v, const VariantView& r) {
         ++statuses[std::string(r.status)];
         out->write(r.lines);
-        if (r.best && r.status == "ok") best.consider(v, *r.best);
+        if (best) best->consider(v, r.status, r.warnings, r.best, valuesText(study, v));
       },
       [&](std::int64_t done) { progress.update(done); });
   progress.update(settings.end - settings.first, true);
@@ -256,26 +298,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(settings.end - settings.first),
                  summary.empty() ? "none" : summary.c_str());
-    if (best.at.field >= 0) {
-      if (best.variant < 0) {
-        std::fprintf(stderr, "%s: no variant has %s at %.10g kn\n", kProgram, kSpeedResultFieldInfo[best.at.field].symbol,
-                     best.at.knots);
-      } else {
-        std::string values;
-        const auto v = study.valuesOf(best.variant);
-        for (std::size_t k = 0; k < study.parameters.size(); ++k)
-        {
-          if (k) values += ", ";
-          values += study.parameters[k].name;
-          values += " = ";
-          values += v[k];
-        }
-        std::fprintf(stderr, "%s: least %s at %.10g kn: variant %lld (%s), %.10g %s\n", kProgram,
-                     kSpeedResultFieldInfo[best.at.field].symbol, best.at.knots,
-                     static_cast<long long>(best.variant + 1), values.c_str(), best.value,
-                     kSpeedResultFieldInfo[best.at.field].unit);
-      }
-    }
+    if (best) std::fputs(best->summary(kProgram).c_str(), stderr);
   }
   return 0;
 }

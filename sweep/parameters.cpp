@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace zevivad {
 namespace {
@@ -53,13 +54,103 @@ std::string format(__int128 units, int scale) {
   return text;
 }
 
-const DeckField* fieldNamed(const std::string& symbol) {
+}  // namespace
+
+const DeckField* sweepField(const std::string& symbol) {
   for (const DeckField& f : deckCatalogue())
     if (f.card <= 6 && f.edit != FieldEdit::Text && symbol == f.symbol) return &f;
   return nullptr;
 }
 
+namespace {
+
+// A decimal text as its digits and the count of them after the point.
+struct Digits {
+  bool negative = false;
+  std::string digits;  // most significant first, no point
+  int scale = 0;
+};
+
+Digits digitsOf(const std::string& text) {
+  Digits d;
+  bool point = false;
+  for (char c : text) {
+    if (c == '-') d.negative = true;
+    else if (c == '.') point = true;
+    else if (c >= '0' && c <= '9') {
+      d.digits += c;
+      if (point) ++d.scale;
+    }
+  }
+  if (d.digits.empty()) d.digits = "0";
+  return d;
+}
+
+std::string textOf(const Digits& d) {
+  const auto scale = static_cast<std::size_t>(d.scale);
+  std::string digits = d.digits;
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  std::string whole = digits.substr(0, digits.size() - scale);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));  // one digit at least
+  const std::string text = scale > 0 ? whole + "." + digits.substr(digits.size() - scale) : whole;
+  const bool zero = text.find_first_not_of("0.") == std::string::npos;
+  return (d.negative && !zero ? "-" : "") + text;
+}
+
 }  // namespace
+
+std::string decimalProduct(const std::string& a, const std::string& b) {
+  const Digits x = digitsOf(a), y = digitsOf(b);
+  std::vector<int> product(x.digits.size() + y.digits.size(), 0);
+  for (std::size_t i = x.digits.size(); i-- > 0;)
+    for (std::size_t j = y.digits.size(); j-- > 0;) product[i + j + 1] += (x.digits[i] - '0') * (y.digits[j] - '0');
+  for (std::size_t k = product.size(); k-- > 1;) {
+    product[k - 1] += product[k] / 10;
+    product[k] %= 10;
+  }
+  Digits p;
+  p.negative = x.negative != y.negative;
+  p.scale = x.scale + y.scale;
+  for (int digit : product) p.digits += static_cast<char>('0' + digit);
+  return textOf(p);
+}
+
+std::optional<std::string> fittedDecimal(const std::string& value, int width) {
+  Digits d = digitsOf(value);
+  const std::string exact = textOf(d);
+  const std::size_t point = exact.find('.');
+  const int whole = static_cast<int>(point == std::string::npos ? exact.size() : point);  // sign included
+  const int room = width - whole - 1;  // decimals after the point
+  if (room < 0) return std::nullopt;
+  if (d.scale > room) {
+    // Half away from zero: the first digit dropped decides.
+    const std::size_t keep = d.digits.size() - static_cast<std::size_t>(d.scale - room);
+    const bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    d.scale = room;
+    std::size_t k = d.digits.size();
+    while (up) {
+      if (k == 0) {
+        d.digits.insert(0, "1");
+        break;
+      }
+      --k;
+      if (d.digits[k] != '9') {
+        ++d.digits[k];
+        break;
+      }
+      d.digits[k] = '0';
+    }
+  }
+  std::string text = textOf(d);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+  }
+  // The point the field needs, written or still to be added.
+  const int length = static_cast<int>(text.size()) + (text.back() == '.' || text.find('.') != std::string::npos ? 0 : 1);
+  if (length > width) return std::nullopt;
+  return text;
+}
 
 bool isDecimal(const std::string& text) {
   std::size_t i = 0;
@@ -78,11 +169,26 @@ std::optional<std::string> parseParameter(const std::string& text, Parameter& ou
   if (eq == std::string::npos || eq == 0) return "parameter '" + text + "' is not NAME=FROM:TO:STEP or NAME=v1,v2,...";
   out.name = text.substr(0, eq);
   const std::string values = text.substr(eq + 1);
-  for (std::size_t begin = 0;;) {
+  static const struct {
+    const char* name;
+    char axis;
+    const char* fields[7];
+  } kScales[] = {{"xL", 'L', {"LWL", "LPP", "LCB", "AW", "VOL"}},
+                 {"xB", 'B', {"B", "AM", "AT", "ABT", "AW", "VOL"}},
+                 {"xT", 'T', {"TF", "TA", "hB", "AM", "AT", "ABT", "VOL"}}};
+  bool scaling = false;
+  for (const auto& s : kScales) {
+    if (out.name != s.name) continue;
+    scaling = true;
+    out.scale = s.axis;
+    for (const char* symbol : s.fields)
+      if (symbol != nullptr) out.fields.push_back(sweepField(symbol));
+  }
+  for (std::size_t begin = 0; !scaling;) {
     const std::size_t plus = out.name.find('+', begin);
     const std::string symbol = out.name.substr(begin, plus - begin);
-    const DeckField* field = fieldNamed(symbol);
-    if (field == nullptr) return "'" + symbol + "' is not a numeric field of K1 to K6";
+    const DeckField* field = sweepField(symbol);
+    if (field == nullptr) return "'" + symbol + "' is not a numeric field of K1 to K6 nor xL, xB or xT";
     for (const DeckField* f : out.fields)
       if (f == field) return "'" + symbol + "' is named twice in " + out.name;
     out.fields.push_back(field);
@@ -115,6 +221,10 @@ std::optional<std::string> parseParameter(const std::string& text, Parameter& ou
       if (comma == std::string::npos) break;
       begin = comma + 1;
     }
+  }
+  if (scaling) {
+    for (const std::string& v : out.values)
+      if (!(std::strtod(v.c_str(), nullptr) > 0)) return "the factor " + v + " of " + out.name + " is not above 0";
   }
   for (const DeckField* f : out.fields) {
     if (f->edit != FieldEdit::Integer) continue;

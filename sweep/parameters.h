@@ -1,9 +1,17 @@
 #pragma once
 // The parameters of a study: NAME=FROM:TO:STEP or NAME=v1,v2,..., where NAME
 // is the symbol of a numeric field of K1 to K6 or several tied by '+'
-// (TF+TA=9:11:0.5 for an even-keel draught). The values of a range are
-// FROM + i x STEP for i = 0, 1, ... while not above TO, formed exactly in
-// decimal, never by adding binary steps:
+// (TF+TA=9:11:0.5 for an even-keel draught), or a scale of the hull: xL,
+// xB or xT, a factor on its lengths, breadth or draughts and on every field
+// that follows from them, so that its form coefficients stay:
+//
+//   xL  LWL, LPP, LCB, AW, VOL
+//   xB  B, AM, AT, ABT, AW, VOL
+//   xT  TF, TA, hB, AM, AT, ABT, VOL
+//
+// (and a typed S by the ratio of the method's estimates of S). The values
+// of a range are FROM + i x STEP for i = 0, 1, ... while not above TO,
+// formed exactly in decimal, never by adding binary steps:
 //
 //   B=30:34:1        -> 30, 31, 32, 33, 34
 //   TF+TA=9:11:0.5   -> 9.0, 9.5, 10.0, 10.5, 11.0
@@ -20,9 +28,20 @@ namespace zevivad {
 
 struct Parameter {
   std::string name;                     // as written, "TF+TA"
-  std::vector<const DeckField*> fields;  // the fields it sets
+  std::vector<const DeckField*> fields;  // the fields it sets, or a scale multiplies
   std::vector<std::string> values;      // decimal texts
+  char scale = 0;                       // 'L', 'B' or 'T' for xL, xB, xT; 0 for fields
 };
+
+// The field of K1 to K6 of that symbol that a study may set, or none.
+const DeckField* sweepField(const std::string& symbol);
+
+// Decimal arithmetic exact to the digit, for the scaled fields: the product
+// of two decimal texts, and a decimal text rounded half away from zero to
+// fit width characters with its point ("123.45678", 8 -> "123.4568");
+// nothing when its whole part does not fit.
+std::string decimalProduct(const std::string& a, const std::string& b);
+std::optional<std::string> fittedDecimal(const std::string& value, int width);
 
 // Nothing, or the one-line message of the mistake.
 std::optional<std::string> parseParameter(const std::string& text, Parameter& out);

@@ -1,6 +1,11 @@
 #include "sweep/study.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "hull/hull_form.h"
+#include "numeric/floating_point.h"
 
 namespace zevivad {
 
@@ -14,13 +19,99 @@ std::vector<std::string> Study::valuesOf(std::int64_t v) const {
   return values;
 }
 
-std::string Study::deckOf(std::int64_t v) const {
-  const std::vector<std::string> values = valuesOf(v);
-  std::vector<FieldSetting> settings;
-  for (std::size_t k = 0; k < parameters.size(); ++k)
-    for (const DeckField* f : parameters[k].fields) settings.emplace_back(f, values[k]);
-  return base.variant(settings);
+namespace {
+
+// Whether a decimal text is exactly 1: "1", "1.000", "001.0".
+bool isOne(std::string decimal) {
+  if (decimal.find('.') != std::string::npos) {
+    while (decimal.back() == '0') decimal.pop_back();
+    if (decimal.back() == '.') decimal.pop_back();
+  }
+  return decimal.substr(std::min(decimal.find_first_not_of('0'), decimal.size())) == "1";
 }
+
+// The method's estimate of the wetted surface of a deck, tried with the
+// faults masked; nothing where it faults.
+std::optional<double> estimatedS(InputDeck deck) {
+  deck.S = 0.0;
+  double S = 0.0;
+  const TrialComputation trial;
+  if (!withoutFault([&] { S = deriveFormQuantities(deck).S; }) || !(S > 0.0)) return std::nullopt;
+  return S;
+}
+
+}  // namespace
+
+std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& values) const {
+  std::vector<FieldSetting> settings;
+  std::vector<std::pair<const DeckField*, std::string>> factors;  // in the order first met
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    for (const DeckField* f : parameters[k].fields) {
+      if (parameters[k].scale == 0) {
+        settings.emplace_back(f, values[k]);
+        continue;
+      }
+      auto at = std::find_if(factors.begin(), factors.end(), [f](const auto& e) { return e.first == f; });
+      if (at == factors.end()) factors.emplace_back(f, values[k]);
+      else at->second = decimalProduct(at->second, values[k]);
+    }
+  }
+  bool scaled = false;
+  for (const auto& [f, factor] : factors) {
+    const std::string baseText = base.valueText(*f);
+    if (isOne(factor) || std::strtod(baseText.c_str(), nullptr) == 0.0) continue;
+    if (auto text = fittedDecimal(decimalProduct(baseText, factor), base.widthOf(*f))) {
+      settings.emplace_back(f, *text);
+      scaled = true;
+    }
+  }
+  // A typed wetted surface follows the method's own estimate of it.
+  const DeckField* S = sweepField("S");
+  if (scaled && base.completed().S > 0.0 && !std::any_of(settings.begin(), settings.end(), [S](const auto& s) { return s.first == S; })) {
+    InputDeck variant = base.completed();
+    for (const auto& [f, text] : settings) realValue(variant, *f) = std::strtod(text.c_str(), nullptr);
+    const auto before = estimatedS(base.completed()), after = estimatedS(variant);
+    if (before && after) {
+      char text[64];
+      const double value = base.completed().S * (*after / *before);
+      const std::string decimal(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+      if (auto fitted = fittedDecimal(decimal, base.widthOf(*S))) settings.emplace_back(S, *fitted);
+    }
+  }
+  return settings;
+}
+
+std::optional<std::string> Study::scaledFieldsFit() const {
+  for (bool greatest : {false, true}) {
+    std::vector<std::string> values;
+    for (const Parameter& p : parameters) {
+      auto least = p.values.front(), most = p.values.front();
+      for (const std::string& v : p.values) {
+        if (std::strtod(v.c_str(), nullptr) < std::strtod(least.c_str(), nullptr)) least = v;
+        if (std::strtod(v.c_str(), nullptr) > std::strtod(most.c_str(), nullptr)) most = v;
+      }
+      values.push_back(greatest ? most : least);
+    }
+    std::vector<std::pair<const DeckField*, std::string>> factors;
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+      if (parameters[k].scale == 0) continue;
+      for (const DeckField* f : parameters[k].fields) {
+        auto at = std::find_if(factors.begin(), factors.end(), [f](const auto& e) { return e.first == f; });
+        if (at == factors.end()) factors.emplace_back(f, values[k]);
+        else at->second = decimalProduct(at->second, values[k]);
+      }
+    }
+    for (const auto& [f, factor] : factors) {
+      const std::string product = decimalProduct(base.valueText(*f), factor);
+      if (!fittedDecimal(product, base.widthOf(*f)))
+        return std::string(f->symbol) + " scaled to " + product + " does not fit its " +
+               std::to_string(base.widthOf(*f)) + " columns on K" + std::to_string(f->card);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Study::deckOf(std::int64_t v) const { return base.variant(settingsOf(valuesOf(v))); }
 
 std::string Study::deckFileName(std::int64_t v) const {
   const std::size_t digits = std::to_string(variants).size();

@@ -3,6 +3,7 @@
 // numbered from 1 with the last parameter varying fastest.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct Study {
   // The parameter values of variant v (from 0), one per parameter.
   std::vector<std::string> valuesOf(std::int64_t v) const;
   std::string deckOf(std::int64_t v) const;
+  // The fields variant v sets and their texts: the plain parameters'
+  // values, and each field a scale multiplies by the product of its
+  // factors (a field whose factors make 1, or whose base value is 0, is
+  // left as it is), with a typed S by the ratio of the method's estimates.
+  std::vector<FieldSetting> settingsOf(const std::vector<std::string>& values) const;
+  // Whether every scaled field fits its columns for the least and the
+  // greatest factors; the message of the first that does not.
+  std::optional<std::string> scaledFieldsFit() const;
   // "STEM-v0007.dat", numbered from 1 with as many digits as the study needs.
   std::string deckFileName(std::int64_t v) const;
 };

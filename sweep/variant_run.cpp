@@ -1,10 +1,12 @@
 #include "sweep/variant_run.h"
 
 #include "calculation/calculation.h"
+#include "companion/deck_check.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
 #include "deck/speed_range.h"
 #include "files/memory_platform.h"
+#include "numeric/floating_point.h"
 
 namespace zevivad {
 namespace {
@@ -21,9 +23,11 @@ VariantResult runVariant(const std::string& deckText, const std::string& deckNam
   current.rows.clear();
   current.speeds = 0;
   current.best.reset();
+  current.warnings.clear();
   MemoryFileSystem files;
   files.files[deckName].content = deckText;
-  auto prepared = prepareDeck(files, deckName);
+  ProbeRecorder recorder;
+  auto prepared = prepareDeck(files, deckName, &recorder);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
     switch (end->kind) {
       case DeckEnd::Kind::Failure: current.status = failureCodeText(end->failure->code); break;
@@ -41,20 +45,28 @@ VariantResult runVariant(const std::string& deckText, const std::string& deckNam
     return current;
   }
   struct Rows : SpeedVisitor {
-    explicit Rows(const BestAt& best) : best(best) {}
+    Rows(const BestAt& best, ProbeRecorder& recorder) : best(best), recorder(recorder) {}
     void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
       appendResultsCsvValues(current.rows, speed.result);
       current.rows += '\n';
       ++current.speeds;
+      recorder.speedDone(speed.result);
       if (best.field >= 0 && isSpeedInKnots(speed.Vms, best.knots)) {
         const double value = valuesInOrder(storedResult(speed.result))[static_cast<std::size_t>(best.field)];
         if (!current.best || value < *current.best) current.best = value;
       }
     }
     const BestAt& best;
-  } rows(best);
+    ProbeRecorder& recorder;
+  } rows(best, recorder);
   runAsTheProgram(*deck.calculation, deck.range, &rows);
   current.status = "ok";
+  // The check of the deck, on what this run found; its own arithmetic (the
+  // form without the estimates) may divide by zero and must not fault.
+  {
+    const TrialComputation trial;
+    (void)withoutFault([&] { current.warnings = warningCodes(checkDeck(files, deckName, &recorder.finished())); });
+  }
   return current;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One variant of a study computed in this process, exactly as zevivad runs
 // its deck: the result columns of each speed (the scratch file's values in
-// the free number form) and the status the run ends with.
+// the free number form), the status the run ends with and, for a run that
+// went through, the codes of the deck check's warnings.
 //
 //   ok               the run went through
 //   M6201, F6104...  the failure code that ended it (its speeds so far kept)
@@ -21,6 +22,9 @@ namespace zevivad {
 
 struct VariantResult {
   std::string status;
+  // The codes of the check's warnings on the variant's deck (";" between),
+  // for a variant whose run went through; empty otherwise.
+  std::string warnings;
   std::string rows;  // one line per speed, the 27 values, LF-ended
   std::int64_t speeds = 0;
   // Of a study's --best: the least value of the result at the speed, as

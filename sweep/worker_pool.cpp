@@ -35,6 +35,7 @@ struct RecordHeader {
   std::int64_t variant;
   std::int64_t speeds;
   std::int64_t statusLength;
+  std::int64_t warningsLength;  // the warnings follow the status
   std::int64_t linesLength;
   std::int64_t hasBest;  // 1: best holds the variant's value for --best
   double best;
@@ -87,15 +88,19 @@ void appendRecord(std::string& out, std::int64_t variant, const VariantResult& r
   std::string prefix = valuesPrefix;
   prefix += r.status;
   prefix += ',';
+  prefix += r.warnings;
+  prefix += ',';
   const RecordHeader header{0,
                             variant,
                             r.speeds,
                             static_cast<std::int64_t>(r.status.size()),
+                            static_cast<std::int64_t>(r.warnings.size()),
                             static_cast<std::int64_t>(linesLength(prefix.size(), r)),
                             r.best ? 1 : 0,
                             r.best.value_or(0.0)};
   out.append(reinterpret_cast<const char*>(&header), sizeof header);
   out += r.status;
+  out += r.warnings;
   putLines(prefix, r, [&](std::string_view piece) { out += piece; });
 }
 
@@ -111,8 +116,9 @@ void onWorkerFault(MathFault fault, const char* function) {
   std::memcpy(prefix + n, code, codeLength);
   n += codeLength;
   prefix[n++] = ',';
+  prefix[n++] = ',';  // no warnings: the run did not go through
   const VariantResult& partial = variantInProgress();
-  const RecordHeader header{1,   variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength),
+  const RecordHeader header{1, variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength), 0,
                             static_cast<std::int64_t>(linesLength(n, partial)), 0, 0.0};
   (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
   (void)writeAllBytes(resultChannel, code, codeLength);
@@ -221,7 +227,7 @@ class Pool {
     while (!ready_.empty() && ready_.begin()->first == nextWrite_) {
       const VariantResult& r = ready_.begin()->second;
       readyBytes_ -= r.rows.size();
-      (*sink_)(nextWrite_, VariantView{r.status, r.rows, r.speeds, r.best});  // rows holds the lines here
+      (*sink_)(nextWrite_, VariantView{r.status, r.warnings, r.rows, r.speeds, r.best});  // rows holds the lines here
       ready_.erase(ready_.begin());
       ++nextWrite_;
     }
@@ -286,11 +292,14 @@ class Pool {
     RecordHeader header;
     if (available < sizeof header) return false;
     std::memcpy(&header, w.inbox.data() + w.taken, sizeof header);
-    const std::size_t size = sizeof header + static_cast<std::size_t>(header.statusLength + header.linesLength);
+    const std::size_t size =
+        sizeof header + static_cast<std::size_t>(header.statusLength + header.warningsLength + header.linesLength);
     if (available < size) return false;
     const char* p = w.inbox.data() + w.taken + sizeof header;
     const std::string_view status(p, static_cast<std::size_t>(header.statusLength));
-    const std::string_view lines(p + header.statusLength, static_cast<std::size_t>(header.linesLength));
+    const std::string_view warnings(p + header.statusLength, static_cast<std::size_t>(header.warningsLength));
+    const std::string_view lines(p + header.statusLength + header.warningsLength,
+                                 static_cast<std::size_t>(header.linesLength));
     std::optional<double> best;
     if (header.hasBest != 0) best = header.best;
     w.taken += size;
@@ -299,11 +308,12 @@ class Pool {
     }
     if (header.variant == nextWrite_) {
       // Next in order: handed on from the inbox, without a copy.
-      (*sink_)(nextWrite_++, VariantView{status, lines, header.speeds, best});
+      (*sink_)(nextWrite_++, VariantView{status, warnings, lines, header.speeds, best});
       handOn();
     } else {
       VariantResult r;
       r.status = status;
+      r.warnings = warnings;
       r.rows = lines;
       r.speeds = header.speeds;
       r.best = best;

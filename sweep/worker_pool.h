@@ -29,10 +29,11 @@ struct PoolSettings {
 
 // A variant's result as it is handed on: views into the pool's buffers,
 // valid during the call. lines are the variant's lines of the table, each
-// "variant,values...,status," and the 27 results of a speed (or 27 empty
-// columns for a variant without a speed).
+// "variant,values...,status,warnings," and the 27 results of a speed (or 27
+// empty columns for a variant without a speed).
 struct VariantView {
   std::string_view status;
+  std::string_view warnings;
   std::string_view lines;
   std::int64_t speeds = 0;
   std::optional<double> best;  // for the --best of the settings, a variant that went through

@@ -37,12 +37,12 @@ TEST(Sweep, EveryRowIsWhatZevivadGivesForTheVariantsDeck) {
   EXPECT_FALSE(dir.has("ZEVIVAD.PRT"));
   const auto rows = fixtures::splitLines(dir.get("grid.csv"));
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].rfind("variant,LCB,B,dV,status,V_kn,Fn,CF,", 0), 0u);
+  EXPECT_EQ(rows[0].rfind("variant,LCB,B,dV,status,warnings,V_kn,Fn,CF,", 0), 0u);
 
   std::map<int, std::vector<std::vector<std::string>>> byVariant;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     auto f = fixtures::splitFields(rows[i]);
-    ASSERT_EQ(f.size(), 5u + 27u) << rows[i];
+    ASSERT_EQ(f.size(), 6u + 27u) << rows[i];
     byVariant[std::stoi(f[0])].push_back(f);
   }
   ASSERT_EQ(byVariant.size(), 2u * 3u * 3u);
@@ -69,12 +69,12 @@ TEST(Sweep, EveryRowIsWhatZevivadGivesForTheVariantsDeck) {
     const auto words = fixtures::scratchWords(run.has("ZEVIVAD.TMP") ? run.get("ZEVIVAD.TMP") : "");
     if (words.empty()) {
       ASSERT_EQ(variantRows.size(), 1u);
-      for (std::size_t k = 5; k < 32; ++k) EXPECT_EQ(variantRows[0][k], "");
+      for (std::size_t k = 6; k < 33; ++k) EXPECT_EQ(variantRows[0][k], "");
       continue;
     }
     ASSERT_EQ(words.size(), variantRows.size() * 27) << variant;
     for (std::size_t r = 0; r < variantRows.size(); ++r)
-      for (std::size_t k = 0; k < 27; ++k) EXPECT_EQ(variantRows[r][5 + k], words[r * 27 + k]) << variant;
+      for (std::size_t k = 0; k < 27; ++k) EXPECT_EQ(variantRows[r][6 + k], words[r * 27 + k]) << variant;
   }
   EXPECT_EQ(statuses["ok"], 3);               // LCB 97 with dV 1, for the three breadths
   EXPECT_EQ(statuses["M6201"], 6);            // LCB 180, whose phase faults, unless dV = 0
@@ -124,20 +124,103 @@ TEST(Sweep, TiedFieldsAndExactDecimalSteps) {
   EXPECT_NE(variant.find("\n   1.   4.        6.       3.3       4.7      0.75\r\n"), std::string::npos);
 }
 
-TEST(Sweep, BestNamesTheVariantWithTheLeastValue) {
+// --best: the least (or with max: the greatest) value at the speed of the
+// variants that ran through without a warning, the others passed over and
+// counted; the same from the shards' tables put together.
+TEST(Sweep, BestRanksTheVariantsWithoutWarnings) {
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
-  const Outcome o = dir.runProgram(kSweep, "", {"--jobs", "2", "container_ship.dat", "B=30:34:2", "P=4.2:5.4:0.6", "--best", "PDk@20"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  double least = 1e300;
-  std::string who;
-  for (const auto& row : fixtures::splitLines(o.out)) {
-    const auto f = fixtures::splitFields(row);
-    if (f[0] == "variant" || std::stod(f[4]) != 20.0) continue;
-    if (std::stod(f[4 + 26]) < least) least = std::stod(f[4 + 26]), who = "variant " + f[0] + " (B = " + f[1] + ", P = " + f[2] + ")";
+  // B = 28 and 30 make CM = AM / (B T) above 1: the check warns of the form.
+  const std::vector<std::string> grid = {"container_ship.dat", "B=28:34:2", "P=4.2:5.4:0.6"};
+  for (const bool greatest : {false, true}) {
+    const std::string best = greatest ? "max:etaD@20" : "PDk@20";
+    std::vector<std::string> args = {"--jobs", "2", "--best", best, "-o", "grid.csv"};
+    args.insert(args.end(), grid.begin(), grid.end());
+    const Outcome o = dir.runProgram(kSweep, "", args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::size_t column = 5 + (greatest ? 18 : 26);  // etaD, PDk, after the two parameters
+    double chosen = greatest ? -1e300 : 1e300;
+    std::string who;
+    int warned = 0;
+    for (const auto& row : fixtures::splitLines(dir.get("grid.csv"))) {
+      const auto f = fixtures::splitFields(row);
+      if (f[0] == "variant" || std::stod(f[5]) != 20.0) continue;
+      if (!f[4].empty() || f[3] != "ok") {
+        ++warned;
+        EXPECT_EQ(f[4], "form") << row;
+        continue;
+      }
+      const double x = std::stod(f[column]);
+      if (greatest ? x > chosen : x < chosen) chosen = x, who = "variant " + f[0] + " (B = " + f[1] + ", P = " + f[2] + ")";
+    }
+    EXPECT_EQ(warned, 6);
+    EXPECT_NE(o.err.find("12 variants: 12 ok"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string(greatest ? "greatest etaD" : "least PDk") + " at 20 kn: " + who), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("--best passed over 6 variants: 0 not ok, 6 with warnings"), std::string::npos) << o.err;
+
+    // The shards' tables put together name the same variant, computing nothing.
+    std::vector<std::string> tables = {"--best", best, "--table"};
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+      const std::string name = std::string("shard") + shard[0] + ".csv";
+      std::vector<std::string> one = {"--quiet", "--shard", shard, "-o", name};
+      one.insert(one.end(), grid.begin(), grid.end());
+      ASSERT_EQ(dir.runProgram(kSweep, "", one).status, 0);
+      tables.push_back(name);
+    }
+    const Outcome merged = dir.runProgram(kSweep, "", tables);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "");
+    EXPECT_EQ(merged.err, o.err.substr(o.err.find('\n') + 1));  // all but the count of the variants
   }
-  EXPECT_NE(o.err.find("9 variants: 9 ok"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("least PDk at 20 kn: " + who), std::string::npos) << o.err;
+}
+
+// Scaling the breadth and the draughts keeps the form of the base deck: each
+// variant deck, checked, shows the base's CB, CM, CWP and CP, and each row
+// is zevivad's on that deck; a factor of 1 leaves the base's characters.
+TEST(Sweep, ScaledShipsKeepTheirForm) {
+#ifndef ZEVIVAD_CHECK_BINARY
+  GTEST_SKIP() << "zevivad-check is not built here";
+#else
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kSweep, "", {"--quiet", "--decks", "d", "container_ship.dat", "xB=0.95:1.05:0.05",
+                                               "xT=0.9,1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  auto formOf = [&](const std::string& deck) {
+    const Outcome c = dir.runProgram(ZEVIVAD_CHECK_BINARY, "", {deck});
+    std::string form;
+    for (const auto& line : fixtures::splitLines(c.out))
+      for (const char* q : {"  CB ", "  CM ", "  CWP ", "  CP "})
+        if (line.rfind(q, 0) == 0) form += line.substr(0, 40) + "\n";
+    EXPECT_EQ(c.status, 0) << deck << c.out;
+    return form;
+  };
+  const std::string base = formOf("container_ship.dat");
+  ASSERT_NE(base.find("CB       0.65"), std::string::npos) << base;
+  for (int v = 1; v <= 6; ++v) {
+    const std::string name = "d/container_ship-v" + std::to_string(v) + ".dat";
+    EXPECT_EQ(formOf(name), base) << name;
+    RunDirectory run;
+    run.put("deck.dat", dir.get(name));
+    ASSERT_EQ(run.runProgram(kProgram, "deck.dat\n").status, 0);
+    const auto words = fixtures::scratchWords(run.get("ZEVIVAD.TMP"));
+    std::size_t r = 0;
+    for (const auto& row : fixtures::splitLines(o.out)) {
+      const auto f = fixtures::splitFields(row);
+      if (f[0] != std::to_string(v)) continue;
+      for (std::size_t k = 0; k < 27; ++k) EXPECT_EQ(f[5 + k], words[r * 27 + k]) << name;
+      ++r;
+    }
+    EXPECT_EQ(r * 27, words.size());
+  }
+  // Variant 4: xB = 1, xT = 1, the base deck itself.
+  EXPECT_EQ(dir.get("d/container_ship-v4.dat"), fixtures::deckText("container_ship.dat"));
+  // Variant 1: B, the areas and the volume scaled exactly, in their columns.
+  const auto lines = fixtures::splitLines(dir.get("d/container_ship-v1.dat"));
+  EXPECT_EQ(lines[2], "      200.      205.      30.4        9.        9.       97.   36457.2\r");
+  EXPECT_EQ(lines[3], "   268.128     13.68      17.1     4674.       3.6                 10.\r");
+#endif
 }
 
 TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
@@ -161,6 +244,14 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
       {"--best", "PDk@20.5", "container_ship.dat", "B=30"},  // not a speed of the range
       {"--best", "Power@20", "container_ship.dat", "B=30"},
       {"--decks", "container_ship.dat", "container_ship.dat", "B=30"},
+      {"container_ship.dat", "B=30:34:1", "B=31"},                    // a field twice
+      {"container_ship.dat", "TF+TA=9,10", "xT=1.1"},                 // directly and by a scale
+      {"container_ship.dat", "xB=0.9", "xB=1.1"},                     // a scale twice
+      {"container_ship.dat", "xL=0,1"},                               // a factor of 0
+      {"container_ship.dat", "xL=100000"},                            // VOL does not fit F10.2
+      {"--best", "max:PDk", "container_ship.dat", "B=30"},
+      {"-o", "container_ship.dat", "container_ship.dat", "B=30"},     // the deck itself
+      {"--table", "container_ship.dat"},                              // no --best
   };
   for (const auto& args : mistakes) {
     std::vector<std::string> all = {"--decks", "out-decks"};

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "check/inspection.h"
-#include "check/probe.h"
+#include "companion/inspection.h"
+#include "companion/probe.h"
 
 namespace zevivad {
 
@@ -60,6 +60,13 @@ struct DeckCheck {
   int warnings() const { return count(Finding::Level::Warning); }
 };
 
-DeckCheck checkDeck(FileSystem& files, const std::string& name);
+// The check of a deck; its calculation is run in a process of its own
+// (probe.h), or, for a deck whose run has gone through in this process,
+// taken as that run found it.
+DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResult* ran = nullptr);
+
+// The codes of the check's warnings, each once, in the order found, joined
+// by ';': "implied-decimals;form", "" for none.
+std::string warningCodes(const DeckCheck& check);
 
 }  // namespace zevivad

@@ -1,4 +1,4 @@
-#include "check/probe.h"
+#include "companion/probe.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +127,27 @@ class Teller : public CalculationObserver {
 }
 
 }  // namespace
+
+void ProbeRecorder::phaseStep(PhaseStep step, const Calculation& c) {
+  switch (step) {
+    case PhaseStep::FormQuantities: result_.form = c.hull(); break;
+    case PhaseStep::BladeSection: result_.bladeSection = c.deck(); break;
+    case PhaseStep::HullCoefficients: result_.hull = c.hull(); break;
+    case PhaseStep::PropulsionFactors: result_.factors = c.factors(); break;
+    default: break;
+  }
+}
+
+void ProbeRecorder::speedDone(const SpeedResult& r) {
+  ++result_.speedCount;
+  if (result_.speedCount <= kMaxProbeSpeeds) result_.speeds.push_back(ProbeSpeed{r.V, r.Fn, r.J, r.CA});
+  else result_.truncated = true;
+}
+
+const ProbeResult& ProbeRecorder::finished() {
+  result_.finished = true;
+  return result_;
+}
 
 ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& range) {
   ProbeResult result;

@@ -1,4 +1,4 @@
-#include "check/inspection.h"
+#include "companion/inspection.h"
 
 #include "deck/deck_loading.h"
 

@@ -1,4 +1,4 @@
-#include "check/deck_check.h"
+#include "companion/deck_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -598,7 +598,19 @@ int DeckCheck::count(Finding::Level level) const {
       std::count_if(findings.begin(), findings.end(), [level](const Finding& f) { return f.level == level; }));
 }
 
-DeckCheck checkDeck(FileSystem& files, const std::string& name) {
+std::string warningCodes(const DeckCheck& check) {
+  std::string codes;
+  std::vector<std::string> seen;
+  for (const Finding& f : check.findings) {
+    if (f.level != Level::Warning || std::find(seen.begin(), seen.end(), f.code) != seen.end()) continue;
+    seen.push_back(f.code);
+    if (!codes.empty()) codes += ';';
+    codes += f.code;
+  }
+  return codes;
+}
+
+DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResult* ran) {
   DeckCheck check;
   check.deckName = name;
   check.inspection = inspectDeck(files, name);
@@ -627,7 +639,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name) {
       }
       check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
     } else {
-      check.probe = probeCalculation(d, range);
+      check.probe = ran != nullptr ? *ran : probeCalculation(d, range);
     }
     const ProbeResult& p = *check.probe;
     check.shape = formQuantitiesWithoutEstimates(d);

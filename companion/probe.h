@@ -47,4 +47,18 @@ inline constexpr std::int64_t kMaxProbeSpeeds = 1000000;
 // The deck must be completed and its speed range must end.
 ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& range);
 
+// The same result of a run made in this process that went through (a sweep
+// worker's), told the phase's steps as the calculation's observer and each
+// speed as it is done.
+class ProbeRecorder : public CalculationObserver {
+ public:
+  void phaseStep(PhaseStep step, const Calculation& calculation) override;
+  void speedDone(const SpeedResult& result);
+  // The run went through.
+  const ProbeResult& finished();
+
+ private:
+  ProbeResult result_;
+};
+
 }  // namespace zevivad
