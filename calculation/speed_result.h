@@ -70,10 +70,10 @@ inline constexpr SpeedResultField kSpeedResultFieldInfo[kSpeedResultFields] = {
     {"etaD", "-", "propulsive efficiency"},
     {"RT", "kN", "total resistance"},
     {"PE", "kW", "effective power"},
-    {"N", "rpm", "propeller revolutions"},
+    {"N", "1/min", "propeller revolutions"},
     {"PD", "kW", "delivered power"},
     {"kn", "-", "revolutions correction factor"},
-    {"Nk", "rpm", "corrected revolutions"},
+    {"Nk", "1/min", "corrected revolutions"},
     {"kp", "-", "delivered-power correction factor"},
     {"PDk", "kW", "corrected delivered power"},
 };

@@ -79,12 +79,24 @@ bool asksForHelp(int argc, char** argv) {
   return false;
 }
 
+bool asksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  }
+  return false;
+}
+
+void answerAndEnd(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout))
+    endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, "stdout"));
+  std::exit(0);
+}
+
 CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const char* usage,
                              const std::vector<OptionRule>& rules, bool usageOnError) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(usage, stdout);
-    std::exit(0);
-  }
+  if (asksForHelp(argc, argv)) answerAndEnd(usage);
+  if (asksForVersion(argc, argv)) answerAndEnd(std::string(program) + " " + ZEVIVAD_VERSION + "\n");
   CommandLine line;
   if (auto error = line.parse(argc, argv, rules)) {
     if (usageOnError) std::fputs(usage, stderr);

@@ -38,8 +38,13 @@ class CommandLine {
   std::vector<std::string> operands_;
 };
 
-// "--help" or "-h" anywhere before "--".
+// "--help" or "-h" anywhere before "--"; "--version" likewise.
 bool asksForHelp(int argc, char** argv);
+bool asksForVersion(int argc, char** argv);
+
+// The text on the standard output and status 0, or, when it cannot be
+// written, the failure report of the write (F6503) and its status.
+[[noreturn]] void answerAndEnd(const std::string& text);
 
 // A companion's command line, or its end: --help prints the usage and
 // exits 0; a mistake is one line and status 2 (with the usage before it on

@@ -1,7 +1,7 @@
 #pragma once
 // The per-speed results as a table for other tools: one column per field of
 // the scratch file, in its order, headed by the symbol and its unit
-// (V_kn, Fn, CF, ..., RT_kN, PE_kW, N_rpm, PD_kW, kn, Nk_rpm, kp, PDk_kW).
+// (V_kn, Fn, CF, ..., RT_kN, PE_kW, N_1/min, PD_kW, kn, Nk_1/min, kp, PDk_kW).
 // Every value is written as the scratch file holds it, in the free number
 // form of 16 significant digits, so a reader gets back exactly the number
 // the report was printed from:

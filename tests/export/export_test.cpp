@@ -37,8 +37,8 @@ TEST_P(Export, CsvHoldsTheScratchFileValuesWordForWord) {
   const auto lines = splitLines(o.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0],
-            "V_kn,Fn,CF,CPV,CA,CW,CPB,CPT,CAPP,CT,w,t,J,KT,KQ,etaH,etaO,etaR,etaD,RT_kN,PE_kW,N_rpm,PD_kW,kn,"
-            "Nk_rpm,kp,PDk_kW");
+            "V_kn,Fn,CF,CPV,CA,CW,CPB,CPT,CAPP,CT,w,t,J,KT,KQ,etaH,etaO,etaR,etaD,RT_kN,PE_kW,N_1/min,PD_kW,kn,"
+            "Nk_1/min,kp,PDk_kW");
   EXPECT_EQ(o.out.find('\r'), std::string::npos);
   std::vector<std::string> words;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -58,7 +58,7 @@ TEST_P(Export, JsonNumbersReadBackToTheScratchFileValues) {
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["deck"], stem + ".dat");
   EXPECT_EQ(j["units"]["PDk"], "kW");
-  EXPECT_EQ(j["units"]["N"], "rpm");
+  EXPECT_EQ(j["units"]["N"], "1/min");
   const auto words = fixtures::scratchWords(readFile(kTestData / "expected" / (stem + ".TMP")));
   ASSERT_EQ(j["speeds"].size() * 27, words.size());
   std::size_t k = 0;
