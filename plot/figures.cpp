@@ -46,10 +46,15 @@ Range rangeOf(std::initializer_list<const Curve*> curves, bool fromZero) {
   return {fromZero && low >= 0 ? low : low - pad, high + pad};
 }
 
+// The abscissae with a margin of 2 % each side, so that a marker at the
+// first or the last point is whole inside the frame.
 Range xRangeOf(const std::vector<double>& x) {
   if (x.empty()) return {0, 1};
   auto [lo, hi] = std::minmax_element(x.begin(), x.end());
-  if (*hi > *lo) return {*lo, *hi};
+  if (*hi > *lo) {
+    const double margin = (*hi - *lo) * 0.02;
+    return {*lo - margin, *hi + margin};
+  }
   return {*lo - 0.5, *hi + 0.5};
 }
 
@@ -70,8 +75,16 @@ class Drawing {
     // Labels as plain numbers (kW in thousands, not as a power of ten).
     pls_.sxax(8, 0);
     pls_.syax(8, 0);
-    if (legendOutside) pls_.vpor(0.10, 0.66, 0.11, 0.78);
+    // An outside legend has the right third of the canvas, with room for
+    // the wider text of the SVG renderers.
+    if (legendOutside) pls_.vpor(0.10, 0.60, 0.11, 0.78);
     else pls_.vpor(0.11, 0.88, 0.11, 0.78);
+  }
+
+  // The plot's part of the canvas (fractions of its width and height).
+  void viewport(double x0, double x1, double y0, double y1) {
+    pls_.vpor(x0, x1, y0, y1);
+    panelHeight_ = y1 - y0;
   }
 
   plstream& pls() { return pls_; }
@@ -92,19 +105,14 @@ class Drawing {
     pls_.col0(kBlack);
   }
 
+  // xlabel null: the abscissae are labelled by the panel below.
   void frame(Range x, Range y, const char* xlabel, const char* ylabel, bool rightAxisFollows) {
     pls_.wind(x.low, x.high, y.low, y.high);
     grid();  // under the curves
-    pls_.box(rightAxisFollows ? "bnst" : "bcnst", 0, 0, rightAxisFollows ? "bnstv" : "bcnstv", 0, 0);
-    pls_.mtex("b", 3.2, 0.5, 0.5, xlabel);
+    const std::string xopt = std::string(rightAxisFollows ? "bst" : "bcst") + (xlabel != nullptr ? "n" : "");
+    pls_.box(xopt.c_str(), 0, 0, rightAxisFollows ? "bnstv" : "bcnstv", 0, 0);
+    if (xlabel != nullptr) pls_.mtex("b", 3.2, 0.5, 0.5, xlabel);
     pls_.mtex("l", 5.6, 0.5, 0.5, ylabel);
-  }
-
-  void rightAxis(Range x, Range y, const char* label) {
-    pls_.wind(x.low, x.high, y.low, y.high);
-    pls_.col0(kBlack);
-    pls_.box("c", 0, 0, "cmstv", 0, 0);
-    pls_.mtex("r", 4.5, 0.5, 0.5, label);
   }
 
   void topAxis(Range x, Range y, const char* label) {
@@ -131,7 +139,8 @@ class Drawing {
 
   // A filled marker of about 1 % of the plot's size: one polygon a point.
   void marker(int shape, double px, double py, Range x, Range y) {
-    const double dx = (x.high - x.low) * 0.008, dy = (y.high - y.low) * 0.011;
+    // As tall as wide in a panel of any height.
+    const double dx = (x.high - x.low) * 0.008, dy = (y.high - y.low) * 0.011 * (0.67 / panelHeight_);
     std::vector<PLFLT> mx, my;
     auto corner = [&](double fx, double fy) {
       mx.push_back(px + fx * dx);
@@ -188,7 +197,7 @@ class Drawing {
                                           : PL_POSITION_LEFT | PL_POSITION_TOP | PL_POSITION_INSIDE;
     pls_.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position | PL_POSITION_VIEWPORT,
                 legendOutside_ ? 0.03 : 0.02, 0.0 + (legendOutside_ ? 0.0 : 0.02), 0.08,
-                kWhite, kBlack, 1, 0, 0, n, opt.data(), 1.0, 0.9, 1.8, 0.0, textColours.data(), texts.data(),
+                kWhite, kBlack, 1, 0, 0, n, opt.data(), 1.0, 0.85, 1.8, 0.0, textColours.data(), texts.data(),
                 boxColours.data(), boxPatterns.data(), boxScales.data(), boxLineWidths.data(), lineColours.data(),
                 lineStyles.data(), lineWidths.data(), symbolColours.data(), symbolScales.data(),
                 symbolNumbers.data(), symbols.data());
@@ -196,6 +205,7 @@ class Drawing {
 
  private:
   bool legendOutside_;
+  double panelHeight_ = 0.67;  // of the canvas
   plstream pls_;
 };
 
@@ -208,32 +218,32 @@ Curve curveOf(const PlotData& data, double SpeedResult::*field, double scale = 1
   return c;
 }
 
+// Powers above; the revolutions in a panel of their own below, on the same
+// speeds, so that they never lie on the power curves.
 void drawPower(const PlotData& data, Drawing& d) {
   const Curve PE = curveOf(data, &SpeedResult::PE), PD = curveOf(data, &SpeedResult::PD),
               PDk = curveOf(data, &SpeedResult::PDk), N = curveOf(data, &SpeedResult::N),
               Nk = curveOf(data, &SpeedResult::Nk);
   const Range x = xRangeOf(PE.x);
-  std::vector<Series> left = {{"PE, effective power", kBlue, 1, 1, &PE}};
-  std::vector<Series> right;
+  std::vector<Series> powers = {{"PE, effective power", kBlue, 1, 1, &PE}};
   if (data.propeller) {
-    left.push_back({"PD, delivered power", kRed, 2, 2, &PD});
-    left.push_back({"PDk, with cavitation", kOrange, 3, 3, &PDk});
-    right.push_back({"N, revolutions (right)", kGreen, 4, 4, &N});
-    right.push_back({"Nk, with cavitation (right)", kPurple, 5, 0, &Nk});
+    powers.push_back({"PD, delivered power", kRed, 2, 2, &PD});
+    powers.push_back({"PDk, with cavitation", kOrange, 3, 3, &PDk});
   }
   const Range y = data.propeller ? rangeOf({&PE, &PD, &PDk}, true) : rangeOf({&PE}, true);
   d.titles(data, "Speed and power");
-  d.frame(x, y, "V (kn)", "P (kW)", data.propeller);
-  for (const Series& s : left) d.draw(s, x, y);
-  if (data.propeller) {
-    const Range yr = rangeOf({&N, &Nk}, false);
-    d.rightAxis(x, yr, "N (1/min)");
-    for (const Series& s : right) d.draw(s, x, yr);
-    d.pls().wind(x.low, x.high, y.low, y.high);
-  }
-  std::vector<Series> all = left;
-  all.insert(all.end(), right.begin(), right.end());
-  d.legend(all);
+  if (data.propeller) d.viewport(0.11, 0.88, 0.40, 0.78);
+  d.frame(x, y, data.propeller ? nullptr : "V (kn)", "P (kW)", false);
+  for (const Series& s : powers) d.draw(s, x, y);
+  d.legend(powers);
+  if (!data.propeller) return;
+  const std::vector<Series> revolutions = {{"N, revolutions", kGreen, 4, 4, &N},
+                                           {"Nk, with cavitation", kPurple, 5, 0, &Nk}};
+  const Range yr = rangeOf({&N, &Nk}, false);
+  d.viewport(0.11, 0.88, 0.11, 0.34);
+  d.frame(x, yr, "V (kn)", "N (1/min)", false);
+  for (const Series& s : revolutions) d.draw(s, x, yr);
+  d.legend(revolutions);
 }
 
 void drawResistance(const PlotData& data, Drawing& d) {
@@ -251,9 +261,16 @@ void drawResistance(const PlotData& data, Drawing& d) {
                         {"CPB, bulb", &SpeedResult::CPB, kPink, 2},
                         {"CPT, transom", &SpeedResult::CPT, kPurple, 5},
                         {"CA, correlation", &SpeedResult::CA, kOlive, 6}};
+  // A component that is 0 at every speed (no bulb, no transom) has no
+  // band and no place in the legend.
+  std::vector<Part> present;
+  for (const Part& p : parts) {
+    const Curve part = curveOf(data, p.field, 1000.0);
+    if (std::any_of(part.y.begin(), part.y.end(), [](double y) { return y != 0.0; })) present.push_back(p);
+  }
   std::vector<Curve> stack;
   Curve base = curveOf(data, &SpeedResult::V, 0.0);
-  for (const Part& p : parts) {
+  for (const Part& p : present) {
     Curve top = stack.empty() ? base : stack.back();
     const Curve part = curveOf(data, p.field, 1000.0);
     for (std::size_t i = 0; i < top.y.size(); ++i) top.y[i] += part.y[i];
@@ -261,15 +278,15 @@ void drawResistance(const PlotData& data, Drawing& d) {
   }
   const Curve CT = curveOf(data, &SpeedResult::CT, 1000.0);
   const Range x = xRangeOf(CT.x);
-  const Range y = rangeOf({&CT, &stack.back()}, true);
+  const Range y = stack.empty() ? rangeOf({&CT}, true) : rangeOf({&CT, &stack.back()}, true);
   d.titles(data, "Resistance coefficients");
   d.frame(x, y, "V (kn)", "C x 1000", true);
   std::vector<Series> legend;
   std::vector<PLINT> patterns;
   for (std::size_t k = 0; k < stack.size(); ++k) {
-    d.band(k == 0 ? base : stack[k - 1], stack[k], parts[k].colour, parts[k].pattern);
-    legend.push_back({parts[k].label, parts[k].colour, 1, 0, &stack[k]});
-    patterns.push_back(parts[k].pattern);
+    d.band(k == 0 ? base : stack[k - 1], stack[k], present[k].colour, present[k].pattern);
+    legend.push_back({present[k].label, present[k].colour, 1, 0, &stack[k]});
+    patterns.push_back(present[k].pattern);
   }
   d.grid();  // again, over the bands
   const Series total{"CT, total", kBlack, 1, 1, &CT};

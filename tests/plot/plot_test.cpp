@@ -101,7 +101,7 @@ TEST(Plot, ThreeFiguresBesideTheDeckWithTitlesLabelsAndLegends) {
   const Svg power(dir.get("container_ship-power.svg"));
   for (const char* t : {"KONTEJNERSKI BROD 205 M  -  OPTIMIZACIJA VIJKA V1", "Speed and power", "V (kn)", "P (kW)",
                         "N (1/min)", "PE, effective power", "PD, delivered power", "PDk, with cavitation",
-                        "N, revolutions (right)", "Nk, with cavitation (right)"})
+                        "N, revolutions", "Nk, with cavitation"})
     EXPECT_TRUE(power.hasText(t)) << t;
   // The nine speeds as markers of PE, PD, PDk and N; Nk is a line alone.
   for (const char* colour : {kBlue, kRed, kOrange, kGreen}) EXPECT_EQ(power.filledShapes.at(colour), 9) << colour;
@@ -137,6 +137,12 @@ TEST(Plot, OperatingPointsAreOnePerSpeed) {
   EXPECT_EQ(openWater.filledShapes.at(kBlack), 9);  // 20 to 36 kn by 2
   EXPECT_EQ(openWater.filledShapes.at(kBlue), 11);  // the diagram's points
   EXPECT_FALSE(dir.has("twin_screw-power.svg"));
+
+  // Its transom is out of the water at every speed: no CPT in the legend.
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--only", "resistance", "twin_screw.dat"}).status, 0);
+  const Svg resistance(dir.get("twin_screw-resistance.svg"));
+  EXPECT_TRUE(resistance.hasText("CPB, bulb"));
+  EXPECT_FALSE(resistance.hasText("CPT, transom"));
 }
 
 TEST(Plot, OnePointDiagramHasPowerAloneAndNoOpenWaterFigure) {
