@@ -44,7 +44,8 @@ class FileSystem {
   // An existing file, for reading; nullptr and *error when it cannot be
   // opened (a directory counts as access denied).
   virtual std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) = 0;
-  // An existing file opened unchanged, or a new empty one.
+  // An existing file opened unchanged, or a new empty one; on the machine,
+  // locked against another run in the same directory until it is closed.
   virtual std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,13 @@ std::unique_ptr<DataFile> PosixFileSystem::openOrCreate(const std::string& name,
   }
   struct stat info {};
   bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // One run at a time in a directory: the file is locked from its opening
+  // to its closing, and a second run waits here for the first to end. A
+  // file system without locks is used as it is.
+  if (regular) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   return std::make_unique<PosixDataFile>(fd, regular);
 }
 

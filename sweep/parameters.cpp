@@ -82,7 +82,7 @@ Digits digitsOf(const std::string& text) {
       if (point) ++d.scale;
     }
   }
-  if (d.digits.empty()) d.digits = "0";
+  if (d.digits.empty()) d.digits.assign(1, '0');
   return d;
 }
 
@@ -126,12 +126,12 @@ std::optional<std::string> fittedDecimal(const std::string& value, int width) {
     // Half away from zero: the first digit dropped decides.
     const std::size_t keep = d.digits.size() - static_cast<std::size_t>(d.scale - room);
     const bool up = d.digits[keep] >= '5';
-    d.digits.resize(keep);
+    d.digits.erase(keep);
     d.scale = room;
     std::size_t k = d.digits.size();
     while (up) {
       if (k == 0) {
-        d.digits.insert(0, "1");
+        d.digits.insert(d.digits.begin(), '1');
         break;
       }
       --k;

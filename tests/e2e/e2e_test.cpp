@@ -503,3 +503,53 @@ TEST(Ships, TwinScrewWithoutAftDraughtRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// zevivad started in dir with the deck name as its reply, not waited for.
+pid_t startRun(const fs::path& dir, const std::string& deck) {
+  const fs::path in = dir / (deck + ".reply");
+  {
+    std::ofstream reply(in);
+    reply << deck << "\n";
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int i = open(in.c_str(), O_RDONLY), o = open("/dev/null", O_WRONLY);
+    dup2(i, 0);
+    dup2(o, 1);
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
+// Two runs in one directory: the second, started while the first runs,
+// waits for it and then writes its own files whole, as it writes them alone.
+TEST(Concurrency, TwoRunsInOneDirectoryDoNotMixTheirFiles) {
+  const std::string longDeck = exampleWith(2, "     1.025" + std::string(30, ' ') + "        5.   24.9960    0.0040");
+  RunDirectory alone;
+  alone.put("long.dat", longDeck);
+  alone.copyDeck("container_ship.dat");
+  ASSERT_EQ(alone.run("container_ship.dat\n").status, 0);
+  const std::string shortReport = alone.get("ZEVIVAD.PRT"), shortScratch = alone.get("ZEVIVAD.TMP");
+  for (int trial = 0; trial < 100; ++trial) {
+    RunDirectory dir;
+    dir.put("long.dat", longDeck);
+    dir.copyDeck("container_ship.dat");
+    const pid_t first = startRun(dir.path(), "long.dat");
+    // Until the first run has its files.
+    for (int k = 0; k < 1000 && !(dir.has("ZEVIVAD.TMP") && dir.has("ZEVIVAD.PRT")); ++k) usleep(200);
+    const pid_t second = startRun(dir.path(), "container_ship.dat");
+    int firstStatus = 0, secondStatus = 0;
+    waitpid(first, &firstStatus, 0);
+    waitpid(second, &secondStatus, 0);
+    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << trial;
+    ASSERT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << trial;
+    ASSERT_EQ(dir.get("ZEVIVAD.TMP"), shortScratch) << trial;
+    ASSERT_EQ(dir.get("ZEVIVAD.PRT"), shortReport) << trial;
+  }
+}
