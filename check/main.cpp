@@ -14,6 +14,7 @@
 #include "companion/command_line.h"
 #include "companion/program_end.h"
 #include "companion/shown_number.h"
+#include "companion/text_encoding.h"
 #include "files/posix_platform.h"
 
 namespace {
@@ -71,6 +72,14 @@ const char* levelName(Finding::Level level) {
 bool shown(const Finding& f, Finding::Level least) { return static_cast<int>(f.level) <= static_cast<int>(least); }
 
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// Every text of a JSON value as UTF-8: the deck's bytes (its titles, the
+// characters of its fields, its name) as utf8Text has them.
+void asUtf8(Json& j) {
+  if (j.is_string()) j = utf8Text(j.get<std::string>());
+  else if (j.is_structured())
+    for (auto& element : j) asUtf8(element);
+}
 
 Json toJson(const DeckCheck& check, Finding::Level least) {
   Json j;
@@ -268,7 +277,7 @@ void printText(const DeckCheck& check, bool colour, Finding::Level least, bool s
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int body(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"level", true}});
   installInterruptHandling();
   if (line.operands().empty()) endWithUsageError(kProgram, "no deck given");
@@ -304,7 +313,10 @@ int main(int argc, char** argv) {
     first = false;
     status = std::max(status, !check.readThrough() ? 2 : check.warnings() > 0 ? 1 : 0);
   }
+  asUtf8(list);
   if (json && !list.empty()) std::printf("%s\n", (several ? list : list[0]).dump(2).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, "stdout"));
   return status;
 }
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-check", body, argc, argv); }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "companion/output.h"
 #include "numeric/floating_point.h"
@@ -44,6 +45,17 @@ void onInterrupt(int signal) {
 }
 
 }  // namespace
+
+int runGuarded(const char* program, int (*body)(int argc, char** argv), int argc, char** argv) {
+  try {
+    return body(argc, argv);
+  } catch (const std::exception& e) {
+    Output::removeTemporariesForTermination();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return 1;
+  }
+}
 
 void installInterruptHandling() {
   struct sigaction action {};

@@ -28,6 +28,11 @@ std::string reportOnOneLine(const std::string& report);
 // A usage mistake: "program: message" and the hint, status 2.
 [[noreturn]] void endWithUsageError(const char* program, const std::string& message);
 
+// The program's main body: an exception of a library that escapes it ends
+// the program with one line, "program: what", temporary files removed, and
+// status 1, never with an abort.
+int runGuarded(const char* program, int (*body)(int argc, char** argv), int argc, char** argv);
+
 // SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs
 // (output.h), leave every target as it was and end the process by that
 // signal, as an interrupted program ends. Call once, at the start.

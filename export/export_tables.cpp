@@ -4,6 +4,7 @@
 
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
+#include "companion/text_encoding.h"
 #include "numeric/free_number.h"
 
 namespace zevivad {
@@ -13,9 +14,9 @@ using Json = nlohmann::ordered_json;
 
 Json identification(const ExportRequest& request, const InputDeck& deck) {
   Json j;
-  j["deck"] = request.deckName;
-  j["objectTitle"] = titleText(deck.objectTitle);
-  j["calculationTitle"] = titleText(deck.calculationTitle);
+  j["deck"] = utf8Text(request.deckName);
+  j["objectTitle"] = utf8Text(titleText(deck.objectTitle));
+  j["calculationTitle"] = utf8Text(titleText(deck.calculationTitle));
   return j;
 }
 

@@ -38,7 +38,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int body(int argc, char** argv) {
   using namespace zevivad;
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"what", true}, {"o", true}});
   installInterruptHandling();
@@ -64,3 +64,5 @@ int main(int argc, char** argv) {
   if (Status s = out->finish()) endWithFailure(*s);
   return 0;
 }
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-export", body, argc, argv); }

@@ -3,8 +3,11 @@
 
 #include <fenv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
 #include "companion/results_table.h"
+#include "companion/text_encoding.h"
 #include "files/posix_platform.h"
 #include "plot/figures.h"
 
@@ -63,9 +67,17 @@ struct Target {
   std::string path;
 };
 
+// A whole file's bytes; empty when it cannot be read.
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+static int body(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
   installInterruptHandling();
   const std::string deckName = onlyDeck(line, kProgram);
@@ -122,8 +134,8 @@ int main(int argc, char** argv) {
 
   // Everything zevivad computes, in its order, before anything is drawn.
   PlotData data;
-  data.objectTitle = titleText(calculation.deck().objectTitle);
-  data.calculationTitle = titleText(calculation.deck().calculationTitle);
+  data.objectTitle = utf8Text(titleText(calculation.deck().objectTitle));
+  data.calculationTitle = utf8Text(titleText(calculation.deck().calculationTitle));
   data.propeller = calculation.deck().IJ != 1;
   struct Collect : SpeedVisitor {
     std::vector<SpeedResult>& speeds;
@@ -151,16 +163,32 @@ int main(int argc, char** argv) {
     targets.push_back({f, file.empty() ? (directory / name).string() : file});
   }
 
-  // Each figure is drawn under a temporary name and put in place whole.
+  // Each figure is drawn under a temporary name and put in place whole; one
+  // for a target that is no regular file (a pipe, a terminal, /dev/null) is
+  // drawn into a temporary file of its own and then written to the target,
+  // opened once, as a stream.
   std::vector<std::unique_ptr<PartialFile>> drawn;
   for (const Target& t : targets) {
     auto partial = PartialFile::create(t.path);
     if (!partial.ok()) endWithFailure(partial.failure());
-    partial.value()->closeFd();
-    drawFigure(t.figure, data, chosen, partial.value()->temporaryPath());
+    PartialFile& target = *partial.value();
+    if (target.inPlace()) {
+      const fs::path scratch = fs::temp_directory_path() / ("zevivad-plot-" + std::to_string(::getpid()) + "." +
+                                                            formatExtension(chosen));
+      auto staged = PartialFile::create(scratch.string());
+      if (!staged.ok()) endWithFailure(staged.failure());
+      staged.value()->closeFd();
+      drawFigure(t.figure, data, chosen, staged.value()->temporaryPath());
+      const std::string bytes = readWhole(staged.value()->temporaryPath());
+      if (bytes.empty() || !writeAllBytes(target.fd(), bytes.data(), bytes.size()) || !target.closeFd())
+        endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
+      drawn.push_back(std::move(partial.value()));
+      continue;  // the staged file is removed with it
+    }
+    target.closeFd();
+    drawFigure(t.figure, data, chosen, target.temporaryPath());
     struct stat written {};
-    if (!partial.value()->inPlace() &&
-        (::stat(partial.value()->temporaryPath().c_str(), &written) != 0 || written.st_size == 0))
+    if (::stat(target.temporaryPath().c_str(), &written) != 0 || written.st_size == 0)
       endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
     drawn.push_back(std::move(partial.value()));
   }
@@ -169,3 +197,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-plot", body, argc, argv); }

@@ -147,7 +147,7 @@ class Progress {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int body(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(
       argc, argv, kProgram, kUsage,
       {{"jobs", true},
@@ -302,3 +302,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-sweep", body, argc, argv); }

@@ -15,6 +15,7 @@
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
 #include "companion/results_table.h"
+#include "companion/text_encoding.h"
 #include "files/posix_platform.h"
 #include "numeric/single_precision.h"
 #include "trace/trace_quantities.h"
@@ -52,7 +53,7 @@ class Tracer : public CalculationObserver {
  public:
   Tracer(Output& out, bool json, const std::string& deckName) : out_(out), json_(json) {
     if (json_) {
-      out_.write("{\"deck\":" + nlohmann::json(deckName).dump() + ",\"quantities\":[");
+      out_.write("{\"deck\":" + nlohmann::json(utf8Text(deckName)).dump() + ",\"quantities\":[");
       Output::setTextAtTermination("],\"speeds\":[]");
       Output::setFailureAtTermination("\"stage\":\"phase\"");
     }
@@ -154,7 +155,7 @@ class Tracer : public CalculationObserver {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int body(int argc, char** argv) {
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"json"}, {"speed", true, true}});
   installInterruptHandling();
   const std::string deckName = onlyDeck(line, kProgram);
@@ -226,3 +227,5 @@ int main(int argc, char** argv) {
   if (Status s = out->finish()) endWithFailure(*s);
   return 0;
 }
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-trace", body, argc, argv); }

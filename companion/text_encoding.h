@@ -1,0 +1,18 @@
+#pragma once
+// The bytes of a deck's texts (the two titles, a field's characters) and of
+// file names as UTF-8, for JSON and the figures: a sequence that is valid
+// UTF-8 as it is, every other byte as the character of ISO-8859-2, the
+// Latin alphabet of the Croatian decks, with the same code. Nothing is lost.
+//
+//   utf8Text("BROD")          -> "BROD"
+//   utf8Text("\xE8VOR")       -> "\u010DVOR"   ("č", as ISO-8859-2 has it)
+//   utf8Text("\xC4\x8DVOR")   -> "\u010DVOR"   (UTF-8 already)
+
+#include <string>
+#include <string_view>
+
+namespace zevivad {
+
+std::string utf8Text(std::string_view bytes);
+
+}  // namespace zevivad
