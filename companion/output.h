@@ -76,6 +76,8 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void write(std::string_view text);
+  // Whether a write has failed already (a reader that has gone away).
+  bool failed() const { return failed_; }
   // Writes out the rest and, for a file, puts it in place; a failure to
   // write is F6503 WRITE(path).
   Status finish();

@@ -262,6 +262,12 @@ static int body(int argc, char** argv) {
     std::filesystem::create_directories(settings.decksDirectory, ec);
     if (!std::filesystem::is_directory(settings.decksDirectory))
       endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " is not a directory");
+    // A directory that cannot take a file is refused now, not deck by deck.
+    std::string probe = settings.decksDirectory + "/.zevivad-sweep-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " cannot be written");
+    ::close(fd);
+    ::unlink(probe.c_str());
   }
 
   // The shard's block of variants: the first blocks one longer when they do
@@ -276,16 +282,22 @@ static int body(int argc, char** argv) {
   const bool quiet = line.has("quiet");
   Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
   std::map<std::string, std::int64_t> statuses;
-  runPool(
+  std::map<int, std::int64_t> crashSignals;
+  const Status poolFailure = runPool(
       study, settings,
       [&](std::int64_t v, const VariantView& r) {
-        ++statuses[std::string(r.status)];
         out->write(r.lines);
-        if (best) best->consider(v, r.status, r.warnings, r.best, valuesText(study, v));
+        if (r.final) {
+          ++statuses[std::string(r.status)];
+          if (r.status == "crash") ++crashSignals[r.signal];
+          if (best) best->consider(v, r.status, r.warnings, r.best, valuesText(study, v));
+        }
+        return !out->failed();  // a reader that has gone ends the work at once
       },
       [&](std::int64_t done) { progress.update(done); });
-  progress.update(settings.end - settings.first, true);
+  if (poolFailure) endWithFailure(*poolFailure);
   if (Status s = out->finish()) endWithFailure(*s);
+  progress.update(settings.end - settings.first, true);
 
   if (!quiet) {
     std::string summary;
@@ -298,9 +310,13 @@ static int body(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(settings.end - settings.first),
                  summary.empty() ? "none" : summary.c_str());
+    for (const auto& [signal, count] : crashSignals)
+      std::fprintf(stderr, "%s: %lld crash%s: a worker ended by %s\n", kProgram, static_cast<long long>(count),
+                   count == 1 ? "" : "es", signal > 0 ? (std::string("signal ") + std::to_string(signal)).c_str() : "no signal");
     if (best) std::fputs(best->summary(kProgram).c_str(), stderr);
   }
-  return 0;
+  // A variant without its results: a script must notice.
+  return crashSignals.empty() ? 0 : 1;
 }
 
 int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-sweep", body, argc, argv); }

@@ -1,11 +1,15 @@
 #include "sweep/variant_run.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include "calculation/calculation.h"
 #include "companion/deck_check.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
 #include "deck/speed_range.h"
 #include "files/memory_platform.h"
+#include "files/posix_platform.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {
@@ -13,17 +17,39 @@ namespace {
 
 VariantResult current;
 
+// The rows kept in memory before they go to the spool file.
+constexpr std::size_t kRowsInMemory = std::size_t{1} << 20;
+
+void spill() {
+  if (current.spool < 0) {
+    FILE* file = std::tmpfile();  // removed when closed, or when the process ends
+    if (file == nullptr) return;  // the rows stay in memory
+    current.spool = ::dup(fileno(file));
+    std::fclose(file);
+    if (current.spool < 0) return;
+  }
+  if (writeAllBytes(current.spool, current.rows.data(), current.rows.size())) {
+    current.spooled += static_cast<std::int64_t>(current.rows.size());
+    current.rows.clear();
+  }
+}
+
 }  // namespace
 
 const VariantResult& variantInProgress() { return current; }
 
-VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
-                         const BestAt& best) {
+VariantResult& runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
+                          const BestAt& best) {
   current.status.clear();
   current.rows.clear();
   current.speeds = 0;
   current.best.reset();
   current.warnings.clear();
+  if (current.spool >= 0) {
+    ::close(current.spool);
+    current.spool = -1;
+  }
+  current.spooled = 0;
   MemoryFileSystem files;
   files.files[deckName].content = deckText;
   ProbeRecorder recorder;
@@ -50,6 +76,7 @@ VariantResult runVariant(const std::string& deckText, const std::string& deckNam
       appendResultsCsvValues(current.rows, speed.result);
       current.rows += '\n';
       ++current.speeds;
+      if (current.rows.size() >= kRowsInMemory) spill();
       recorder.speedDone(speed.result);
       if (best.field >= 0 && isSpeedInKnots(speed.Vms, best.knots)) {
         const double value = valuesInOrder(storedResult(speed.result))[static_cast<std::size_t>(best.field)];

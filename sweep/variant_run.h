@@ -25,7 +25,12 @@ struct VariantResult {
   // The codes of the check's warnings on the variant's deck (";" between),
   // for a variant whose run went through; empty otherwise.
   std::string warnings;
-  std::string rows;  // one line per speed, the 27 values, LF-ended
+  // One line per speed, the 27 values, LF-ended: the first `spooled` bytes
+  // in the file spool (unlinked, so that memory does not grow with the
+  // speeds of a variant), the rest here.
+  std::string rows;
+  int spool = -1;
+  std::int64_t spooled = 0;
   std::int64_t speeds = 0;
   // Of a study's --best: the least value of the result at the speed, as
   // the table holds it, where a speed of the variant is that one.
@@ -38,8 +43,9 @@ struct BestAt {
   double knots = 0;
 };
 
-VariantResult runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
-                         const BestAt& best = {});
+// The result stays valid until the next variant is run.
+VariantResult& runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
+                          const BestAt& best = {});
 
 // The rows of the variant being computed, for the fault handler.
 const VariantResult& variantInProgress();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -23,26 +24,37 @@
 namespace zevivad {
 namespace {
 
-// A worker is handed blocks of consecutive variants and answers with one
-// record per variant, in order: the header, the status, the rows.
+// A worker is handed blocks of consecutive variants and answers, variant by
+// variant as each is done, with records: pieces of its lines, then its
+// final record with the status.
 struct Task {
   std::int64_t first;
   std::int64_t count;  // 0: no more work
 };
 
+enum class RecordKind : std::int64_t {
+  Lines = 0,   // some of the variant's lines
+  Final = 1,   // the status; the variant is done
+  Ending = 2,  // as Final, and a fault ends the worker with it
+  Fatal = 3,   // the sweep cannot go on: a variant deck that cannot be written (its path)
+};
+
 struct RecordHeader {
-  std::int64_t ending;  // 1: a fault ended the variant, and the worker ends with it
+  RecordKind kind;
   std::int64_t variant;
   std::int64_t speeds;
   std::int64_t statusLength;
   std::int64_t warningsLength;  // the warnings follow the status
-  std::int64_t linesLength;
-  std::int64_t hasBest;  // 1: best holds the variant's value for --best
+  std::int64_t linesLength;     // the lines follow the warnings
+  std::int64_t hasBest;         // 1: best holds the variant's value for --best
   double best;
 };
 
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
 static_assert(kEmptyResults.size() == kSpeedResultFields);
+
+// Lines are sent in pieces of about this size.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // ---- the worker ------------------------------------------------------------------
 
@@ -58,56 +70,80 @@ void stopWorkersForTermination() {
 
 int resultChannel = -1;
 std::int64_t variantComputed = -1;
-std::string batch;          // the records of the block so far, written at its end
-std::string valuesPrefix;   // "variant,values...," of the variant computed
+std::string valuesPrefix;  // "variant,values...," of the variant computed
 
-// The table's lines of a variant: the prefix with its status before each
-// row of results.
-std::size_t linesLength(std::size_t prefix, const VariantResult& r) {
-  const std::size_t rows = static_cast<std::size_t>(r.speeds);
-  return rows == 0 ? prefix + kEmptyResults.size() : rows * prefix + r.rows.size();
-}
+// What the record writes use, reserved once, so that the fault handler
+// writes its variant's rows without allocating.
+char piece[kPiece + 8192];
+char spoolBuffer[1 << 16];
 
-template <class Put>
-void putLines(std::string_view prefix, const VariantResult& r, Put put) {
-  if (r.speeds == 0) {
-    put(prefix);
-    put(kEmptyResults);
-    return;
-  }
-  const std::string_view rows = r.rows;
-  for (std::size_t begin = 0; begin < rows.size();) {
-    const std::size_t end = rows.find('\n', begin);
-    put(prefix);
-    put(rows.substr(begin, end - begin + 1));
-    begin = end + 1;
-  }
-}
-
-void appendRecord(std::string& out, std::int64_t variant, const VariantResult& r) {
-  std::string prefix = valuesPrefix;
-  prefix += r.status;
-  prefix += ',';
-  prefix += r.warnings;
-  prefix += ',';
-  const RecordHeader header{0,
+void sendRecord(RecordKind kind, std::int64_t variant, std::int64_t speeds, std::string_view status,
+                std::string_view warnings, std::string_view lines, std::optional<double> best) {
+  const RecordHeader header{kind,
                             variant,
-                            r.speeds,
-                            static_cast<std::int64_t>(r.status.size()),
-                            static_cast<std::int64_t>(r.warnings.size()),
-                            static_cast<std::int64_t>(linesLength(prefix.size(), r)),
-                            r.best ? 1 : 0,
-                            r.best.value_or(0.0)};
-  out.append(reinterpret_cast<const char*>(&header), sizeof header);
-  out += r.status;
-  out += r.warnings;
-  putLines(prefix, r, [&](std::string_view piece) { out += piece; });
+                            speeds,
+                            static_cast<std::int64_t>(status.size()),
+                            static_cast<std::int64_t>(warnings.size()),
+                            static_cast<std::int64_t>(lines.size()),
+                            best ? 1 : 0,
+                            best.value_or(0.0)};
+  (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
+  (void)writeAllBytes(resultChannel, status.data(), status.size());
+  (void)writeAllBytes(resultChannel, warnings.data(), warnings.size());
+  (void)writeAllBytes(resultChannel, lines.data(), lines.size());
+}
+
+// The variant's lines, prefix before each row, in pieces; then its final
+// record. No allocation: the fault handler sends its variant this way.
+void sendVariant(RecordKind kind, std::int64_t variant, std::string_view prefix, const VariantResult& r,
+                 std::string_view status) {
+  std::size_t n = 0;
+  auto flush = [&] {
+    if (n > 0) sendRecord(RecordKind::Lines, variant, 0, {}, {}, std::string_view(piece, n), std::nullopt);
+    n = 0;
+  };
+  auto line = [&](std::string_view row) {
+    if (n + prefix.size() + row.size() > sizeof piece) flush();
+    std::memcpy(piece + n, prefix.data(), prefix.size());
+    std::memcpy(piece + n + prefix.size(), row.data(), row.size());
+    n += prefix.size() + row.size();
+    if (n >= kPiece) flush();
+  };
+  // The rows: those of the spool file, then those in memory; a row is well
+  // under the spool buffer, so at most one is carried over between reads.
+  auto rowsOf = [&](std::string_view text, std::size_t* used) {
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos; begin = end + 1)
+      line(text.substr(begin, end - begin + 1));
+    *used = begin;
+  };
+  if (r.speeds == 0) {
+    line(kEmptyResults);
+  } else {
+    if (r.spool >= 0 && ::lseek(r.spool, 0, SEEK_SET) == 0) {
+      std::size_t kept = 0;
+      for (std::int64_t left = r.spooled; left > 0;) {
+        const long got = ::read(r.spool, spoolBuffer + kept,
+                                std::min<std::size_t>(sizeof spoolBuffer - kept, static_cast<std::size_t>(left)));
+        if (got <= 0) break;
+        left -= got;
+        std::size_t used = 0;
+        rowsOf(std::string_view(spoolBuffer, kept + static_cast<std::size_t>(got)), &used);
+        kept = kept + static_cast<std::size_t>(got) - used;
+        std::memmove(spoolBuffer, spoolBuffer + used, kept);
+      }
+    }
+    std::size_t used = 0;
+    rowsOf(r.rows, &used);
+  }
+  flush();
+  sendRecord(kind, variant, r.speeds, status, kind == RecordKind::Final ? std::string_view(r.warnings) : "", {},
+             kind == RecordKind::Final ? r.best : std::nullopt);
 }
 
 void onWorkerFault(MathFault fault, const char* function) {
-  // The records of the block so far, then the variant that faulted with the
-  // rows it has; no allocation from here on.
-  (void)writeAllBytes(resultChannel, batch.data(), batch.size());
+  // The variant that faulted, with the rows it has and its failure code as
+  // the status; no allocation from here on.
   const char* code = failureCodeText(Failure::math(fault, function).code);
   const std::size_t codeLength = std::strlen(code);
   static char prefix[4096];
@@ -117,14 +153,20 @@ void onWorkerFault(MathFault fault, const char* function) {
   n += codeLength;
   prefix[n++] = ',';
   prefix[n++] = ',';  // no warnings: the run did not go through
-  const VariantResult& partial = variantInProgress();
-  const RecordHeader header{1, variantComputed, partial.speeds, static_cast<std::int64_t>(codeLength), 0,
-                            static_cast<std::int64_t>(linesLength(n, partial)), 0, 0.0};
-  (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
-  (void)writeAllBytes(resultChannel, code, codeLength);
-  putLines(std::string_view(prefix, n), partial,
-           [](std::string_view piece) { (void)writeAllBytes(resultChannel, piece.data(), piece.size()); });
+  sendVariant(RecordKind::Ending, variantComputed, std::string_view(prefix, n), variantInProgress(),
+              std::string_view(code, codeLength));
   _exit(0);
+}
+
+// The variant's deck written whole in place of whatever is there: a
+// symbolic link is replaced, never followed.
+bool writeVariantDeck(const std::string& path, const std::string& deck) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = writeAllBytes(fd, deck.data(), deck.size());
+  return ::close(fd) == 0 && written;
 }
 
 [[noreturn]] void workerMain(const Study& study, const PoolSettings& settings, int tasks) {
@@ -133,16 +175,14 @@ void onWorkerFault(MathFault fault, const char* function) {
   setMathFaultHandler(onWorkerFault);
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
-    batch.clear();
     for (std::int64_t v = task.first; v < task.first + task.count; ++v) {
       const std::string deck = study.deckOf(v);
       const std::string name = study.deckFileName(v);
       if (!settings.decksDirectory.empty()) {
         const std::string path = settings.decksDirectory + "/" + name;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd >= 0) {
-          (void)writeAllBytes(fd, deck.data(), deck.size());
-          ::close(fd);
+        if (!writeVariantDeck(path, deck)) {
+          sendRecord(RecordKind::Fatal, v, 0, path, {}, {}, std::nullopt);
+          _exit(0);
         }
       }
       variantComputed = v;
@@ -153,9 +193,9 @@ void onWorkerFault(MathFault fault, const char* function) {
       }
       valuesPrefix += ',';
       const VariantResult& r = runVariant(deck, name, settings.maxSpeeds, settings.best);
-      appendRecord(batch, v, r);
+      const std::string prefix = valuesPrefix + r.status + ',' + r.warnings + ',';
+      sendVariant(RecordKind::Final, v, prefix, r, r.status);
     }
-    if (!writeAllBytes(resultChannel, batch.data(), batch.size())) _exit(0);
   }
   _exit(0);
 }
@@ -192,6 +232,21 @@ struct Worker {
   std::size_t filled = 0;
 };
 
+// What a variant has sent before it is handed on, whole, once its final
+// record has come (so that a worker that dies while it sends leaves no rows
+// of a status its variant did not end with): its lines in memory, and
+// beyond what memory may hold in an unlinked file.
+struct Waiting {
+  std::string lines;
+  int spool = -1;
+  std::int64_t spooled = 0;
+  bool final = false;
+  std::string status, warnings;
+  std::int64_t speeds = 0;
+  std::optional<double> best;
+  int signal = 0;
+};
+
 class Pool {
  public:
   Pool(const Study& study, const PoolSettings& settings) : study_(study), settings_(settings) {
@@ -203,42 +258,96 @@ class Pool {
   }
 
   ~Pool() {
-    for (Worker& w : workers_) stop(w);
+    for (Worker& w : workers_) stop(w, stopped_);
+    for (auto& [variant, r] : waiting_)
+      if (r.spool >= 0) ::close(r.spool);
   }
 
-  void run(const ResultSink& sink, const ProgressSink& progress) {
+  Status run(const ResultSink& sink, const ProgressSink& progress) {
     sink_ = &sink;
     nextWrite_ = nextDispatch_ = settings_.first;
     std::vector<pollfd> fds(workers_.size());
-    while (nextWrite_ < settings_.end) {
+    while (nextWrite_ < settings_.end && !stopped_) {
       for (Worker& w : workers_) dispatch(w);
-      for (std::size_t i = 0; i < workers_.size(); ++i) fds[i] = {workers_[i].results, POLLIN, 0};
+      // A worker whose results would only wait is not read while too much
+      // waits: it blocks on its pipe until its turn comes.
+      for (std::size_t i = 0; i < workers_.size(); ++i) {
+        const Worker& w = workers_[i];
+        const bool holdsNext = !w.inFlight.empty() && w.inFlight.front().next == nextWrite_;
+        fds[i] = {w.results, static_cast<short>(holdsNext || waitingBytes_ < kMaxWaitingBytes ? POLLIN : 0), 0};
+        if (w.results < 0) fds[i].events = 0;
+      }
       if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
-      for (std::size_t i = 0; i < workers_.size(); ++i)
+      for (std::size_t i = 0; i < workers_.size() && !stopped_; ++i)
         if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(workers_[i]);
       handOn();
       progress(nextWrite_ - settings_.first);
     }
+    return fatal_;
   }
 
  private:
-  // The results waiting that are next in variant order.
+  // Results that wait for their turn: at most this much in memory, the
+  // rest in files; beyond the whole of it the workers whose turn has not
+  // come are not read.
+  static constexpr std::size_t kMaxInMemory = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxWaitingBytes = std::size_t{1} << 30;
+
+  void append(Waiting& r, std::string_view lines) {
+    r.lines.append(lines);
+    inMemory_ += lines.size();
+    waitingBytes_ += lines.size();
+    if (inMemory_ <= kMaxInMemory) return;
+    if (r.spool < 0) {
+      FILE* file = std::tmpfile();
+      if (file == nullptr) return;  // kept in memory
+      r.spool = ::dup(fileno(file));
+      std::fclose(file);
+      if (r.spool < 0) return;
+    }
+    if (writeAllBytes(r.spool, r.lines.data(), r.lines.size())) {
+      r.spooled += static_cast<std::int64_t>(r.lines.size());
+      inMemory_ -= r.lines.size();
+      r.lines.clear();
+      r.lines.shrink_to_fit();
+    }
+  }
+
+  void hand(std::int64_t variant, const VariantView& view) {
+    if (!stopped_ && !(*sink_)(variant, view)) stopped_ = true;
+  }
+
+  // The variants whose turn it is, once each has come whole.
   void handOn() {
-    while (!ready_.empty() && ready_.begin()->first == nextWrite_) {
-      const VariantResult& r = ready_.begin()->second;
-      readyBytes_ -= r.rows.size();
-      (*sink_)(nextWrite_, VariantView{r.status, r.warnings, r.rows, r.speeds, r.best});  // rows holds the lines here
-      ready_.erase(ready_.begin());
+    while (!stopped_ && !waiting_.empty() && waiting_.begin()->first == nextWrite_ && waiting_.begin()->second.final) {
+      Waiting& r = waiting_.begin()->second;
+      if (r.spool >= 0 && ::lseek(r.spool, 0, SEEK_SET) == 0) {
+        std::vector<char> buffer(kPiece);
+        for (std::int64_t left = r.spooled; left > 0 && !stopped_;) {
+          const long got = ::read(r.spool, buffer.data(), std::min<std::size_t>(kPiece, static_cast<std::size_t>(left)));
+          if (got <= 0) break;
+          left -= got;
+          VariantView lines;
+          lines.lines = std::string_view(buffer.data(), static_cast<std::size_t>(got));
+          hand(nextWrite_, lines);
+        }
+        ::close(r.spool);
+      }
+      hand(nextWrite_, VariantView{r.status, r.warnings, r.lines, r.speeds, r.best, true, r.signal});
+      waitingBytes_ -= r.lines.size() + static_cast<std::size_t>(r.spooled);
+      inMemory_ -= r.lines.size();
+      waiting_.erase(waiting_.begin());
       ++nextWrite_;
     }
   }
 
   // Hands a worker blocks of variants while it has fewer than two and the
-  // results waiting to be written stay within bounds.
+  // results waiting stay within bounds.
   void dispatch(Worker& w) {
-    constexpr std::size_t kMaxWaitingBytes = std::size_t{256} << 20;
     const std::int64_t window = std::max<std::int64_t>(1024, 16 * blockSize_ * static_cast<std::int64_t>(workers_.size()));
-    while (w.inFlight.size() < 2 && readyBytes_ < kMaxWaitingBytes) {
+    // A block to compute again (its worker ended) is handed out whatever
+    // waits: the variant whose turn it is may be in it.
+    while (w.inFlight.size() < 2 && (waitingBytes_ < kMaxWaitingBytes || !retry_.empty())) {
       Block block;
       if (!retry_.empty()) {
         block = retry_.front();
@@ -270,20 +379,38 @@ class Pool {
     const ssize_t n = ::read(w.results, w.inbox.data() + w.filled, kRead);
     if (n > 0) {
       w.filled += static_cast<std::size_t>(n);
-      while (takeRecord(w)) {
+      while (!stopped_ && takeRecord(w)) {
       }
       return;
     }
     if (n < 0 && errno == EINTR) return;
     // The worker is gone without a word for the variant it was computing:
     // that one crashed, the rest go to another worker.
-    if (!w.inFlight.empty()) {
-      VariantResult crashed;
-      crashed.status = "crash";
-      keep(w.inFlight.front().next, std::move(crashed));
-      if (++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
-    }
+    const int signal = reap(w);
+    if (!w.inFlight.empty()) crashed(w.inFlight.front().next, signal);
+    if (!w.inFlight.empty() && ++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
     replace(w);
+  }
+
+  // The variant's one row: its number, values, status crash, no warnings,
+  // no results.
+  void crashed(std::int64_t variant, int signal) {
+    Waiting& r = waiting_[variant];
+    // What it had sent is not its result.
+    waitingBytes_ -= r.lines.size() + static_cast<std::size_t>(r.spooled);
+    inMemory_ -= r.lines.size();
+    if (r.spool >= 0) ::close(r.spool);
+    r.spool = -1;
+    r.spooled = 0;
+    r.lines.clear();
+    std::string line = std::to_string(variant + 1);
+    for (const std::string& value : study_.valuesOf(variant)) line += "," + value;
+    line += ",crash,,";
+    line += kEmptyResults;
+    append(r, line);
+    r.final = true;
+    r.status = "crash";
+    r.signal = signal;
   }
 
   // One whole record from the inbox, if there is one.
@@ -300,35 +427,33 @@ class Pool {
     const std::string_view warnings(p + header.statusLength, static_cast<std::size_t>(header.warningsLength));
     const std::string_view lines(p + header.statusLength + header.warningsLength,
                                  static_cast<std::size_t>(header.linesLength));
+    w.taken += size;
+    if (header.kind == RecordKind::Fatal) {
+      fatal_ = Failure::file(FailureCode::F6503, Statement::Write, std::string(status));
+      stopped_ = true;
+      return false;
+    }
     std::optional<double> best;
     if (header.hasBest != 0) best = header.best;
-    w.taken += size;
-    if (!w.inFlight.empty() && w.inFlight.front().next == header.variant) {
+    const bool final = header.kind != RecordKind::Lines;
+    if (final && !w.inFlight.empty() && w.inFlight.front().next == header.variant) {
       if (++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
     }
-    if (header.variant == nextWrite_) {
-      // Next in order: handed on from the inbox, without a copy.
-      (*sink_)(nextWrite_++, VariantView{status, warnings, lines, header.speeds, best});
-      handOn();
-    } else {
-      VariantResult r;
+    Waiting& r = waiting_[header.variant];
+    append(r, lines);
+    if (final) {
+      r.final = true;
       r.status = status;
       r.warnings = warnings;
-      r.rows = lines;
       r.speeds = header.speeds;
       r.best = best;
-      keep(header.variant, std::move(r));
+      if (header.variant == nextWrite_) handOn();
     }
-    if (header.ending != 0) {
+    if (header.kind == RecordKind::Ending) {
       replace(w);
       return false;
     }
     return true;
-  }
-
-  void keep(std::int64_t variant, VariantResult r) {
-    readyBytes_ += r.rows.size();
-    ready_.emplace(variant, std::move(r));
   }
 
   // A worker that has ended: the variants queued behind go to another.
@@ -337,7 +462,7 @@ class Pool {
       if (b.next < b.end) retry_.push_back(b);
     w.inFlight.clear();
     w.taken = w.filled = 0;
-    stop(w);
+    stop(w, false);
     start(w);
   }
 
@@ -369,36 +494,49 @@ class Pool {
     w.results = results[0];
   }
 
-  void stop(Worker& w) {
+  // Waits for a worker that has ended: the signal that ended it, or 0.
+  int reap(Worker& w) {
+    if (w.pid <= 0) return 0;
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    strikeWorker(w.pid);
+    w.pid = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  // at once: the sweep stops before its end, and the workers' variants are
+  // not waited for.
+  void stop(Worker& w, bool atOnce) {
+    if (atOnce && w.pid > 0) ::kill(w.pid, SIGKILL);
     if (w.tasks >= 0) ::close(w.tasks);  // the worker reads the end and leaves
     if (w.results >= 0) ::close(w.results);
-    if (w.pid > 0) {
-      ::waitpid(w.pid, nullptr, 0);
-      strikeWorker(w.pid);
-    }
+    (void)reap(w);
     w.tasks = w.results = -1;
-    w.pid = -1;
   }
 
   const Study& study_;
   const PoolSettings& settings_;
   std::vector<Worker> workers_;
   std::deque<Block> retry_;
-  std::map<std::int64_t, VariantResult> ready_;
-  std::size_t readyBytes_ = 0;
+  std::map<std::int64_t, Waiting> waiting_;
+  std::size_t waitingBytes_ = 0;  // in memory and in files
+  std::size_t inMemory_ = 0;
   std::int64_t nextWrite_ = 0;
   std::int64_t nextDispatch_ = 0;
   std::int64_t blockSize_ = 1;
   const ResultSink* sink_ = nullptr;
+  bool stopped_ = false;
+  Status fatal_;
 };
 
 }  // namespace
 
-void runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink, const ProgressSink& progress) {
-  if (settings.first >= settings.end) return;
+Status runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink, const ProgressSink& progress) {
+  if (settings.first >= settings.end) return std::nullopt;
   setInterruptHook(stopWorkersForTermination);
   Pool pool(study, settings);
-  pool.run(sink, progress);
+  return pool.run(sink, progress);
 }
 
 }  // namespace zevivad

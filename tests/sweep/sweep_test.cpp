@@ -7,6 +7,12 @@
 
 #include <set>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "deck/deck_catalogue.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
@@ -263,6 +269,55 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_FALSE(dir.has("out-decks")) << args.back();
   }
+}
+
+// A worker killed while it computes a variant: that variant has one row,
+// status crash; its replacement computes the rest; the summary gives the
+// signal and the sweep ends with status 1.
+TEST(Sweep, AKilledWorkersVariantHasItsCrashRow) {
+  RunDirectory dir;
+  // 80,001 speeds a variant: a worker is killed well inside one.
+  dir.put("slow.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
+                                         "     1.025" + std::string(30, ' ') + "       14.       22.    0.0001"));
+  const std::string out = (dir / "crash.csv").string(), err = (dir / "crash.err").string();
+  const pid_t sweep = fork();
+  if (sweep == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    freopen(err.c_str(), "w", stderr);
+    execl(kSweep.c_str(), kSweep.c_str(), "--jobs", "2", "--max-speeds", "100000", "-o", out.c_str(), "slow.dat",
+          "B=30:31:0.25", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A worker of the sweep, once it is at work.
+  pid_t worker = 0;
+  for (int k = 0; k < 500 && worker == 0; ++k) {
+    usleep(10000);
+    std::ifstream children("/proc/" + std::to_string(sweep) + "/task/" + std::to_string(sweep) + "/children");
+    if (children >> worker && k < 20) worker = 0;  // well into its first variant
+  }
+  ASSERT_GT(worker, 0);
+  kill(worker, SIGKILL);
+  int status = 0;
+  waitpid(sweep, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string summary = dir.get("crash.err");
+  EXPECT_NE(summary.find("5 variants: 1 crash, 4 ok"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("1 crash: a worker ended by signal 9"), std::string::npos) << summary;
+  std::map<std::string, std::set<std::string>> statuses;  // variant -> statuses of its rows
+  std::size_t crashRows = 0;
+  for (const auto& row : fixtures::splitLines(dir.get("crash.csv"))) {
+    const auto f = fixtures::splitFields(row);
+    if (f[0] == "variant") continue;
+    statuses[f[0]].insert(f[2]);
+    if (f[2] == "crash") {
+      ++crashRows;
+      EXPECT_EQ(f[4], "");  // no results
+    }
+  }
+  EXPECT_EQ(statuses.size(), 5u);
+  EXPECT_EQ(crashRows, 1u);
+  for (const auto& [variant, s] : statuses) EXPECT_EQ(s.size(), 1u) << variant;
 }
 
 // The man page names as parameters exactly the numeric fields of K1 to K6
