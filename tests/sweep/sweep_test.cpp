@@ -320,6 +320,22 @@ TEST(Sweep, AKilledWorkersVariantHasItsCrashRow) {
   for (const auto& [variant, s] : statuses) EXPECT_EQ(s.size(), 1u) << variant;
 }
 
+// The sweep reads any deck zevivad reads: one of 80 MB, its lines after K9
+// never read, is swept like its first nine lines.
+TEST(Sweep, ADeckOfEightyMegabytesIsSwept) {
+  RunDirectory dir;
+  std::string deck = fixtures::deckText("container_ship.dat");
+  dir.put("short.dat", deck);
+  const std::string filler = std::string(78, 'x') + "\r\n";
+  deck.reserve(deck.size() + 80 * 1024 * 1024);
+  while (deck.size() < 80u * 1024 * 1024) deck += filler;
+  dir.put("long.dat", deck);
+  const Outcome big = dir.runProgram(kSweep, "", {"--quiet", "long.dat", "B=31,32"});
+  const Outcome small = dir.runProgram(kSweep, "", {"--quiet", "short.dat", "B=31,32"});
+  ASSERT_EQ(big.status, 0) << big.err;
+  EXPECT_EQ(big.out, small.out);
+}
+
 // The man page names as parameters exactly the numeric fields of K1 to K6
 // of the catalogue.
 TEST(Sweep, ManPageNamesEveryFieldOfTheCatalogueItTakes) {
