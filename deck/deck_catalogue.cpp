@@ -153,6 +153,12 @@ constexpr std::array<DeckField, kDeckFieldCount> kCatalogue = build();
 
 const std::array<DeckField, kDeckFieldCount>& deckCatalogue() { return kCatalogue; }
 
+const DeckField* deckField(const std::string& symbol) {
+  for (const DeckField& f : kCatalogue)
+    if (symbol == f.symbol) return &f;
+  return nullptr;
+}
+
 std::string editDescriptor(const DeckField& field) {
   char text[16];
   switch (field.edit) {

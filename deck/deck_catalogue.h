@@ -65,6 +65,9 @@ inline constexpr int kDeckFieldCount = 3 + 7 + 8 + 8 + 8 + 9 + (1 + 13) + 13 + 1
 
 const std::array<DeckField, kDeckFieldCount>& deckCatalogue();
 
+// The field of that symbol ("B", "Jo(3)"), or none.
+const DeckField* deckField(const std::string& symbol);
+
 // "A30", "I10", "F10.4".
 std::string editDescriptor(const DeckField& field);
 

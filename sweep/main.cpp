@@ -57,6 +57,10 @@ constexpr const char* kUsage =
     "                  is ok and whose deck has no warning; max:QTY@V the greatest\n"
     "  --table FILE... with --best: the best of tables already written (the\n"
     "                  shards put together), computing nothing\n"
+    "  --diagram bseries  every variant's K7 to K9 made from its own Z, AE/A0\n"
+    "                  and P/D as the Wageningen B-series gives them; with PD\n"
+    "                  (PD=0.8:1.2:0.05, P = PD x D) a pitch study changes the\n"
+    "                  propeller; bseries-range: a variant outside the series\n"
     "  --max-speeds M  a variant with more speeds is not computed (10000)\n"
     "  -o FILE         write FILE, whole, instead of the standard output\n"
     "  --quiet         no progress line and no summary\n"
@@ -157,7 +161,8 @@ static int body(int argc, char** argv) {
        {"max-speeds", true},
        {"o", true},
        {"quiet"},
-       {"table"}});
+       {"table"},
+       {"diagram", true}});
   installInterruptHandling();
   std::optional<BestRequest> bestRequest;
   if (line.has("best")) {
@@ -205,6 +210,11 @@ static int body(int argc, char** argv) {
   }
   study.base = std::move(*base);
   study.variants = 1;
+  if (line.has("diagram")) {
+    if (line.value("diagram") != "bseries")
+      endWithUsageError(kProgram, "--diagram takes bseries, not '" + line.value("diagram") + "'");
+    study.bseries = true;
+  }
   for (std::size_t i = 1; i < line.operands().size(); ++i) {
     Parameter p;
     if (auto error = parseParameter(line.operands()[i], p)) endWithUsageError(kProgram, *error);
@@ -212,6 +222,7 @@ static int body(int argc, char** argv) {
     // that follow from more than one of them (AW, VOL, AM, ...), whose
     // factors multiply.
     for (const Parameter& earlier : study.parameters) {
+      if (earlier.pitchRatio && p.pitchRatio) endWithUsageError(kProgram, "PD is given twice");
       if (earlier.scale != 0 && p.scale != 0) {
         if (earlier.scale == p.scale) endWithUsageError(kProgram, p.name + " is given twice");
         continue;
@@ -220,7 +231,7 @@ static int body(int argc, char** argv) {
         if (std::find(earlier.fields.begin(), earlier.fields.end(), f) != earlier.fields.end())
           endWithUsageError(kProgram, std::string(f->symbol) + " is set by both " + earlier.name + " and " + p.name);
     }
-    if (p.scale == 0) {
+    if (p.scale == 0 && !p.pitchRatio) {
       for (const DeckField* f : p.fields) {
         for (const std::string& v : p.values) {
           std::string message;

@@ -9,7 +9,8 @@
 //   xB  B, AM, AT, ABT, AW, VOL
 //   xT  TF, TA, hB, AM, AT, ABT, VOL
 //
-// (and a typed S by the ratio of the method's estimates of S). The values
+// (and a typed S by the ratio of the method's estimates of S); or PD, the
+// pitch ratio, which sets P = PD x D of the variant. The values
 // of a range are FROM + i x STEP for i = 0, 1, ... while not above TO,
 // formed exactly in decimal, never by adding binary steps:
 //
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/decimal_text.h"
 #include "deck/deck_catalogue.h"
 
 namespace zevivad {
@@ -31,17 +33,13 @@ struct Parameter {
   std::vector<const DeckField*> fields;  // the fields it sets, or a scale multiplies
   std::vector<std::string> values;      // decimal texts
   char scale = 0;                       // 'L', 'B' or 'T' for xL, xB, xT; 0 for fields
+  bool pitchRatio = false;              // PD: sets P = PD x D of the variant
 };
 
 // The field of K1 to K6 of that symbol that a study may set, or none.
 const DeckField* sweepField(const std::string& symbol);
 
-// Decimal arithmetic exact to the digit, for the scaled fields: the product
-// of two decimal texts, and a decimal text rounded half away from zero to
-// fit width characters with its point ("123.45678", 8 -> "123.4568");
-// nothing when its whole part does not fit.
-std::string decimalProduct(const std::string& a, const std::string& b);
-std::optional<std::string> fittedDecimal(const std::string& value, int width);
+
 
 // Nothing, or the one-line message of the mistake.
 std::optional<std::string> parseParameter(const std::string& text, Parameter& out);

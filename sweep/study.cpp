@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "companion/bseries.h"
 #include "hull/hull_form.h"
 #include "numeric/floating_point.h"
 
@@ -47,6 +48,7 @@ std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& valu
   std::vector<std::pair<const DeckField*, std::string>> factors;  // in the order first met
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     for (const DeckField* f : parameters[k].fields) {
+      if (parameters[k].pitchRatio) continue;  // once the diameter is known, below
       if (parameters[k].scale == 0) {
         settings.emplace_back(f, values[k]);
         continue;
@@ -64,6 +66,17 @@ std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& valu
       settings.emplace_back(f, *text);
       scaled = true;
     }
+  }
+  // The pitch of a pitch ratio: P = PD x D of the variant, exact, in P's
+  // columns.
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    if (!parameters[k].pitchRatio) continue;
+    const DeckField* D = sweepField("D");
+    std::string diameter = base.valueText(*D);
+    for (const auto& [field, text] : settings)
+      if (field == D) diameter = text;
+    if (auto text = fittedDecimal(decimalProduct(values[k], diameter), base.widthOf(*parameters[k].fields[0])))
+      settings.emplace_back(parameters[k].fields[0], *text);
   }
   // A typed wetted surface follows the method's own estimate of it.
   const DeckField* S = sweepField("S");
@@ -111,7 +124,24 @@ std::optional<std::string> Study::scaledFieldsFit() const {
   return std::nullopt;
 }
 
-std::string Study::deckOf(std::int64_t v) const { return base.variant(settingsOf(valuesOf(v))); }
+std::optional<std::string> Study::deckOf(std::int64_t v, std::string* status) const {
+  const std::vector<FieldSetting> settings = settingsOf(valuesOf(v));
+  const std::string deck = base.variant(settings);
+  if (!bseries) return deck;
+  // The screw of the variant: its own Z, AE/A0, P and D.
+  auto valueOf = [&](const char* symbol) {
+    const DeckField* f = sweepField(symbol);
+    for (const auto& [field, text] : settings)
+      if (field == f) return std::strtod(text.c_str(), nullptr);
+    return realValue(base.completed(), *f);
+  };
+  const BSeriesScrew screw{valueOf("Z"), valueOf("AEA0"), valueOf("P") / valueOf("D")};
+  if (!(valueOf("D") > 0) || bseriesRangeError(screw)) {
+    if (status != nullptr) *status = "bseries-range";
+    return std::nullopt;
+  }
+  return deckWithCards(deck, bseriesDiagram(screw, bseriesPoints));
+}
 
 std::string Study::deckFileName(std::int64_t v) const {
   const std::size_t digits = std::to_string(variants).size();

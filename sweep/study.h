@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/base_deck.h"
+#include "companion/base_deck.h"
 #include "sweep/parameters.h"
 
 namespace zevivad {
@@ -18,10 +18,16 @@ struct Study {
   std::string deckStem;  // for the variant decks' names
   std::vector<Parameter> parameters;
   std::int64_t variants = 0;
+  // --diagram bseries: each variant's K7 to K9 made from its own Z, AE/A0
+  // and P/D as the B-series gives them.
+  bool bseries = false;
+  int bseriesPoints = 13;
 
   // The parameter values of variant v (from 0), one per parameter.
   std::vector<std::string> valuesOf(std::int64_t v) const;
-  std::string deckOf(std::int64_t v) const;
+  // The variant's deck; nothing, with the reason in *status, for a variant
+  // whose diagram the B-series cannot give ("bseries-range").
+  std::optional<std::string> deckOf(std::int64_t v, std::string* status = nullptr) const;
   // The fields variant v sets and their texts: the plain parameters'
   // values, and each field a scale multiplies by the product of its
   // factors (a field whose factors make 1, or whose base value is 0, is

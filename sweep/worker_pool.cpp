@@ -176,7 +176,23 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
     for (std::int64_t v = task.first; v < task.first + task.count; ++v) {
-      const std::string deck = study.deckOf(v);
+      std::string refused;
+      const std::optional<std::string> made = study.deckOf(v, &refused);
+      variantComputed = v;
+      valuesPrefix = std::to_string(v + 1);
+      for (const std::string& value : study.valuesOf(v)) {
+        valuesPrefix += ',';
+        valuesPrefix += value;
+      }
+      valuesPrefix += ',';
+      if (!made) {
+        // No deck to run: one row with the reason as its status.
+        VariantResult none;
+        none.status = refused;
+        sendVariant(RecordKind::Final, v, valuesPrefix + refused + ",,", none, refused);
+        continue;
+      }
+      const std::string& deck = *made;
       const std::string name = study.deckFileName(v);
       if (!settings.decksDirectory.empty()) {
         const std::string path = settings.decksDirectory + "/" + name;
@@ -185,13 +201,6 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
           _exit(0);
         }
       }
-      variantComputed = v;
-      valuesPrefix = std::to_string(v + 1);
-      for (const std::string& value : study.valuesOf(v)) {
-        valuesPrefix += ',';
-        valuesPrefix += value;
-      }
-      valuesPrefix += ',';
       const VariantResult& r = runVariant(deck, name, settings.maxSpeeds, settings.best);
       const std::string prefix = valuesPrefix + r.status + ',' + r.warnings + ',';
       sendVariant(RecordKind::Final, v, prefix, r, r.status);

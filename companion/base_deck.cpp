@@ -1,4 +1,4 @@
-#include "sweep/base_deck.h"
+#include "companion/base_deck.h"
 
 #include <charconv>
 #include <cstdlib>

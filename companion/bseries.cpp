@@ -1,0 +1,132 @@
+#include "companion/bseries.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "companion/decimal_text.h"
+
+namespace zevivad {
+namespace {
+
+template <std::size_t N>
+double sum(const std::array<BSeriesTerm, N>& terms, const BSeriesScrew& screw, double J) {
+  double total = 0.0;
+  for (const BSeriesTerm& term : terms)
+    total = total + term.C * std::pow(J, term.s) * std::pow(screw.PD, term.t) * std::pow(screw.AEA0, term.u) *
+                        std::pow(screw.Z, term.v);
+  return total;
+}
+
+}  // namespace
+
+double bseriesKT(const BSeriesScrew& screw, double J) { return sum(kBSeriesKT, screw, J); }
+double bseriesKQ(const BSeriesScrew& screw, double J) { return sum(kBSeriesKQ, screw, J); }
+
+std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
+  // The limits of the regression, with room for a ratio of two decimals
+  // that is off in its last bit (8.4 / 6).
+  constexpr double kSlack = 1e-9;
+  char line[200];
+  if (!(s.Z >= 2 - kSlack && s.Z <= 7 + kSlack)) {
+    std::snprintf(line, sizeof line, "Z = %.10g lies outside the B-series' 2 to 7 blades", s.Z);
+    return std::string(line);
+  }
+  if (!(s.AEA0 >= 0.30 - kSlack && s.AEA0 <= 1.05 + kSlack)) {
+    std::snprintf(line, sizeof line, "AE/A0 = %.10g lies outside the B-series' 0.30 to 1.05", s.AEA0);
+    return std::string(line);
+  }
+  if (!(s.PD >= 0.5 - kSlack && s.PD <= 1.4 + kSlack)) {
+    std::snprintf(line, sizeof line, "P/D = %.10g lies outside the B-series' 0.5 to 1.4", s.PD);
+    return std::string(line);
+  }
+  if (bseriesKT(s, 2.0) > 0.0) {
+    std::snprintf(line, sizeof line,
+                  "the B-series' KT of Z = %.10g, AE/A0 = %.10g, P/D = %.10g does not reach 0 below J = 2", s.Z,
+                  s.AEA0, s.PD);
+    return std::string(line);
+  }
+  return std::nullopt;
+}
+
+double bseriesZeroThrust(const BSeriesScrew& screw) {
+  // The first step of 0.001 at which KT is no longer positive, then halving.
+  double low = 0.0, high = 0.0;
+  for (int k = 1; k <= 2000; ++k) {
+    high = k * 0.001;
+    if (!(bseriesKT(screw, high) > 0.0)) break;
+    low = high;
+  }
+  while (high - low > 1e-12) {
+    const double middle = 0.5 * (low + high);
+    if (bseriesKT(screw, middle) > 0.0) low = middle;
+    else high = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+std::string threeDecimals(double x) {
+  // Half away from zero on the exact binary value: the digits after the
+  // third decide.
+  const std::string exact = exactDecimal(std::fabs(x));
+  const std::optional<std::string> rounded = fittedDecimal(exact, static_cast<int>(exact.find('.') == std::string::npos
+                                                                                        ? exact.size() + 4
+                                                                                        : exact.find('.') + 4));
+  std::string text = rounded.value_or(exact);
+  std::size_t point = text.find('.');
+  if (point == std::string::npos) {
+    text += '.';
+    point = text.size() - 1;
+  }
+  while (text.size() - point - 1 < 3) text += '0';
+  const bool zero = text.find_first_not_of("0.") == std::string::npos;
+  return (std::signbit(x) && !zero ? "-" : "") + text;
+}
+
+BSeriesDiagram bseriesDiagram(const BSeriesScrew& screw, int points) {
+  BSeriesDiagram d;
+  const double Jz = bseriesZeroThrust(screw);
+  for (int k = 1; k <= points; ++k) {
+    const std::string J = threeDecimals(Jz * (0.1 + 0.8 * (k - 1) / (points - 1)));
+    const double Jr = std::strtod(J.c_str(), nullptr);
+    d.J.push_back(J);
+    d.KT.push_back(threeDecimals(bseriesKT(screw, Jr)));
+    d.KQ10.push_back(threeDecimals(10.0 * bseriesKQ(screw, Jr)));
+  }
+  return d;
+}
+
+std::string bseriesCards(const BSeriesDiagram& d, const std::string& lineEnd) {
+  auto field = [](const std::string& value, int width) {
+    return std::string(static_cast<std::size_t>(std::max<int>(0, width - static_cast<int>(value.size()))), ' ') +
+           value;
+  };
+  std::string k7 = field(std::to_string(d.J.size()), 2), k8, k9;
+  for (std::size_t i = 0; i < d.J.size(); ++i) {
+    k7 += field(d.J[i], 6);
+    k8 += field(d.KT[i], i == 0 ? 8 : 6);
+    k9 += field(d.KQ10[i], i == 0 ? 8 : 6);
+  }
+  return k7 + lineEnd + k8 + lineEnd + k9 + lineEnd;
+}
+
+std::string deckWithCards(const std::string& deck, const BSeriesDiagram& diagram) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < deck.size();) {
+    std::size_t end = deck.find('\n', begin);
+    end = end == std::string::npos ? deck.size() : end + 1;
+    lines.push_back(deck.substr(begin, end - begin));
+    begin = end;
+  }
+  while (lines.size() < 9) lines.push_back("\r\n");
+  const std::string& k7 = lines[6];
+  const std::string lineEnd = k7.size() >= 2 && k7.compare(k7.size() - 2, 2, "\r\n") == 0 ? "\r\n"
+                              : !k7.empty() && k7.back() == '\n'                           ? "\n"
+                                                                                           : "\r\n";
+  std::string out;
+  for (std::size_t i = 0; i < 6; ++i) out += lines[i];
+  out += bseriesCards(diagram, lineEnd);
+  for (std::size_t i = 9; i < lines.size(); ++i) out += lines[i];
+  return out;
+}
+
+}  // namespace zevivad
