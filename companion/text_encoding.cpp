@@ -43,7 +43,9 @@ std::size_t sequenceAt(std::string_view text, std::size_t i) {
   return length;
 }
 
-void appendCodePoint(std::string& out, std::uint32_t code) {
+}  // namespace
+
+void appendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
@@ -56,8 +58,6 @@ void appendCodePoint(std::string& out, std::uint32_t code) {
   }
 }
 
-}  // namespace
-
 std::string utf8Text(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -68,7 +68,7 @@ std::string utf8Text(std::string_view bytes) {
       continue;
     }
     const unsigned char b = static_cast<unsigned char>(bytes[i++]);
-    appendCodePoint(out, b < 0xA0 ? b : kLatin2[b - 0xA0]);
+    appendUtf8(out, b < 0xA0 ? b : kLatin2[b - 0xA0]);
   }
   return out;
 }

@@ -8,11 +8,15 @@
 //   utf8Text("\xE8VOR")       -> "\u010DVOR"   ("č", as ISO-8859-2 has it)
 //   utf8Text("\xC4\x8DVOR")   -> "\u010DVOR"   (UTF-8 already)
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace zevivad {
 
 std::string utf8Text(std::string_view bytes);
+
+// A code point below 0x10000 appended as UTF-8: 0x10D -> "\xC4\x8D".
+void appendUtf8(std::string& out, std::uint32_t code);
 
 }  // namespace zevivad

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "companion/text_encoding.h"
+
 #include <map>
 
 #include "tests/fixtures/deck_text.h"
@@ -62,17 +64,7 @@ struct Svg {
         continue;
       }
       const std::size_t end = s.find(';', i);
-      const unsigned long code = std::stoul(s.substr(i + 3, end - i - 3), nullptr, 16);
-      if (code < 0x80) {
-        out += static_cast<char>(code);
-      } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      appendUtf8(out, static_cast<std::uint32_t>(std::stoul(s.substr(i + 3, end - i - 3), nullptr, 16)));
       i = end + 1;
     }
     return out;
