@@ -5,6 +5,7 @@
 
 #include "deck/deck_loading.h"
 #include "deck/input_deck.h"
+#include "files/memory_platform.h"
 #include "files/posix_platform.h"
 
 namespace zevivad {
@@ -22,18 +23,8 @@ class SpanRecorder : public DeckReadListener {
 }  // namespace
 
 std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* failure) {
-  PosixFileSystem files;
-  SpanRecorder recorder;
-  DeckReadResult read = loadDeck(files, path, &recorder);
-  if (auto* f = std::get_if<Failure>(&read)) {
-    *failure = failureReport(*f);
-    return std::nullopt;
-  }
-  if (auto* e = std::get_if<DeckError>(&read)) {
-    *failure = std::string(deckErrorMessage(*e)).substr(1);
-    return std::nullopt;
-  }
   // The text the variants are made of: the deck's bytes, all of them.
+  PosixFileSystem files;
   OpenError openError{};
   std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
   if (!file) {
@@ -46,6 +37,22 @@ std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* fai
   while ((n = file->read(buffer, sizeof buffer)) > 0) deck.append(buffer, static_cast<std::size_t>(n));
   if (n < 0) {
     *failure = failureReport(Failure::file(FailureCode::F6502, Statement::Read, path));
+    return std::nullopt;
+  }
+  return parse(deck, path, failure);
+}
+
+std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::string& name, std::string* failure) {
+  MemoryFileSystem files;
+  files.files[name].content = deck;
+  SpanRecorder recorder;
+  DeckReadResult read = loadDeck(files, name, &recorder);
+  if (auto* f = std::get_if<Failure>(&read)) {
+    *failure = failureReport(*f);
+    return std::nullopt;
+  }
+  if (auto* e = std::get_if<DeckError>(&read)) {
+    *failure = std::string(deckErrorMessage(*e)).substr(1);
     return std::nullopt;
   }
   BaseDeck base;

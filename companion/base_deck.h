@@ -23,6 +23,8 @@ class BaseDeck {
   // The deck read as the program reads it; the report that ends the
   // program's run when it cannot be read through.
   static std::optional<BaseDeck> read(const std::string& path, std::string* failure);
+  // The same of a deck's text, named as a file would be.
+  static std::optional<BaseDeck> parse(const std::string& text, const std::string& name, std::string* failure);
 
   // The text a value takes in the field (a point added in a real field), or
   // nothing and a message when it does not fit or does not read back as

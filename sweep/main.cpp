@@ -21,7 +21,7 @@
 #include "companion/results_table.h"
 #include "numeric/single_precision.h"
 #include "deck/speed_range.h"
-#include "sweep/study.h"
+#include "companion/study.h"
 #include "sweep/best.h"
 #include "sweep/worker_pool.h"
 #include "companion/shown_number.h"

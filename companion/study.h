@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "companion/base_deck.h"
-#include "sweep/parameters.h"
+#include "companion/parameters.h"
 
 namespace zevivad {
 

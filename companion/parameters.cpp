@@ -1,4 +1,4 @@
-#include "sweep/parameters.h"
+#include "companion/parameters.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sweep/study.h"
+#include "companion/study.h"
 
 #include <algorithm>
 #include <charconv>
