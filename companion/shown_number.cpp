@@ -15,9 +15,10 @@ std::string spelled(const char* text, const char* end) {
   if (e == std::string::npos) return scientific;  // inf, nan
   const int exponent = std::atoi(scientific.c_str() + e + 1);
   if (exponent < -5 || exponent >= 16) return scientific;
-  std::string sign, digits;
+  bool negative = false;
+  std::string digits;
   for (char c : scientific.substr(0, e)) {
-    if (c == '-') sign = "-";
+    if (c == '-') negative = true;
     else if (c != '.') digits += c;
   }
   std::string out;
@@ -29,7 +30,8 @@ std::string spelled(const char* text, const char* end) {
     out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
           digits.substr(static_cast<std::size_t>(exponent) + 1);
   }
-  return sign + out;
+  if (negative) out.insert(out.begin(), '-');
+  return out;
 }
 
 }  // namespace

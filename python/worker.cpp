@@ -1,0 +1,108 @@
+// zevivad-worker: runs decks exactly as zevivad runs them, one request after
+// another, for the Python module, whose process never computes: a fault of
+// the arithmetic ends the worker after its answer, and the module starts
+// another.
+//
+// A request on the standard input: the deck's name (as typed at the
+// prompt) and its text, each as a 64-bit length and its bytes. The answer
+// on the standard output: the exit status, whether the worker ends with
+// it, and as a length and its bytes each: the console output, the error
+// output, ZEVIVAD.PRT, ZEVIVAD.TMP, and the fitted coefficients of a run
+// that went through (doubles).
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "companion/prepared_deck.h"
+#include "files/buffered_file.h"
+#include "files/failure.h"
+#include "files/memory_platform.h"
+#include "files/posix_platform.h"
+#include "numeric/floating_point.h"
+#include "report/report_writer.h"
+#include "report/speed_result_file.h"
+#include "run/run_sequence.h"
+
+namespace {
+
+using namespace zevivad;
+
+MemoryFileSystem* files = nullptr;
+StringSink* console = nullptr;
+
+bool readLength(std::uint64_t* n) { return readAllBytes(0, reinterpret_cast<char*>(n), sizeof *n); }
+
+void put(std::string_view bytes) {
+  const std::uint64_t n = bytes.size();
+  (void)writeAllBytes(1, reinterpret_cast<const char*>(&n), sizeof n);
+  (void)writeAllBytes(1, bytes.data(), bytes.size());
+}
+
+std::string_view fileText(const char* name) {
+  const auto it = files->files.find(name);
+  return it == files->files.end() ? std::string_view() : std::string_view(it->second.content);
+}
+
+void answer(std::int32_t status, bool ending, std::string_view errors, const std::vector<double>& fits) {
+  const std::int32_t head[2] = {status, ending ? 1 : 0};
+  (void)writeAllBytes(1, reinterpret_cast<const char*>(head), sizeof head);
+  put(console->text);
+  put(errors);
+  put(fileText(kReportFileName));
+  put(fileText(kScratchFileName));
+  put(std::string_view(reinterpret_cast<const char*>(fits.data()), fits.size() * sizeof(double)));
+}
+
+// The run ends here as zevivad ends at a fault: its buffered files written
+// (into memory), its report; then the worker ends.
+void onFault(MathFault fault, const char* function) {
+  const Failure failure = Failure::math(fault, function);
+  char report[256];
+  const std::size_t n = formatFailureReport(failure, report, sizeof report);
+  BufferedFile::flushAllForTermination();
+  answer(exitStatusOf(failure.code), true, std::string_view(report, n), {});
+  _exit(0);
+}
+
+// The page-1 coefficients of the three fits: their count, then J of KT/J^2,
+// KT of J and KQ of J.
+std::vector<double> fitsOf(const std::string& name) {
+  std::vector<double> out;
+  auto prepared = prepareDeck(*files, name);
+  if (auto* deck = std::get_if<PreparedDeck>(&prepared)) {
+    const OpenWaterFits& f = deck->calculation->fits();
+    out.push_back(f.coefficientCount);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.kqOfJ[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGINT, SIG_IGN);  // the module stops a worker itself
+  setMathFaultHandler(onFault);
+  enableFloatingPointTraps();
+  for (std::uint64_t nameLength, textLength;;) {
+    if (!readLength(&nameLength) || !readLength(&textLength)) return 0;
+    std::string name(nameLength, '\0'), text(textLength, '\0');
+    if (!readAllBytes(0, name.data(), name.size()) || !readAllBytes(0, text.data(), text.size())) return 0;
+    MemoryFileSystem memory;
+    memory.files[name].content = text;
+    StringSource reply(name + "\n");
+    StringSink out, errors;
+    files = &memory;
+    console = &out;
+    Platform platform{reply, out, errors, memory, {}};
+    const int status = runProgram(platform);
+    const bool through = status == 0 && out.text.find("GRESKA") == std::string::npos;
+    answer(status, false, errors.text, through ? fitsOf(name) : std::vector<double>{});
+  }
+}

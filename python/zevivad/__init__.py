@@ -1,0 +1,484 @@
+"""zevivad from Python: the calculation of zevivad by the names of its fields.
+
+A short guide:
+
+    import zevivad
+    deck = zevivad.Deck.read("examples/container_ship.dat")
+    deck["B"]                       # 32.0, the value as read
+    wider = deck.replace(B=33.0)    # the fields' characters replaced, as zevivad-sweep does
+    result = zevivad.run(wider)
+    result.speeds["PDk_kW"]         # the delivered powers, as ZEVIVAD.TMP holds them
+    result.to_pandas()              # a DataFrame indexed by V_kn, where pandas is importable
+    table = zevivad.sweep(deck, {"xB": "0.95:1.05:0.05", "P": [4.8, 5.1]})
+    table.best("PDk", 20)           # the variant with the least PDk at 20 kn
+
+Every run is made by zevivad-worker processes, never in the interpreter: a
+deck that faults ends its worker, which is replaced, and raises RunFailure
+here. The errors are zevivad.Error with .code and .message:
+
+    DeckError     the deck cannot be read (F codes, IJ outside 1 to 13)
+    RangeError    a speed range that never ends (DV <= 0)
+    DiagramError  the open-water diagram cannot be fitted
+    RunFailure    a run-time failure (M codes): .report, .speeds_done, .partial
+
+Values are the exact doubles: a speed's results are what the scratch file's
+text reads back to, bit for bit what zevivad-export --json gives.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+
+from . import _zevivad
+
+try:  # numpy where it is importable, tuples otherwise
+    import numpy as _numpy
+except ImportError:  # pragma: no cover - depends on the machine
+    _numpy = None
+
+__all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError", "RunFailure", "run", "trace",
+           "sweep", "bseries", "catalogue", "COLUMNS"]
+
+#: The columns of a speed's results, as zevivad-export names them.
+COLUMNS = tuple(_zevivad.result_columns())
+
+_CATALOGUE = tuple(_zevivad.catalogue())
+_FIELDS = {row["name"]: row for row in _CATALOGUE}
+
+
+def catalogue():
+    """Every field of the cards K1 to K9: name, card, columns, edit, units, meaning, default."""
+    return [dict(row) for row in _CATALOGUE]
+
+
+# ---- errors ------------------------------------------------------------------------
+
+
+class Error(Exception):
+    """A run or a deck that zevivad ends: .code (F6103, M6201, IJ, ...) and .message."""
+
+    def __init__(self, code, message):
+        super().__init__(f"{code}: {message}")
+        self.code = code
+        self.message = message
+
+
+class DeckError(Error):
+    """A deck that cannot be read: a field, the end of the file, IJ outside 1 to 13."""
+
+
+class RangeError(Error):
+    """A speed range that never ends (GRESKA NA KARTICI K2 : DV <= 0)."""
+
+
+class DiagramError(Error):
+    """An open-water diagram that cannot be fitted (GRESKA U OPISU KT-KQ-JO DIJAGRAMA)."""
+
+
+class RunFailure(Error):
+    """A run-time failure: .report (zevivad's text on the error output), .speeds_done, .partial."""
+
+    def __init__(self, code, message, report, speeds_done, partial):
+        super().__init__(code, message)
+        self.report = report
+        self.speeds_done = speeds_done
+        self.partial = partial
+
+
+# ---- the deck ------------------------------------------------------------------------
+
+
+def _text(value):
+    """A deck's bytes as text, one character a byte (ISO-8859-1), so that nothing is lost."""
+    return value.decode("latin-1")
+
+
+def _bytes(text):
+    return text.encode("latin-1") if isinstance(text, str) else bytes(text)
+
+
+def _title(raw):
+    """A title's bytes as the letters they stand for: UTF-8, or else ISO-8859-2."""
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("iso8859_2")
+
+
+def _decimal(value):
+    """A number as a decimal text with its point: 205 -> '205.', 33.5 -> '33.5'."""
+    if isinstance(value, bool):
+        raise TypeError("a field takes a number")
+    if isinstance(value, int):
+        return f"{value}."
+    text = repr(float(value))
+    if "e" in text or "inf" in text or "nan" in text:
+        raise ValueError(f"{value!r} is not a plain decimal number")
+    return text
+
+
+class Deck:
+    """A deck of nine fixed-column cards, read exactly as zevivad reads it.
+
+    Deck.read(path) or Deck.parse(text) read one; Deck.new(**values) makes one
+    from the catalogue's names; deck.replace(**values) varies one. deck[name]
+    is a field's value as read, deck.text() the cards themselves.
+    """
+
+    def __init__(self, data, name="deck.dat"):
+        self._bytes = _bytes(data)
+        self.name = name
+        parsed = _zevivad.parse_deck(self._bytes, name)
+        if "values" not in parsed:
+            raise DeckError(parsed["code"], parsed["message"])
+        self._values = parsed["values"]
+
+    @classmethod
+    def read(cls, path):
+        """The deck in the file path, named by its file name as zevivad is answered in its directory; a
+        file that cannot be opened is a DeckError (F6414, F6416)."""
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            raise DeckError("F6416", f"\r\nrun-time error F6416: OPEN({path})\r\n- file not found\r\n") from None
+        except OSError:
+            raise DeckError("F6414", f"\r\nrun-time error F6414: OPEN({path})\r\n- access denied\r\n") from None
+        # Named as typed in its own directory: the prompt takes 30 columns.
+        return cls(data, os.path.basename(str(path)))
+
+    @classmethod
+    def parse(cls, text, name="deck.dat"):
+        """The deck of a text (str, one character a byte, or bytes)."""
+        return cls(text, name)
+
+    @classmethod
+    def new(cls, name="deck.dat", **values):
+        """A deck from the catalogue's names: Deck.new(objectTitle="SHIP", LWL=205, B=32, ..., Jo=[...],
+        KTm=[...], KQm10=[...]). IJ is the lists' length when not given; a name not given is blank,
+        as on a card. An unknown name, or a value that does not fit its field, is a ValueError that
+        names the field, its card and columns."""
+        lists = {key: values.pop(key) for key in ("Jo", "KTm", "KQm10") if key in values}
+        if lists and "IJ" not in values:
+            values["IJ"] = max(len(v) for v in lists.values())
+        for key, points in lists.items():
+            for i, v in enumerate(points, start=1):
+                values[f"{key}({i})"] = v
+        cards = [bytearray(b" " * 80) for _ in range(9)]
+        for field, value in values.items():
+            row = _FIELDS.get(field)
+            if row is None:
+                raise ValueError(f"{field} is no field of the cards K1 to K9")
+            where = f"{field} (K{row['card']}, columns {row['first']}-{row['last']})"
+            if row["kind"] == "text":
+                raw = value.encode("iso8859_2") if isinstance(value, str) else bytes(value)
+                if len(raw) > row["width"]:
+                    raise ValueError(f"{where} takes at most {row['width']} characters")
+                text = raw.ljust(row["width"])
+            else:
+                if row["kind"] == "integer":
+                    if not isinstance(value, int) or isinstance(value, bool):
+                        raise ValueError(f"{where} takes a whole number")
+                    written = str(value)
+                else:
+                    written = _decimal(value)
+                if len(written) > row["width"]:
+                    raise ValueError(f"{where}: {written} does not fit its {row['width']} columns")
+                text = written.rjust(row["width"]).encode("ascii")
+            cards[row["card"] - 1][row["first"] - 1:row["last"]] = text
+        deck = b"".join(bytes(card).rstrip() + b"\r\n" for card in cards)
+        made = cls(deck, name)
+        for field, value in values.items():
+            row = _FIELDS[field]
+            if row["kind"] == "real" and made[field] != float(value):
+                raise ValueError(f"{field} (K{row['card']}, columns {row['first']}-{row['last']}): "
+                                 f"{value!r} does not read back as written")
+        return made
+
+    def __getitem__(self, field):
+        """A field's value as read: a number, or a title's text."""
+        if field not in self._values:
+            raise KeyError(field)
+        value = self._values[field]
+        return _title(value).rstrip() if isinstance(value, bytes) else value
+
+    def __eq__(self, other):
+        return isinstance(other, Deck) and self._bytes == other._bytes
+
+    def __hash__(self):
+        return hash(self._bytes)
+
+    def __repr__(self):
+        return f"<zevivad.Deck {self.name!r}: {self['objectTitle']!r}>"
+
+    def text(self):
+        """The cards as text, one character a byte: Deck.parse(deck.text()) == deck."""
+        return _text(self._bytes)
+
+    def data(self):
+        """The cards as bytes."""
+        return self._bytes
+
+    def replace(self, **values):
+        """A new deck with the fields' characters replaced exactly as zevivad-sweep writes a variant:
+        deck.replace(B=33.0, P=5.1), and the sweep's scales xL, xB, xT and the pitch ratio PD."""
+        settings = [(field, value if isinstance(value, str) else _decimal(value).rstrip(".") or "0")
+                    for field, value in values.items()]
+        return Deck(_zevivad.variant_text(self._bytes, self.name, settings), self.name)
+
+    def with_bseries(self, points=13):
+        """The deck with its K7 to K9 the Wageningen B-series diagram of its own Z, AE/A0 and P/D."""
+        return Deck(_zevivad.with_bseries(self._bytes, self["Z"], self["AEA0"], self["P"] / self["D"], points),
+                    self.name)
+
+    def _checked(self):
+        with _DeckFile(self) as path:
+            done = _program("zevivad-check", ["--json", path])
+        if not done.stdout:
+            raise DeckError("F6416", done.stderr.decode("utf-8", "replace").strip())
+        return json.loads(done.stdout)
+
+    def fields(self):
+        """The rows of zevivad-check --json's fields: name, card, first, last, text, read, used, units, origin."""
+        return self._checked()["fields"]
+
+    def check(self):
+        """The findings of zevivad-check on the deck: level, code, card, columns, message."""
+        return self._checked()["findings"]
+
+
+# ---- runs ------------------------------------------------------------------------------
+
+
+class Result:
+    """The run of a deck: .speeds (column -> values), .fits, .report and .scratch (the bytes of
+    ZEVIVAD.PRT and ZEVIVAD.TMP that zevivad writes), .failure (None for a complete run)."""
+
+    def __init__(self, scratch, report, fits, failure=None):
+        self.scratch = scratch
+        self.report = report
+        self.failure = failure
+        words = scratch.split()
+        count = len(words) // len(COLUMNS)
+        columns = {name: [] for name in COLUMNS}
+        for k in range(count):
+            for j, name in enumerate(COLUMNS):
+                columns[name].append(float(words[k * len(COLUMNS) + j]))
+        if _numpy is not None:
+            self.speeds = {name: _numpy.array(values, dtype=float) for name, values in columns.items()}
+        else:
+            self.speeds = {name: tuple(values) for name, values in columns.items()}
+        self.fits = None
+        if fits:
+            m = int(fits[0])
+            self.fits = {"M": m, "jOfKTJ2": list(fits[1:1 + m]), "ktOfJ": list(fits[1 + m:1 + 2 * m]),
+                         "kqOfJ": list(fits[1 + 2 * m:1 + 3 * m])}
+
+    def __len__(self):
+        return len(self.speeds["V_kn"])
+
+    def to_pandas(self):
+        """The speeds as a pandas DataFrame indexed by V_kn."""
+        import pandas
+        frame = pandas.DataFrame({name: list(values) for name, values in self.speeds.items()})
+        return frame.set_index("V_kn")
+
+
+_pool = None
+_pool_lock = threading.Lock()
+
+
+def _workers():
+    global _pool
+    with _pool_lock:
+        if _pool is None:
+            program = os.path.join(os.path.dirname(__file__), "zevivad-worker")
+            _pool = _zevivad.Pool(program, len(os.sched_getaffinity(0)))
+        return _pool
+
+
+def run(deck):
+    """The run of a deck as zevivad runs it (a Deck, or a path): a Result, or the Error it ends with."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    answer = _workers().run(deck.name, deck.data())
+    console = answer.console.decode("latin-1")
+    errors = answer.errors.decode("latin-1")
+    for text, kind, code in (("GRESKA NA KARTICI K7", DeckError, "IJ"), ("DV <= 0", RangeError, "DV"),
+                             ("GRESKA U OPISU", DiagramError, "diagram")):
+        if text in console:
+            line = next(line for line in console.splitlines() if text in line)
+            raise kind(code, line.strip())
+    if answer.status != 0:
+        code = errors.split("run-time error ", 1)[1][:5] if "run-time error " in errors else str(answer.status)
+        if code.startswith("M"):
+            partial = Result(answer.scratch, answer.report, [])
+            failure = RunFailure(code, " ".join(errors.split()), errors, len(partial), partial)
+            partial.failure = failure
+            raise failure
+        raise DeckError(code, errors)
+    return Result(answer.scratch, answer.report, answer.fits)
+
+
+# ---- the companions -------------------------------------------------------------------
+
+
+def _bin():
+    """Where the companion programs are: $ZEVIVAD_BIN, the build tree or the prefix beside this
+    package, or the PATH."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    for directory in (os.environ.get("ZEVIVAD_BIN"), os.path.join(here, "..", ".."),
+                      os.path.join(here, "..", "..", "..", "..", "bin")):
+        if directory and os.path.exists(os.path.join(directory, "zevivad-check")):
+            return directory
+    found = shutil.which("zevivad-check")
+    if found:
+        return os.path.dirname(found)
+    raise Error("bin", "the companion programs of zevivad are not found; set ZEVIVAD_BIN")
+
+
+def _program(name, arguments, cwd=None):
+    """A companion run to its end; Ctrl-C ends it (and its workers) and raises KeyboardInterrupt."""
+    process = subprocess.Popen([os.path.join(_bin(), name)] + arguments, cwd=cwd, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        out, err = process.communicate()
+    except BaseException:
+        process.terminate()
+        process.wait()
+        raise
+    return subprocess.CompletedProcess(process.args, process.returncode, out, err)
+
+
+class _DeckFile:
+    """The deck in a file of a private temporary directory, for the companions."""
+
+    def __init__(self, deck):
+        self.deck = deck
+
+    def __enter__(self):
+        self.directory = tempfile.mkdtemp(prefix="zevivad-")
+        path = os.path.join(self.directory, os.path.basename(self.deck.name) or "deck.dat")
+        with open(path, "wb") as f:
+            f.write(self.deck.data())
+        return path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def _by_name(quantities):
+    return {q["name"]: q["value"] for q in quantities}
+
+
+def trace(deck, speed=None):
+    """The trace's quantities by symbol: {"quantities": {...}, "speeds": [{"V", "quantities"}], "failure"},
+    as zevivad-trace --json gives them; speed (kn) only that speed of the range."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    arguments = ["--json"] + (["--speed", repr(float(speed))] if speed is not None else [])
+    with _DeckFile(deck) as path:
+        done = _program("zevivad-trace", arguments + [path])
+    if not done.stdout:
+        raise Error("trace", done.stderr.decode("utf-8", "replace").strip())
+    j = json.loads(done.stdout)
+    return {"quantities": _by_name(j["quantities"]),
+            "speeds": [{"V": s["V"], "quantities": _by_name(s["quantities"])} for s in j["speeds"]],
+            "failure": j.get("failure")}
+
+
+def _best(columns, qty, speed, maximise):
+    """The variant by the sweep's rules: ok, no warning, the least (or greatest) qty at speed."""
+    name = next((c for c in COLUMNS if c == qty or c.split("_")[0] == qty), None)
+    if name is None:
+        raise ValueError(f"{qty} is no result of a speed")
+    chosen = None
+    for i, variant in enumerate(columns["variant"]):
+        if columns["status"][i] != "ok" or columns["warnings"][i] or abs(columns["V_kn"][i] - speed) > 1e-9:
+            continue
+        value = columns[name][i]
+        if chosen is None or (value > chosen[1] if maximise else value < chosen[1]):
+            chosen = (int(variant), value, i)
+    if chosen is None:
+        return None
+    parameters = [c for c in columns if c not in ("variant", "status", "warnings") and c not in COLUMNS]
+    best = {"variant": chosen[0], qty: chosen[1]}
+    for p in parameters:
+        best[p] = columns[p][chosen[2]]
+    return best
+
+
+class SweepColumns(dict):
+    """The sweep's table as a dict of columns, where pandas is not importable."""
+
+    def best(self, qty, speed, maximise=False):
+        """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
+        return _best(self, qty, speed, maximise)
+
+
+def sweep(deck, params, jobs=None, diagram=None):
+    """The table of zevivad-sweep over params (name -> values or "FROM:TO:STEP", exact decimals, the
+    scales xL, xB, xT and PD among them); a DataFrame where pandas is importable, else a dict of
+    columns, each with best(qty, speed, maximise=False). diagram="bseries" as --diagram bseries."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    arguments = ["--quiet"]
+    if jobs is not None:
+        arguments += ["--jobs", str(int(jobs))]
+    if diagram is not None:
+        arguments += ["--diagram", diagram]
+    parameters = []
+    for name, values in params.items():
+        text = values if isinstance(values, str) else ",".join(
+            v if isinstance(v, str) else _decimal(v).rstrip(".") for v in values)
+        parameters.append(f"{name}={text}")
+    with _DeckFile(deck) as path:
+        done = _program("zevivad-sweep", arguments + [path] + parameters)
+    if done.returncode == 2:
+        raise ValueError(done.stderr.decode("utf-8", "replace").strip())
+    lines = done.stdout.decode("latin-1").splitlines()
+    header = lines[0].split(",")
+    rows = [line.split(",") for line in lines[1:]]
+    columns = SweepColumns()
+    text_columns = ("status", "warnings")
+    for k, name in enumerate(header):
+        cells = [row[k] for row in rows]
+        if name == "variant":
+            columns[name] = [int(c) for c in cells]
+        elif name in text_columns:
+            columns[name] = cells
+        else:
+            columns[name] = [float(c) if c else float("nan") for c in cells]
+    try:
+        import pandas
+    except ImportError:
+        return columns
+    return _SweepFrame(columns)
+
+
+try:
+    import pandas as _pandas
+
+    class _SweepFrame(_pandas.DataFrame):
+        """The sweep's table as a DataFrame, with best()."""
+
+        @property
+        def _constructor(self):
+            return _SweepFrame
+
+        def best(self, qty, speed, maximise=False):
+            """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
+            return _best({c: list(self[c]) for c in self.columns}, qty, speed, maximise)
+except ImportError:  # pragma: no cover - depends on the machine
+    _SweepFrame = None
+
+
+def bseries(Z, AEA0, PD, points=13):
+    """The Wageningen B-series diagram (J, KT, 10KQ) of the screw, as the cards hold the values."""
+    J, KT, KQ10 = _zevivad.bseries(float(Z), float(AEA0), float(PD), points)
+    return tuple(float(x) for x in J), tuple(float(x) for x in KT), tuple(float(x) for x in KQ10)

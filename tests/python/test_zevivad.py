@@ -1,0 +1,202 @@
+"""The Python module against the programs: the same results bit for bit, the
+same files, the same failures, and the interpreter untouched by faults."""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+
+import pytest
+
+import zevivad
+
+BIN = os.environ["ZEVIVAD_BIN"]
+DECKS = os.path.join(os.environ["ZEVIVAD_E2E_DATA"], "decks")
+SHIPS = ["container_ship.dat", "twin_screw.dat", "single_point.dat"]
+
+
+def program(name, *arguments, cwd=None, stdin=None):
+    return subprocess.run([os.path.join(BIN, name), *arguments], cwd=cwd, input=stdin, capture_output=True)
+
+
+def bits(x):
+    return struct.pack("<d", x)
+
+
+@pytest.fixture
+def workdir():
+    directory = tempfile.mkdtemp(prefix="zevivad-py-")
+    yield directory
+    shutil.rmtree(directory)
+
+
+def with_card(name, card, text):
+    lines = open(os.path.join(DECKS, name), "rb").read().split(b"\n")
+    end = b"\r" if lines[card - 1].endswith(b"\r") else b""
+    lines[card - 1] = text.encode("latin-1") + end
+    return b"\n".join(lines)
+
+
+@pytest.mark.parametrize("ship", SHIPS)
+def test_speeds_are_zevivad_exports_bit_for_bit(ship):
+    path = os.path.join(DECKS, ship)
+    exported = json.loads(program("zevivad-export", "--json", path).stdout)
+    result = zevivad.run(zevivad.Deck.read(path))
+    assert len(result) == len(exported["speeds"])
+    for k, speed in enumerate(exported["speeds"]):
+        for column, symbol in zip(zevivad.COLUMNS, speed):
+            assert bits(result.speeds[column][k]) == bits(speed[symbol]), (ship, column, k)
+
+
+@pytest.mark.parametrize("ship", SHIPS)
+def test_report_and_scratch_are_zevivads_files(ship, workdir):
+    shutil.copy(os.path.join(DECKS, ship), workdir)
+    assert program("zevivad", cwd=workdir, stdin=(ship + "\n").encode()).returncode == 0
+    result = zevivad.run(zevivad.Deck.read(os.path.join(workdir, ship)).__class__(
+        open(os.path.join(workdir, ship), "rb").read(), ship))
+    assert result.report == open(os.path.join(workdir, "ZEVIVAD.PRT"), "rb").read()
+    assert result.scratch == open(os.path.join(workdir, "ZEVIVAD.TMP"), "rb").read()
+    assert result.failure is None
+
+
+FAULTING = {
+    # The centre of buoyancy far forward: the estimate of iE faults in the phase.
+    "phase": (3, "      200.      205.       32.       10.       10.      180.    42640."),
+    # A long range whose second speed overflows.
+    "speed": (2, "     1.025" + " " * 30 + "       10.   1.E+151   1.E+150"),
+}
+
+
+@pytest.mark.parametrize("where", sorted(FAULTING))
+def test_run_failure_is_zevivads(where, workdir):
+    card, text = FAULTING[where]
+    data = with_card("container_ship.dat", card, text)
+    with open(os.path.join(workdir, "deck.dat"), "wb") as f:
+        f.write(data)
+    ran = program("zevivad", cwd=workdir, stdin=b"deck.dat\n")
+    assert ran.returncode != 0
+    with pytest.raises(zevivad.RunFailure) as caught:
+        zevivad.run(zevivad.Deck.parse(data, "deck.dat"))
+    failure = caught.value
+    assert failure.report == ran.stderr.decode("latin-1")
+    assert failure.code == failure.report.split("run-time error ")[1][:5]
+    scratch = open(os.path.join(workdir, "ZEVIVAD.TMP"), "rb").read()
+    assert failure.partial.scratch == scratch
+    assert failure.speeds_done == len(scratch.split()) // 27
+
+
+def children():
+    mine = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[1] == mine:
+                        found.append(entry)
+            except OSError:
+                pass
+    return found
+
+
+def test_a_thousand_faults_leave_the_interpreter_as_it_was():
+    data = with_card("container_ship.dat", *FAULTING["speed"])
+    before = zevivad._zevivad.floating_point_state()
+    for _ in range(1000):
+        with pytest.raises(zevivad.RunFailure):
+            zevivad.run(zevivad.Deck.parse(data))
+    assert zevivad._zevivad.floating_point_state()[0] == before[0]  # no trap enabled here
+    assert len(zevivad.run(os.path.join(DECKS, "container_ship.dat"))) == 9
+    assert len(children()) <= len(os.sched_getaffinity(0))
+    zevivad._workers().shutdown()
+    assert children() == []
+
+
+def test_bad_decks_are_deck_errors_with_zevivads_code():
+    with pytest.raises(zevivad.DeckError) as bad:
+        zevivad.Deck.parse(with_card("container_ship.dat", 3, "      200.      2O5."))
+    assert bad.value.code == "F6103"
+    with pytest.raises(zevivad.DeckError) as points:
+        zevivad.Deck.parse(with_card("container_ship.dat", 7, "14"))
+    assert points.value.code == "IJ"
+    with pytest.raises(zevivad.DeckError) as missing:
+        zevivad.Deck.read("no-such.dat")
+    assert missing.value.code == "F6416"
+    with pytest.raises(zevivad.RangeError):
+        zevivad.run(zevivad.Deck.parse(with_card("container_ship.dat", 2, "     1.025" + " " * 30 + "       14.       22.        0.")))
+
+
+def test_parse_of_text_is_the_deck():
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    assert zevivad.Deck.parse(deck.text(), deck.name) == deck
+    assert deck["B"] == 32.0 and deck["IJ"] == 9 and deck["objectTitle"] == "KONTEJNERSKI BROD 205 M"
+
+
+def sweep_decks(workdir, *arguments):
+    shutil.copy(os.path.join(DECKS, "container_ship.dat"), workdir)
+    done = program("zevivad-sweep", "--quiet", "--decks", "d", "container_ship.dat", *arguments, cwd=workdir)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def test_replace_is_the_sweeps_variant(workdir):
+    sweep_decks(workdir, "B=33.5", "xT=0.95", "PD=0.9")
+    deck = zevivad.Deck.read(os.path.join(workdir, "container_ship.dat"))
+    variant = deck.replace(B=33.5, xT=0.95, PD=0.9)
+    assert variant.data() == open(os.path.join(workdir, "d", "container_ship-v1.dat"), "rb").read()
+    with pytest.raises(ValueError):
+        deck.replace(BEAM=30)
+
+
+def test_new_reads_back_field_by_field():
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    values = {row["name"]: deck[row["name"]] for row in zevivad.catalogue()
+              if row["point"] is None and row["name"] != "IJ"}
+    values.update(Jo=[deck[f"Jo({i})"] for i in range(1, 10)], KTm=[deck[f"KTm({i})"] for i in range(1, 10)],
+                  KQm10=[deck[f"KQm10({i})"] for i in range(1, 10)])
+    made = zevivad.Deck.new(**values)
+    for row in zevivad.catalogue():
+        if row["point"] is None or row["point"] <= 9:
+            assert made[row["name"]] == deck[row["name"]], row["name"]
+    assert zevivad.run(made).speeds["PDk_kW"][-1] == zevivad.run(deck).speeds["PDk_kW"][-1]
+    with pytest.raises(ValueError, match=r"K3, columns 21-30"):
+        zevivad.Deck.new(B=12345678901.5)
+    with pytest.raises(ValueError, match="no field"):
+        zevivad.Deck.new(BEAM=32)
+
+
+def test_sweep_is_zevivad_sweeps_table(workdir):
+    out = sweep_decks(workdir, "B=30:34:2", "P=4.8,5.1")
+    deck = zevivad.Deck.read(os.path.join(workdir, "container_ship.dat"))
+    table = zevivad.sweep(deck, {"B": "30:34:2", "P": [4.8, 5.1]}, jobs=2)
+    rows = [line.split(",") for line in out.decode().splitlines()]
+    header = rows[0]
+    for k, name in enumerate(header):
+        mine = list(table[name])
+        theirs = [row[k] for row in rows[1:]]
+        if name in ("status", "warnings"):
+            assert mine == theirs
+        elif name == "variant":
+            assert mine == [int(t) for t in theirs]
+        else:
+            assert [bits(x) for x in mine] == [bits(float(t)) for t in theirs], name
+    best = table.best("PDk", 20)
+    assert best["variant"] >= 1 and best["B"] in (32.0, 34.0)  # 30 m makes CM above 1: passed over
+
+
+def test_bseries_is_the_programs_diagram():
+    J, KT, KQ10 = zevivad.bseries(4, 0.75, 0.8, points=9)
+    cards = program("zevivad-bseries", "--points", "9", "4", "0.75", "0.8").stdout.decode().split("\r\n")
+    assert cards[0].split()[1:] == [f"{x:.3f}" for x in J]
+    assert cards[1].split() == [f"{x:.3f}" for x in KT]
+    assert cards[2].split() == [f"{x:.3f}" for x in KQ10]
+
+
+def test_trace_is_the_traces_json():
+    path = os.path.join(DECKS, "container_ship.dat")
+    traced = zevivad.trace(zevivad.Deck.read(path), speed=20)
+    assert traced["failure"] is None
+    assert len(traced["speeds"]) == 1
+    assert traced["quantities"]["CB"] == 0.65
