@@ -86,7 +86,25 @@ std::vector<double> fitsOf(const std::string& name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const std::string_view usage =
+        "usage: zevivad-worker\n"
+        "\n"
+        "The worker of the Python module zevivad: runs decks as zevivad runs them,\n"
+        "requests on the standard input, answers on the standard output; the\n"
+        "module starts and stops it. See zevivad-worker(1).\n";
+    return writeAllBytes(1, usage.data(), usage.size()) ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    const std::string_view version = "zevivad-worker " ZEVIVAD_VERSION "\n";
+    return writeAllBytes(1, version.data(), version.size()) ? 0 : 1;
+  }
+  if (argc >= 2) {
+    const std::string_view mistake = "zevivad-worker: it takes no argument (see zevivad-worker --help)\n";
+    (void)writeAllBytes(2, mistake.data(), mistake.size());
+    return 2;
+  }
   signal(SIGINT, SIG_IGN);  // the module stops a worker itself
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();

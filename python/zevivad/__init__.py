@@ -263,16 +263,16 @@ class Result:
         self.scratch = scratch
         self.report = report
         self.failure = failure
+        # Each number the double its text reads back to (correctly rounded).
         words = scratch.split()
         count = len(words) // len(COLUMNS)
-        columns = {name: [] for name in COLUMNS}
-        for k in range(count):
-            for j, name in enumerate(COLUMNS):
-                columns[name].append(float(words[k * len(COLUMNS) + j]))
+        words = words[:count * len(COLUMNS)]
         if _numpy is not None:
-            self.speeds = {name: _numpy.array(values, dtype=float) for name, values in columns.items()}
+            table = _numpy.array(words, dtype=_numpy.float64).reshape(count, len(COLUMNS))
+            self.speeds = {name: table[:, j].copy() for j, name in enumerate(COLUMNS)}
         else:
-            self.speeds = {name: tuple(values) for name, values in columns.items()}
+            values = [float(w) for w in words]
+            self.speeds = {name: tuple(values[j::len(COLUMNS)]) for j, name in enumerate(COLUMNS)}
         self.fits = None
         if fits:
             m = int(fits[0])
@@ -441,6 +441,17 @@ def sweep(deck, params, jobs=None, diagram=None):
         done = _program("zevivad-sweep", arguments + [path] + parameters)
     if done.returncode == 2:
         raise ValueError(done.stderr.decode("utf-8", "replace").strip())
+    try:
+        import io
+        import pandas
+    except ImportError:
+        pandas = None
+    if pandas is not None:
+        # pandas' own reader, reading every number back exactly.
+        frame = pandas.read_csv(io.BytesIO(done.stdout), float_precision="round_trip",
+                                dtype={"status": str, "warnings": str}, keep_default_na=False,
+                                na_values={c: [""] for c in COLUMNS})
+        return _SweepFrame(frame)
     lines = done.stdout.decode("latin-1").splitlines()
     header = lines[0].split(",")
     rows = [line.split(",") for line in lines[1:]]
@@ -454,11 +465,7 @@ def sweep(deck, params, jobs=None, diagram=None):
             columns[name] = cells
         else:
             columns[name] = [float(c) if c else float("nan") for c in cells]
-    try:
-        import pandas
-    except ImportError:
-        return columns
-    return _SweepFrame(columns)
+    return columns
 
 
 try:

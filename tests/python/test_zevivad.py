@@ -200,3 +200,46 @@ def test_trace_is_the_traces_json():
     assert traced["failure"] is None
     assert len(traced["speeds"]) == 1
     assert traced["quantities"]["CB"] == 0.65
+
+
+def test_threads_at_once_get_each_their_own_result():
+    import concurrent.futures
+    ship = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    twin = zevivad.Deck.read(os.path.join(DECKS, "twin_screw.dat"))
+    alone = {ship: zevivad.run(ship).scratch, twin: zevivad.run(twin).scratch}
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        runs = list(pool.map(lambda d: (d, zevivad.run(d).scratch), [ship, twin] * 50))
+    assert all(scratch == alone[d] for d, scratch in runs)
+
+
+def test_to_pandas_is_indexed_by_speed():
+    pandas = pytest.importorskip("pandas")
+    frame = zevivad.run(os.path.join(DECKS, "container_ship.dat")).to_pandas()
+    assert isinstance(frame, pandas.DataFrame)
+    assert list(frame.index) == [14.0 + k for k in range(9)]
+    assert list(frame.columns) == list(zevivad.COLUMNS[1:])
+
+
+def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
+    import signal
+    import sys
+    import time
+    script = os.path.join(workdir, "long.py")
+    with open(script, "w") as f:
+        f.write("import sys, zevivad\n"
+                "deck = zevivad.Deck.read(sys.argv[1])\n"
+                "print('started', flush=True)\n"
+                "try:\n"
+                "    zevivad.sweep(deck, {'B': '30:34:0.0001'}, jobs=2)\n"
+                "except KeyboardInterrupt:\n"
+                "    print('interrupted', flush=True)\n")
+    child = subprocess.Popen([sys.executable, script, os.path.join(DECKS, "container_ship.dat")],
+                             stdout=subprocess.PIPE, env=dict(os.environ))
+    assert child.stdout.readline() == b"started\n"
+    time.sleep(1.0)
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=30)
+    assert out == b"interrupted\n"
+    time.sleep(0.2)
+    left = subprocess.run(["pgrep", "-f", "B=30:34:0.0001"], capture_output=True).stdout
+    assert left == b""
