@@ -3,25 +3,30 @@
 
     numeric -> files -> deck -> hull -> propulsion -> calculation -> report -> run
 
-and the companion programs from anything but run/. run/run_sequence.cpp
-reaches the method only through the calculation."""
+and the companion programs from anything but run/; the Python module's
+worker, which runs decks as the program runs them, from run/ too.
+run/run_sequence.cpp reaches the method only through the calculation."""
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = ["numeric", "files", "deck", "hull", "propulsion", "calculation", "report", "run"]
-COMPANIONS = ["check", "export", "plot", "sweep", "trace", "companion"]
+COMPANIONS = ["bseries", "check", "export", "plot", "sweep", "trace", "companion"]
+RUNNERS = ["python"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 problems = []
-for folder in LAYERS + COMPANIONS:
+for folder in LAYERS + COMPANIONS + RUNNERS:
     for path in sorted((ROOT / folder).glob("*.[ch]*")) if (ROOT / folder).is_dir() else []:
         for header in INCLUDE.findall(path.read_text()):
             top = header.split("/")[0]
             where = f"{path.relative_to(ROOT)} includes {header}"
             if folder in LAYERS:
                 if top not in LAYERS or LAYERS.index(top) > LAYERS.index(folder):
+                    problems.append(where)
+            elif folder in RUNNERS:
+                if top not in LAYERS + COMPANIONS:
                     problems.append(where)
             elif top == "run" or top not in LAYERS + COMPANIONS:
                 problems.append(where)
