@@ -62,6 +62,8 @@ constexpr const char* kUsage =
     "                  (PD=0.8:1.2:0.05, P = PD x D) a pitch study changes the\n"
     "                  propeller; bseries-range: a variant outside the series\n"
     "  --max-speeds M  a variant with more speeds is not computed (10000)\n"
+    "  --format binary the same table in a binary form, for programs (the\n"
+    "                  Python module); see zevivad-sweep(1)\n"
     "  -o FILE         write FILE, whole, instead of the standard output\n"
     "  --quiet         no progress line and no summary\n"
     "  -h, --help      this text\n"
@@ -116,6 +118,76 @@ void refuseDecksOverInput(const Study& study, const std::string& directory) {
   }
 }
 
+// The table in the binary form, for programs (the Python module): the
+// CSV's header line; a record a row: the variant (int64), the parameters'
+// values (doubles), the status and the warnings (int64, indexes into the
+// texts), the 27 results (doubles as the CSV's texts read back, NaN for an
+// empty column); the texts (an int64 count, then each as an int64 length
+// and its bytes); last the count of records and the offset of the texts
+// (int64 each). Numbers in the machine's byte order.
+class BinaryTable {
+ public:
+  explicit BinaryTable(const Study& study) : study_(study) {}
+
+  void rows(Output& out, std::int64_t v, const VariantView& r) {
+    carry_.append(r.lines);
+    if (carry_.size() < kRow) return;
+    if (v != variant_) {
+      variant_ = v;
+      values_.clear();
+      for (const std::string& value : study_.valuesOf(v)) values_.push_back(std::strtod(value.c_str(), nullptr));
+    }
+    const std::int64_t number = v + 1, status = id(r.status), warnings = id(r.warnings);
+    std::size_t begin = 0;
+    for (; begin + kRow <= carry_.size(); begin += kRow) {
+      put(out, number);
+      for (double x : values_) put(out, x);
+      put(out, status);
+      put(out, warnings);
+      out.write(std::string_view(carry_.data() + begin, kRow));
+      bytes_ += kRow;
+      ++records_;
+    }
+    carry_.erase(0, begin);
+  }
+
+  void finish(Output& out) {
+    const std::int64_t offset = static_cast<std::int64_t>(csvHeader(study_).size()) + bytes_;
+    put(out, static_cast<std::int64_t>(texts_.size()));
+    for (const std::string& t : texts_) {
+      put(out, static_cast<std::int64_t>(t.size()));
+      out.write(t);
+    }
+    put(out, records_);
+    put(out, offset);
+  }
+
+ private:
+  static constexpr std::size_t kRow = kSpeedResultFields * sizeof(double);
+
+  template <class T>
+  void put(Output& out, T x) {
+    out.write(std::string_view(reinterpret_cast<const char*>(&x), sizeof x));
+    bytes_ += sizeof x;
+  }
+
+  std::int64_t id(std::string_view text) {
+    const auto it = ids_.find(std::string(text));
+    if (it != ids_.end()) return it->second;
+    texts_.emplace_back(text);
+    return ids_[std::string(text)] = static_cast<std::int64_t>(texts_.size() - 1);
+  }
+
+  const Study& study_;
+  std::string carry_;
+  std::int64_t variant_ = -1;
+  std::vector<double> values_;
+  std::vector<std::string> texts_;
+  std::map<std::string, std::int64_t> ids_;
+  std::int64_t records_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
 // The parameters' values of variant v: "B = 31, P = 5.1".
 std::string valuesText(const Study& study, std::int64_t v) {
   std::string text;
@@ -162,7 +234,8 @@ static int body(int argc, char** argv) {
        {"o", true},
        {"quiet"},
        {"table"},
-       {"diagram", true}});
+       {"diagram", true},
+       {"format", true}});
   installInterruptHandling();
   std::optional<BestRequest> bestRequest;
   if (line.has("best")) {
@@ -210,6 +283,11 @@ static int body(int argc, char** argv) {
   }
   study.base = std::move(*base);
   study.variants = 1;
+  if (line.has("format")) {
+    if (line.value("format") == "binary") settings.binary = true;
+    else if (line.value("format") != "csv")
+      endWithUsageError(kProgram, "--format takes csv or binary, not '" + line.value("format") + "'");
+  }
   if (line.has("diagram")) {
     if (line.value("diagram") != "bseries")
       endWithUsageError(kProgram, "--diagram takes bseries, not '" + line.value("diagram") + "'");
@@ -288,7 +366,9 @@ static int body(int argc, char** argv) {
   settings.end = settings.first + size + (shard <= longer ? 1 : 0);
 
   std::unique_ptr<Output> out = outputOrEnd(output);
-  if (shard == 1) out->write(csvHeader(study));
+  const bool binary = settings.binary;
+  if (shard == 1 || binary) out->write(csvHeader(study));
+  BinaryTable table(study);
 
   const bool quiet = line.has("quiet");
   Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
@@ -297,7 +377,8 @@ static int body(int argc, char** argv) {
   const Status poolFailure = runPool(
       study, settings,
       [&](std::int64_t v, const VariantView& r) {
-        out->write(r.lines);
+        if (binary) table.rows(*out, v, r);
+        else out->write(r.lines);
         if (r.final) {
           ++statuses[std::string(r.status)];
           if (r.status == "crash") ++crashSignals[r.signal];
@@ -307,6 +388,7 @@ static int body(int argc, char** argv) {
       },
       [&](std::int64_t done) { progress.update(done); });
   if (poolFailure) endWithFailure(*poolFailure);
+  if (binary) table.finish(*out);
   if (Status s = out->finish()) endWithFailure(*s);
   progress.update(settings.end - settings.first, true);
 

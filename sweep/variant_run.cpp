@@ -39,7 +39,7 @@ void spill() {
 const VariantResult& variantInProgress() { return current; }
 
 VariantResult& runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
-                          const BestAt& best) {
+                          const BestAt& best, bool binary) {
   current.status.clear();
   current.rows.clear();
   current.speeds = 0;
@@ -71,10 +71,15 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
     return current;
   }
   struct Rows : SpeedVisitor {
-    Rows(const BestAt& best, ProbeRecorder& recorder) : best(best), recorder(recorder) {}
+    Rows(const BestAt& best, ProbeRecorder& recorder, bool binary) : best(best), recorder(recorder), binary(binary) {}
     void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
-      appendResultsCsvValues(current.rows, speed.result);
-      current.rows += '\n';
+      if (binary) {
+        const auto values = valuesInOrder(storedResult(speed.result));
+        current.rows.append(reinterpret_cast<const char*>(values.data()), sizeof values);
+      } else {
+        appendResultsCsvValues(current.rows, speed.result);
+        current.rows += '\n';
+      }
       ++current.speeds;
       if (current.rows.size() >= kRowsInMemory) spill();
       recorder.speedDone(speed.result);
@@ -85,7 +90,8 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
     }
     const BestAt& best;
     ProbeRecorder& recorder;
-  } rows(best, recorder);
+    bool binary;
+  } rows(best, recorder, binary);
   runAsTheProgram(*deck.calculation, deck.range, &rows);
   current.status = "ok";
   // The check of the deck, on what this run found; its own arithmetic (the

@@ -44,8 +44,10 @@ struct BestAt {
 };
 
 // The result stays valid until the next variant is run.
+// binary: each row the 27 results as doubles (as the CSV's texts read back),
+// not a CSV line.
 VariantResult& runVariant(const std::string& deckText, const std::string& deckName, std::int64_t maxSpeeds,
-                          const BestAt& best = {});
+                          const BestAt& best = {}, bool binary = false);
 
 // The rows of the variant being computed, for the fault handler.
 const VariantResult& variantInProgress();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,15 @@ struct RecordHeader {
 
 constexpr std::string_view kEmptyResults = ",,,,,,,,,,,,,,,,,,,,,,,,,,\n";  // 27 empty columns
 static_assert(kEmptyResults.size() == kSpeedResultFields);
+// A row of the binary table: the 27 results as doubles; without results,
+// NaN.
+constexpr std::size_t kBinaryRow = kSpeedResultFields * sizeof(double);
+const std::array<double, kSpeedResultFields> kEmptyBinary = [] {
+  std::array<double, kSpeedResultFields> a{};
+  a.fill(std::numeric_limits<double>::quiet_NaN());
+  return a;
+}();
+bool binaryRows = false;  // of the worker's settings
 
 // Lines are sent in pieces of about this size.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -113,12 +123,17 @@ void sendVariant(RecordKind kind, std::int64_t variant, std::string_view prefix,
   // under the spool buffer, so at most one is carried over between reads.
   auto rowsOf = [&](std::string_view text, std::size_t* used) {
     std::size_t begin = 0;
-    for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos; begin = end + 1)
-      line(text.substr(begin, end - begin + 1));
+    if (binaryRows) {
+      for (; begin + kBinaryRow <= text.size(); begin += kBinaryRow) line(text.substr(begin, kBinaryRow));
+    } else {
+      for (std::size_t end; (end = text.find('\n', begin)) != std::string_view::npos; begin = end + 1)
+        line(text.substr(begin, end - begin + 1));
+    }
     *used = begin;
   };
   if (r.speeds == 0) {
-    line(kEmptyResults);
+    line(binaryRows ? std::string_view(reinterpret_cast<const char*>(kEmptyBinary.data()), kBinaryRow)
+                    : kEmptyResults);
   } else {
     if (r.spool >= 0 && ::lseek(r.spool, 0, SEEK_SET) == 0) {
       std::size_t kept = 0;
@@ -153,6 +168,7 @@ void onWorkerFault(MathFault fault, const char* function) {
   n += codeLength;
   prefix[n++] = ',';
   prefix[n++] = ',';  // no warnings: the run did not go through
+  if (binaryRows) n = 0;  // a binary row has no prefix
   sendVariant(RecordKind::Ending, variantComputed, std::string_view(prefix, n), variantInProgress(),
               std::string_view(code, codeLength));
   _exit(0);
@@ -172,6 +188,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
 [[noreturn]] void workerMain(const Study& study, const PoolSettings& settings, int tasks) {
   resetInterruptHandlingInChild();
   runningWorkers.fill(0);
+  binaryRows = settings.binary;
   setMathFaultHandler(onWorkerFault);
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
@@ -189,7 +206,8 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
         // No deck to run: one row with the reason as its status.
         VariantResult none;
         none.status = refused;
-        sendVariant(RecordKind::Final, v, valuesPrefix + refused + ",,", none, refused);
+        sendVariant(RecordKind::Final, v, settings.binary ? std::string() : valuesPrefix + refused + ",,", none,
+                    refused);
         continue;
       }
       const std::string& deck = *made;
@@ -201,8 +219,9 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
           _exit(0);
         }
       }
-      const VariantResult& r = runVariant(deck, name, settings.maxSpeeds, settings.best);
-      const std::string prefix = valuesPrefix + r.status + ',' + r.warnings + ',';
+      const VariantResult& r = runVariant(deck, name, settings.maxSpeeds, settings.best, settings.binary);
+      // A binary row's variant, values and status are the parent's to write.
+      const std::string prefix = settings.binary ? std::string() : valuesPrefix + r.status + ',' + r.warnings + ',';
       sendVariant(RecordKind::Final, v, prefix, r, r.status);
     }
   }
@@ -331,13 +350,14 @@ class Pool {
     while (!stopped_ && !waiting_.empty() && waiting_.begin()->first == nextWrite_ && waiting_.begin()->second.final) {
       Waiting& r = waiting_.begin()->second;
       if (r.spool >= 0 && ::lseek(r.spool, 0, SEEK_SET) == 0) {
-        std::vector<char> buffer(kPiece);
+        // Whole rows a piece: the binary ones are of one size.
+        const std::size_t size = kPiece - kPiece % kBinaryRow;
+        std::vector<char> buffer(size);
         for (std::int64_t left = r.spooled; left > 0 && !stopped_;) {
-          const long got = ::read(r.spool, buffer.data(), std::min<std::size_t>(kPiece, static_cast<std::size_t>(left)));
-          if (got <= 0) break;
-          left -= got;
-          VariantView lines;
-          lines.lines = std::string_view(buffer.data(), static_cast<std::size_t>(got));
+          const std::size_t want = std::min<std::size_t>(size, static_cast<std::size_t>(left));
+          if (!readAllBytes(r.spool, buffer.data(), want)) break;
+          left -= static_cast<std::int64_t>(want);
+          VariantView lines{r.status, r.warnings, std::string_view(buffer.data(), want), 0, std::nullopt, false, 0};
           hand(nextWrite_, lines);
         }
         ::close(r.spool);
@@ -412,10 +432,15 @@ class Pool {
     r.spool = -1;
     r.spooled = 0;
     r.lines.clear();
-    std::string line = std::to_string(variant + 1);
-    for (const std::string& value : study_.valuesOf(variant)) line += "," + value;
-    line += ",crash,,";
-    line += kEmptyResults;
+    std::string line;
+    if (settings_.binary) {
+      line.assign(reinterpret_cast<const char*>(kEmptyBinary.data()), kBinaryRow);
+    } else {
+      line = std::to_string(variant + 1);
+      for (const std::string& value : study_.valuesOf(variant)) line += "," + value;
+      line += ",crash,,";
+      line += kEmptyResults;
+    }
     append(r, line);
     r.final = true;
     r.status = "crash";

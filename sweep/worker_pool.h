@@ -29,6 +29,7 @@ struct PoolSettings {
   std::string decksDirectory;  // empty: no variant decks written
   std::int64_t speedsPerVariant = 1;  // about, to size the blocks handed out
   BestAt best;                        // the value each variant reports for --best
+  bool binary = false;                // rows as 27 doubles each, not as CSV lines
 };
 
 // A variant's result as it is handed on, in pieces: views into the pool's

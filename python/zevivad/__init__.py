@@ -438,33 +438,63 @@ def sweep(deck, params, jobs=None, diagram=None):
             v if isinstance(v, str) else _decimal(v).rstrip(".") for v in values)
         parameters.append(f"{name}={text}")
     with _DeckFile(deck) as path:
-        done = _program("zevivad-sweep", arguments + [path] + parameters)
-    if done.returncode == 2:
-        raise ValueError(done.stderr.decode("utf-8", "replace").strip())
-    try:
-        import io
-        import pandas
-    except ImportError:
-        pandas = None
-    if pandas is not None:
-        # pandas' own reader, reading every number back exactly.
-        frame = pandas.read_csv(io.BytesIO(done.stdout), float_precision="round_trip",
-                                dtype={"status": str, "warnings": str}, keep_default_na=False,
-                                na_values={c: [""] for c in COLUMNS})
-        return _SweepFrame(frame)
-    lines = done.stdout.decode("latin-1").splitlines()
-    header = lines[0].split(",")
-    rows = [line.split(",") for line in lines[1:]]
+        table = os.path.join(os.path.dirname(path), "table.bin")
+        done = _program("zevivad-sweep", arguments + ["--format", "binary", "-o", table, path] + parameters)
+        if done.returncode == 2:
+            raise ValueError(done.stderr.decode("utf-8", "replace").strip())
+        if not os.path.exists(table):
+            raise Error("sweep", done.stderr.decode("utf-8", "replace").strip())
+        with open(table, "rb") as f:
+            data = f.read()
+    return _table(data)
+
+
+def _table(data):
+    """The sweep's binary table (zevivad-sweep --format binary) as its columns."""
+    import struct
+    newline = data.index(b"\n")
+    header = data[:newline].decode("latin-1").split(",")
+    records, offset = struct.unpack("<qq", data[-16:])
+    parameters = header[1:header.index("status")]
+    count = struct.unpack_from("<q", data, offset)[0]
+    texts, at = [], offset + 8
+    for _ in range(count):
+        n = struct.unpack_from("<q", data, at)[0]
+        texts.append(data[at + 8:at + 8 + n].decode("latin-1"))
+        at += 8 + n
+    names = ["variant"] + parameters + ["status", "warnings"] + list(COLUMNS)
+    formats = ["<i8"] + ["<f8"] * len(parameters) + ["<i8", "<i8"] + ["<f8"] * len(COLUMNS)
+    body = data[newline + 1:offset]
     columns = SweepColumns()
-    text_columns = ("status", "warnings")
-    for k, name in enumerate(header):
-        cells = [row[k] for row in rows]
-        if name == "variant":
-            columns[name] = [int(c) for c in cells]
-        elif name in text_columns:
-            columns[name] = cells
-        else:
-            columns[name] = [float(c) if c else float("nan") for c in cells]
+    if _numpy is not None:
+        rows = _numpy.frombuffer(body, dtype=_numpy.dtype({"names": names, "formats": formats}), count=records)
+        try:
+            import pandas
+        except ImportError:
+            pandas = None
+        if pandas is not None:
+            # One block of the numbers, then the three other columns in their places.
+            numbers = parameters + list(COLUMNS)
+            block = _numpy.empty((records, len(numbers)))
+            for j, name in enumerate(numbers):
+                block[:, j] = rows[name]
+            frame = _SweepFrame(block, columns=numbers)
+            frame.insert(0, "variant", rows["variant"].copy())
+            words = _numpy.array(texts, dtype=object)
+            frame.insert(1 + len(parameters), "status", words[rows["status"]] if texts else [])
+            frame.insert(2 + len(parameters), "warnings", words[rows["warnings"]] if texts else [])
+            return frame
+        for name in names:
+            if name in ("status", "warnings"):
+                columns[name] = [texts[i] for i in rows[name]]
+            else:
+                columns[name] = rows[name].copy()
+    else:
+        record = struct.Struct("<q" + "d" * len(parameters) + "qq" + "d" * len(COLUMNS))
+        values = [record.unpack_from(body, k * record.size) for k in range(records)]
+        for j, name in enumerate(names):
+            column = [v[j] for v in values]
+            columns[name] = [texts[i] for i in column] if name in ("status", "warnings") else column
     return columns
 
 
