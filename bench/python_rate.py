@@ -37,14 +37,14 @@ with tempfile.TemporaryDirectory() as work:
         subprocess.run([binary], cwd=work, input=b"ship.dat\n", stdout=subprocess.DEVNULL, check=True)
     print(f"zevivad process: {200 / (time.perf_counter() - start):.0f} decks a second")
 
-grid = {"B": "30:34:0.01"}
+grid = {"B": "30:34:0.0001"}
 start = time.perf_counter()
 zevivad.sweep(deck, grid)
-python_rate = 401 / (time.perf_counter() - start)
+python_rate = 40001 / (time.perf_counter() - start)
 sweep = os.path.join(os.environ.get("ZEVIVAD_BIN", "build"), "zevivad-sweep")
 start = time.perf_counter()
-subprocess.run([sweep, "--quiet", path, "B=30:34:0.01"], stdout=subprocess.DEVNULL, check=True)
-program_rate = 401 / (time.perf_counter() - start)
+subprocess.run([sweep, "--quiet", path, "B=30:34:0.0001"], stdout=subprocess.DEVNULL, check=True)
+program_rate = 40001 / (time.perf_counter() - start)
 print(f"zevivad.sweep: {python_rate:.0f} variants a second, zevivad-sweep {program_rate:.0f} "
       f"({100 * python_rate / program_rate:.0f} %)")
 

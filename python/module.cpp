@@ -151,6 +151,7 @@ struct Answer {
   bool ending = false;
   py::bytes console, errors, report, scratch;
   std::vector<double> fits;
+  py::bytes speeds;  // doubles, 27 a speed, for a run that went through
 };
 
 struct Worker {
@@ -179,9 +180,10 @@ class Pool {
       written = writeAllBytes(w.in, request.data(), request.size());
     }
     std::int32_t head[2];
-    std::string parts[4], fits;
+    std::string parts[4], fits, speeds;
     const bool read = written && readAll(w, reinterpret_cast<char*>(head), sizeof head) && readPart(w, parts[0]) &&
-                      readPart(w, parts[1]) && readPart(w, parts[2]) && readPart(w, parts[3]) && readPart(w, fits);
+                      readPart(w, parts[1]) && readPart(w, parts[2]) && readPart(w, parts[3]) && readPart(w, fits) &&
+                      readPart(w, speeds);
     if (!read) {
       end(w);
       throw std::runtime_error("a zevivad-worker ended without an answer");
@@ -193,6 +195,7 @@ class Pool {
     a.errors = py::bytes(parts[1]);
     a.report = py::bytes(parts[2]);
     a.scratch = py::bytes(parts[3]);
+    a.speeds = py::bytes(speeds);
     a.fits.resize(fits.size() / sizeof(double));
     std::memcpy(a.fits.data(), fits.data(), a.fits.size() * sizeof(double));
     if (a.ending) end(w);
@@ -381,7 +384,8 @@ PYBIND11_MODULE(_zevivad, m) {
       .def_readonly("errors", &Answer::errors)
       .def_readonly("report", &Answer::report)
       .def_readonly("scratch", &Answer::scratch)
-      .def_readonly("fits", &Answer::fits);
+      .def_readonly("fits", &Answer::fits)
+      .def_readonly("speeds", &Answer::speeds);
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
       .def("run", &Pool::run, py::arg("name"), py::arg("text"), "The run of a deck in a worker process.")

@@ -7,8 +7,9 @@
 // prompt) and its text, each as a 64-bit length and its bytes. The answer
 // on the standard output: the exit status, whether the worker ends with
 // it, and as a length and its bytes each: the console output, the error
-// output, ZEVIVAD.PRT, ZEVIVAD.TMP, and the fitted coefficients of a run
-// that went through (doubles).
+// output, ZEVIVAD.PRT, ZEVIVAD.TMP, and of a run that went through the
+// fitted coefficients and the speeds' results as ZEVIVAD.TMP reads back
+// (doubles).
 
 #include <signal.h>
 #include <unistd.h>
@@ -48,7 +49,8 @@ std::string_view fileText(const char* name) {
   return it == files->files.end() ? std::string_view() : std::string_view(it->second.content);
 }
 
-void answer(std::int32_t status, bool ending, std::string_view errors, const std::vector<double>& fits) {
+void answer(std::int32_t status, bool ending, std::string_view errors, const std::vector<double>& fits,
+            const std::vector<double>& speeds = {}) {
   const std::int32_t head[2] = {status, ending ? 1 : 0};
   (void)writeAllBytes(1, reinterpret_cast<const char*>(head), sizeof head);
   put(console->text);
@@ -56,6 +58,21 @@ void answer(std::int32_t status, bool ending, std::string_view errors, const std
   put(fileText(kReportFileName));
   put(fileText(kScratchFileName));
   put(std::string_view(reinterpret_cast<const char*>(fits.data()), fits.size() * sizeof(double)));
+  put(std::string_view(reinterpret_cast<const char*>(speeds.data()), speeds.size() * sizeof(double)));
+}
+
+// The scratch file's records read back as the report reads them: each
+// value the double its text reads to, 27 a speed.
+std::vector<double> speedsOf() {
+  std::vector<double> values;
+  auto scratch = SpeedResultFile::open(*files);
+  if (!scratch.ok()) return values;
+  for (;;) {
+    auto record = scratch.value()->readNext();
+    if (!record.ok()) break;
+    for (double x : valuesInOrder(record.value())) values.push_back(x);
+  }
+  return values;
 }
 
 // The run ends here as zevivad ends at a fault: its buffered files written
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
     Platform platform{reply, out, errors, memory, {}};
     const int status = runProgram(platform);
     const bool through = status == 0 && out.text.find("GRESKA") == std::string::npos;
-    answer(status, false, errors.text, through ? fitsOf(name) : std::vector<double>{});
+    answer(status, false, errors.text, through ? fitsOf(name) : std::vector<double>{},
+           through ? speedsOf() : std::vector<double>{});
   }
 }

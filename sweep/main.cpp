@@ -119,10 +119,11 @@ void refuseDecksOverInput(const Study& study, const std::string& directory) {
 }
 
 // The table in the binary form, for programs (the Python module): the
-// CSV's header line; a record a row: the variant (int64), the parameters'
-// values (doubles), the status and the warnings (int64, indexes into the
-// texts), the 27 results (doubles as the CSV's texts read back, NaN for an
-// empty column); the texts (an int64 count, then each as an int64 length
+// CSV's header line; a record a row: the parameters' values and the 27
+// results (doubles, the results as the CSV's texts read back, NaN for an
+// empty column), then the variant, the status and the warnings (int64, the
+// last two indexes into the texts), so that the doubles of all records
+// make one matrix; the texts (an int64 count, then each as an int64 length
 // and its bytes); last the count of records and the offset of the texts
 // (int64 each). Numbers in the machine's byte order.
 class BinaryTable {
@@ -140,12 +141,12 @@ class BinaryTable {
     const std::int64_t number = v + 1, status = id(r.status), warnings = id(r.warnings);
     std::size_t begin = 0;
     for (; begin + kRow <= carry_.size(); begin += kRow) {
-      put(out, number);
       for (double x : values_) put(out, x);
-      put(out, status);
-      put(out, warnings);
       out.write(std::string_view(carry_.data() + begin, kRow));
       bytes_ += kRow;
+      put(out, number);
+      put(out, status);
+      put(out, warnings);
       ++records_;
     }
     carry_.erase(0, begin);

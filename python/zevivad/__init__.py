@@ -259,17 +259,21 @@ class Result:
     """The run of a deck: .speeds (column -> values), .fits, .report and .scratch (the bytes of
     ZEVIVAD.PRT and ZEVIVAD.TMP that zevivad writes), .failure (None for a complete run)."""
 
-    def __init__(self, scratch, report, fits, failure=None):
+    def __init__(self, scratch, report, fits, failure=None, values=b""):
         self.scratch = scratch
         self.report = report
         self.failure = failure
-        # Each number the double its text reads back to (correctly rounded).
+        # Each number the double its text reads back to: as the worker read
+        # the scratch file back, or from its text (correctly rounded).
         words = scratch.split()
         count = len(words) // len(COLUMNS)
         words = words[:count * len(COLUMNS)]
         if _numpy is not None:
-            table = _numpy.array(words, dtype=_numpy.float64).reshape(count, len(COLUMNS))
-            self.speeds = {name: table[:, j].copy() for j, name in enumerate(COLUMNS)}
+            if len(values) == count * len(COLUMNS) * 8:
+                table = _numpy.frombuffer(values, dtype=_numpy.float64).reshape(count, len(COLUMNS)).copy()
+            else:
+                table = _numpy.array(words, dtype=_numpy.float64).reshape(count, len(COLUMNS))
+            self.speeds = {name: table[:, j] for j, name in enumerate(COLUMNS)}
         else:
             values = [float(w) for w in words]
             self.speeds = {name: tuple(values[j::len(COLUMNS)]) for j, name in enumerate(COLUMNS)}
@@ -322,7 +326,7 @@ def run(deck):
             partial.failure = failure
             raise failure
         raise DeckError(code, errors)
-    return Result(answer.scratch, answer.report, answer.fits)
+    return Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)
 
 
 # ---- the companions -------------------------------------------------------------------
@@ -444,57 +448,64 @@ def sweep(deck, params, jobs=None, diagram=None):
             raise ValueError(done.stderr.decode("utf-8", "replace").strip())
         if not os.path.exists(table):
             raise Error("sweep", done.stderr.decode("utf-8", "replace").strip())
+        import mmap
         with open(table, "rb") as f:
-            data = f.read()
+            # Mapped, not read: the frame's numbers live in the mapping, a
+            # private copy on write, which outlives the file.
+            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_COPY)
     return _table(data)
 
 
 def _table(data):
-    """The sweep's binary table (zevivad-sweep --format binary) as its columns."""
+    """The sweep's binary table (zevivad-sweep --format binary) as its columns; with pandas a
+    DataFrame whose numbers are the table's own memory, not a copy."""
     import struct
-    newline = data.index(b"\n")
+    newline = data.find(b"\n")
     header = data[:newline].decode("latin-1").split(",")
-    records, offset = struct.unpack("<qq", data[-16:])
+    records, offset = struct.unpack("<qq", bytes(data[-16:]))
     parameters = header[1:header.index("status")]
     count = struct.unpack_from("<q", data, offset)[0]
     texts, at = [], offset + 8
     for _ in range(count):
         n = struct.unpack_from("<q", data, at)[0]
-        texts.append(data[at + 8:at + 8 + n].decode("latin-1"))
+        texts.append(bytes(data[at + 8:at + 8 + n]).decode("latin-1"))
         at += 8 + n
-    names = ["variant"] + parameters + ["status", "warnings"] + list(COLUMNS)
-    formats = ["<i8"] + ["<f8"] * len(parameters) + ["<i8", "<i8"] + ["<f8"] * len(COLUMNS)
-    body = data[newline + 1:offset]
-    columns = SweepColumns()
+    numbers = parameters + list(COLUMNS)
+    width = len(numbers) + 3  # the doubles, then variant, status and warnings
+    start = newline + 1
     if _numpy is not None:
-        rows = _numpy.frombuffer(body, dtype=_numpy.dtype({"names": names, "formats": formats}), count=records)
+        doubles = _numpy.frombuffer(data, dtype="<f8", count=records * width, offset=start).reshape(records, width)
+        integers = _numpy.frombuffer(data, dtype="<i8", count=records * width, offset=start).reshape(records, width)
+        variant, status, warnings = (integers[:, len(numbers) + k] for k in range(3))
         try:
             import pandas
         except ImportError:
             pandas = None
         if pandas is not None:
-            # One block of the numbers, then the three other columns in their places.
-            numbers = parameters + list(COLUMNS)
-            block = _numpy.empty((records, len(numbers)))
-            for j, name in enumerate(numbers):
-                block[:, j] = rows[name]
-            frame = _SweepFrame(block, columns=numbers)
-            frame.insert(0, "variant", rows["variant"].copy())
-            words = _numpy.array(texts, dtype=object)
-            frame.insert(1 + len(parameters), "status", words[rows["status"]] if texts else [])
-            frame.insert(2 + len(parameters), "warnings", words[rows["warnings"]] if texts else [])
+            frame = _SweepFrame(doubles[:, :len(numbers)], columns=numbers, copy=False)
+            frame.insert(0, "variant", variant.copy())
+            frame.insert(1 + len(parameters), "status", pandas.Categorical.from_codes(status, texts))
+            frame.insert(2 + len(parameters), "warnings", pandas.Categorical.from_codes(warnings, texts))
             return frame
-        for name in names:
-            if name in ("status", "warnings"):
-                columns[name] = [texts[i] for i in rows[name]]
-            else:
-                columns[name] = rows[name].copy()
-    else:
-        record = struct.Struct("<q" + "d" * len(parameters) + "qq" + "d" * len(COLUMNS))
-        values = [record.unpack_from(body, k * record.size) for k in range(records)]
-        for j, name in enumerate(names):
-            column = [v[j] for v in values]
-            columns[name] = [texts[i] for i in column] if name in ("status", "warnings") else column
+        columns = SweepColumns()
+        columns["variant"] = [int(v) for v in variant]
+        for j, name in enumerate(parameters):
+            columns[name] = doubles[:, j].copy()
+        columns["status"] = [texts[i] for i in status]
+        columns["warnings"] = [texts[i] for i in warnings]
+        for j, name in enumerate(COLUMNS):
+            columns[name] = doubles[:, len(parameters) + j].copy()
+        return columns
+    record = struct.Struct("<" + "d" * len(numbers) + "qqq")
+    values = [record.unpack_from(data, start + k * record.size) for k in range(records)]
+    columns = SweepColumns()
+    columns["variant"] = [v[len(numbers)] for v in values]
+    for j, name in enumerate(parameters):
+        columns[name] = [v[j] for v in values]
+    columns["status"] = [texts[v[len(numbers) + 1]] for v in values]
+    columns["warnings"] = [texts[v[len(numbers) + 2]] for v in values]
+    for j, name in enumerate(COLUMNS):
+        columns[name] = [v[len(parameters) + j] for v in values]
     return columns
 
 
