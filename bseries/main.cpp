@@ -78,9 +78,8 @@ static int body(int argc, char** argv) {
     // Z, AE/A0 as given; P = P/D x D of the deck, exact, in its columns.
     std::vector<FieldSetting> settings;
     std::string message;
-    const std::string z = zText;
-    if (!base->fieldText(*deckField("Z"), z, &message)) endWithUsageError(kProgram, message);
-    settings.emplace_back(deckField("Z"), z);
+    if (!base->fieldText(*deckField("Z"), zText, &message)) endWithUsageError(kProgram, message);
+    settings.emplace_back(deckField("Z"), zText);
     if (!base->fieldText(*deckField("AEA0"), aText, &message)) endWithUsageError(kProgram, message);
     settings.emplace_back(deckField("AEA0"), aText);
     const auto P = fittedDecimal(decimalProduct(pdText, base->valueText(*deckField("D"))),

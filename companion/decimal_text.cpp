@@ -90,7 +90,7 @@ std::optional<std::string> fittedDecimal(const std::string& value, int width) {
     while (text.back() == '0') text.pop_back();
   }
   // The point the field needs, written or still to be added.
-  const int length = static_cast<int>(text.size()) + (text.back() == '.' || text.find('.') != std::string::npos ? 0 : 1);
+  const int length = static_cast<int>(text.size()) + (text.find('.') != std::string::npos ? 0 : 1);
   if (length > width) return std::nullopt;
   return text;
 }

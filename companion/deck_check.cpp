@@ -29,6 +29,13 @@ std::string trimmed(const std::string& s) {
 
 std::string cardName(int card) { return std::string("K") + std::to_string(card); }
 
+// A finding placed on the columns of a field.
+void placeAt(Finding& f, const FieldRecord& r) {
+  f.card = r.field->card;
+  f.first = r.span.first;
+  f.last = r.span.last;
+}
+
 class Findings {
  public:
   explicit Findings(std::vector<Finding>& out) : out_(out) {}
@@ -41,9 +48,7 @@ class Findings {
     return out_.back();
   }
   Finding& at(Finding& f, const FieldRecord& r) {
-    f.card = r.field->card;
-    f.first = r.span.first;
-    f.last = r.span.last;
+    placeAt(f, r);
     f.name = r.field->symbol;
     return f;
   }
@@ -227,9 +232,7 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
     Finding& f = out.add(Level::Warning, "form", std::move(message));
     f.name = name;
     if (field != nullptr)
-      if (const FieldRecord* r = recordOf(in, field)) {
-        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
-      }
+      if (const FieldRecord* r = recordOf(in, field)) placeAt(f, *r);
   };
   if (!(d.LWL > 0))
     warn("LWL", std::string("LWL = ") + number(d.LWL) + " m: a waterline length must be positive", "LWL");
@@ -402,7 +405,7 @@ void domainFindings(const Inspection& in, const InputDeck& d, const HullForm& h,
     const std::string fields = c.fields;
     const std::string first = fields.substr(0, fields.find_first_of(", "));
     if (const FieldRecord* r = recordOf(in, first.c_str())) {
-      f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
+      placeAt(f, *r);
     } else if (first.size() == 2 && first[0] == 'K') {
       f.card = first[1] - '0', f.first = 1, f.last = 80;
     }
@@ -634,9 +637,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResul
                   std::string("the speed range from V1 = ") + number(d.V1) + std::string(" kn by dV = ") +
                       number(d.dV) + " kn never ends: the run refuses the deck with GRESKA NA KARTICI K2 : DV <= 0");
       f.name = "dV";
-      if (const FieldRecord* r = recordOf(check.inspection, "dV")) {
-        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
-      }
+      if (const FieldRecord* r = recordOf(check.inspection, "dV")) placeAt(f, *r);
       check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
     } else {
       check.probe = ran != nullptr ? *ran : probeCalculation(d, range);
@@ -653,9 +654,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResul
                                " lie outside the range of the cavitation correction (AE/A0 0.749 to 1.051, 4 or 5 "
                                "blades): no correction is made, kp = kn = 1");
       f.name = "AEA0";
-      if (const FieldRecord* r = recordOf(check.inspection, "AEA0")) {
-        f.card = r->field->card, f.first = r->span.first, f.last = r->span.last;
-      }
+      if (const FieldRecord* r = recordOf(check.inspection, "AEA0")) placeAt(f, *r);
     }
   }
   fieldViews(check);

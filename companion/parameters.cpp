@@ -57,9 +57,8 @@ std::string format(__int128 units, int scale) {
 }  // namespace
 
 const DeckField* sweepField(const std::string& symbol) {
-  for (const DeckField& f : deckCatalogue())
-    if (f.card <= 6 && f.edit != FieldEdit::Text && symbol == f.symbol) return &f;
-  return nullptr;
+  const DeckField* f = deckField(symbol);
+  return f != nullptr && f->card <= 6 && f->edit != FieldEdit::Text ? f : nullptr;
 }
 
 bool isDecimal(const std::string& text) {

@@ -41,25 +41,32 @@ std::optional<double> estimatedS(InputDeck deck) {
   return S;
 }
 
-}  // namespace
-
-std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& values) const {
-  std::vector<FieldSetting> settings;
+// Each field the scales multiply, with the product of its factors.
+std::vector<std::pair<const DeckField*, std::string>> scaleFactors(const std::vector<Parameter>& parameters,
+                                                                   const std::vector<std::string>& values) {
   std::vector<std::pair<const DeckField*, std::string>> factors;  // in the order first met
   for (std::size_t k = 0; k < parameters.size(); ++k) {
+    if (parameters[k].scale == 0) continue;
     for (const DeckField* f : parameters[k].fields) {
-      if (parameters[k].pitchRatio) continue;  // once the diameter is known, below
-      if (parameters[k].scale == 0) {
-        settings.emplace_back(f, values[k]);
-        continue;
-      }
       auto at = std::find_if(factors.begin(), factors.end(), [f](const auto& e) { return e.first == f; });
       if (at == factors.end()) factors.emplace_back(f, values[k]);
       else at->second = decimalProduct(at->second, values[k]);
     }
   }
+  return factors;
+}
+
+}  // namespace
+
+std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& values) const {
+  std::vector<FieldSetting> settings;
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    // A scale's fields below; a pitch ratio's once the diameter is known.
+    if (parameters[k].scale != 0 || parameters[k].pitchRatio) continue;
+    for (const DeckField* f : parameters[k].fields) settings.emplace_back(f, values[k]);
+  }
   bool scaled = false;
-  for (const auto& [f, factor] : factors) {
+  for (const auto& [f, factor] : scaleFactors(parameters, values)) {
     const std::string baseText = base.valueText(*f);
     if (isOne(factor) || std::strtod(baseText.c_str(), nullptr) == 0.0) continue;
     if (auto text = fittedDecimal(decimalProduct(baseText, factor), base.widthOf(*f))) {
@@ -105,16 +112,7 @@ std::optional<std::string> Study::scaledFieldsFit() const {
       }
       values.push_back(greatest ? most : least);
     }
-    std::vector<std::pair<const DeckField*, std::string>> factors;
-    for (std::size_t k = 0; k < parameters.size(); ++k) {
-      if (parameters[k].scale == 0) continue;
-      for (const DeckField* f : parameters[k].fields) {
-        auto at = std::find_if(factors.begin(), factors.end(), [f](const auto& e) { return e.first == f; });
-        if (at == factors.end()) factors.emplace_back(f, values[k]);
-        else at->second = decimalProduct(at->second, values[k]);
-      }
-    }
-    for (const auto& [f, factor] : factors) {
+    for (const auto& [f, factor] : scaleFactors(parameters, values)) {
       const std::string product = decimalProduct(base.valueText(*f), factor);
       if (!fittedDecimal(product, base.widthOf(*f)))
         return std::string(f->symbol) + " scaled to " + product + " does not fit its " +

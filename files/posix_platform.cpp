@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace zevivad {
 
 bool writeAllBytes(int fd, const char* data, std::size_t n) {
@@ -19,6 +21,14 @@ bool writeAllBytes(int fd, const char* data, std::size_t n) {
     n -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+int unnamedScratchFile() {
+  FILE* file = std::tmpfile();
+  if (file == nullptr) return -1;
+  const int fd = ::dup(fileno(file));
+  std::fclose(file);
+  return fd;
 }
 
 bool readAllBytes(int fd, char* data, std::size_t n) {

@@ -13,6 +13,10 @@ bool writeAllBytes(int fd, const char* data, std::size_t n);
 // the end of the input before n bytes or on an error.
 bool readAllBytes(int fd, char* data, std::size_t n);
 
+// A descriptor of a new file without a name, removed when it is closed or
+// when the process ends; -1 when none can be made.
+int unnamedScratchFile();
+
 class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}

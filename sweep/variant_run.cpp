@@ -22,11 +22,8 @@ constexpr std::size_t kRowsInMemory = std::size_t{1} << 20;
 
 void spill() {
   if (current.spool < 0) {
-    FILE* file = std::tmpfile();  // removed when closed, or when the process ends
-    if (file == nullptr) return;  // the rows stay in memory
-    current.spool = ::dup(fileno(file));
-    std::fclose(file);
-    if (current.spool < 0) return;
+    current.spool = unnamedScratchFile();
+    if (current.spool < 0) return;  // the rows stay in memory
   }
   if (writeAllBytes(current.spool, current.rows.data(), current.rows.size())) {
     current.spooled += static_cast<std::int64_t>(current.rows.size());

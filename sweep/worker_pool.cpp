@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -327,11 +326,8 @@ class Pool {
     waitingBytes_ += lines.size();
     if (inMemory_ <= kMaxInMemory) return;
     if (r.spool < 0) {
-      FILE* file = std::tmpfile();
-      if (file == nullptr) return;  // kept in memory
-      r.spool = ::dup(fileno(file));
-      std::fclose(file);
-      if (r.spool < 0) return;
+      r.spool = unnamedScratchFile();
+      if (r.spool < 0) return;  // kept in memory
     }
     if (writeAllBytes(r.spool, r.lines.data(), r.lines.size())) {
       r.spooled += static_cast<std::int64_t>(r.lines.size());

@@ -108,8 +108,7 @@ class Tracer : public CalculationObserver {
       out_.write(std::string(firstSpeed_ ? "" : ",") + "{\"V\":" + nlohmann::json(Vms / knot).dump() +
                  ",\"quantities\":[");
       Output::setTextAtTermination("]}]");
-      Output::setFailureAtTermination("\"stage\":\"speed\",\"speed\":" + std::to_string(number) +
-                                      ",\"V\":" + nlohmann::json(Vms / knot).dump());
+      atSpeed(number, Vms);
       firstSpeed_ = false;
       first_ = true;
       return;
@@ -127,8 +126,8 @@ class Tracer : public CalculationObserver {
     }
   }
 
-  // A speed not traced may fault too: where the run then was.
-  void untracedSpeed(int number, double Vms) {
+  // Where a fault from here on is reported: at this speed, traced or not.
+  void atSpeed(int number, double Vms) {
     if (json_)
       Output::setFailureAtTermination("\"stage\":\"speed\",\"speed\":" + std::to_string(number) +
                                       ",\"V\":" + nlohmann::json(Vms / knot).dump());
@@ -211,7 +210,7 @@ static int body(int argc, char** argv) {
     bool shown(std::int64_t number) const { return traced[static_cast<std::size_t>(number - 1)]; }
     CalculationObserver* speedBegins(std::int64_t number, double Vms) override {
       if (!shown(number)) {
-        tracer.untracedSpeed(static_cast<int>(number), Vms);
+        tracer.atSpeed(static_cast<int>(number), Vms);
         return nullptr;
       }
       tracer.beginSpeed(calculation, static_cast<int>(number), Vms);
