@@ -58,6 +58,32 @@ std::vector<std::pair<const DeckField*, std::string>> scaleFactors(const std::ve
 
 }  // namespace
 
+std::optional<std::string> Study::addParameter(Parameter p) {
+  for (const Parameter& earlier : parameters) {
+    if (earlier.pitchRatio && p.pitchRatio) return std::string("PD is given twice");
+    if (earlier.scale != 0 && p.scale != 0) {
+      if (earlier.scale == p.scale) return p.name + " is given twice";
+      continue;
+    }
+    for (const DeckField* f : p.fields)
+      if (std::find(earlier.fields.begin(), earlier.fields.end(), f) != earlier.fields.end())
+        return std::string(f->symbol) + " is set by both " + earlier.name + " and " + p.name;
+  }
+  if (p.scale == 0 && !p.pitchRatio) {
+    for (const DeckField* f : p.fields) {
+      for (const std::string& v : p.values) {
+        std::string message;
+        if (!base.fieldText(*f, v, &message)) return message;
+      }
+    }
+  }
+  if (variants > (std::int64_t{1} << 40) / static_cast<std::int64_t>(p.values.size()))
+    return std::string("the parameters make more than 2^40 variants");
+  variants *= static_cast<std::int64_t>(p.values.size());
+  parameters.push_back(std::move(p));
+  return std::nullopt;
+}
+
 std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& values) const {
   std::vector<FieldSetting> settings;
   for (std::size_t k = 0; k < parameters.size(); ++k) {

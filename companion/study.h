@@ -17,12 +17,18 @@ struct Study {
   std::string deckName;  // as given
   std::string deckStem;  // for the variant decks' names
   std::vector<Parameter> parameters;
-  std::int64_t variants = 0;
+  std::int64_t variants = 1;  // the product of the parameters' counts
   // --diagram bseries: each variant's K7 to K9 made from its own Z, AE/A0
   // and P/D as the B-series gives them.
   bool bseries = false;
   int bseriesPoints = 13;
 
+  // Adds a parameter after those given, multiplying the variants (from 1);
+  // the message why it cannot be: a field set by two parameters, a scale or
+  // PD given twice, a plain value the field cannot hold, or more than 2^40
+  // variants. The scales may share the fields that follow from more than
+  // one of them (AW, VOL, AM, ...), whose factors multiply.
+  std::optional<std::string> addParameter(Parameter p);
   // The parameter values of variant v (from 0), one per parameter.
   std::vector<std::string> valuesOf(std::int64_t v) const;
   // The variant's deck; nothing, with the reason in *status, for a variant

@@ -117,14 +117,8 @@ std::string variantText(const std::string& text, const std::string& name,
   for (const auto& [field, value] : settings) {
     Parameter p;
     if (auto error = parseParameter(field + "=" + value, p)) throw py::value_error(*error);
-    if (p.scale == 0 && !p.pitchRatio) {
-      for (const DeckField* f : p.fields) {
-        std::string message;
-        if (!study.base.fieldText(*f, value, &message)) throw py::value_error(message);
-      }
-    }
+    if (auto error = study.addParameter(std::move(p))) throw py::value_error(*error);
     values.push_back(value);
-    study.parameters.push_back(std::move(p));
   }
   if (auto error = study.scaledFieldsFit()) throw py::value_error(*error);
   return study.base.variant(study.settingsOf(values));

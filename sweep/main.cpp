@@ -283,7 +283,6 @@ static int body(int argc, char** argv) {
     endWithUsageError(kProgram, message);
   }
   study.base = std::move(*base);
-  study.variants = 1;
   if (line.has("format")) {
     if (line.value("format") == "binary") settings.binary = true;
     else if (line.value("format") != "csv")
@@ -297,31 +296,7 @@ static int body(int argc, char** argv) {
   for (std::size_t i = 1; i < line.operands().size(); ++i) {
     Parameter p;
     if (auto error = parseParameter(line.operands()[i], p)) endWithUsageError(kProgram, *error);
-    // A field is set by one parameter only; the scales may share the fields
-    // that follow from more than one of them (AW, VOL, AM, ...), whose
-    // factors multiply.
-    for (const Parameter& earlier : study.parameters) {
-      if (earlier.pitchRatio && p.pitchRatio) endWithUsageError(kProgram, "PD is given twice");
-      if (earlier.scale != 0 && p.scale != 0) {
-        if (earlier.scale == p.scale) endWithUsageError(kProgram, p.name + " is given twice");
-        continue;
-      }
-      for (const DeckField* f : p.fields)
-        if (std::find(earlier.fields.begin(), earlier.fields.end(), f) != earlier.fields.end())
-          endWithUsageError(kProgram, std::string(f->symbol) + " is set by both " + earlier.name + " and " + p.name);
-    }
-    if (p.scale == 0 && !p.pitchRatio) {
-      for (const DeckField* f : p.fields) {
-        for (const std::string& v : p.values) {
-          std::string message;
-          if (!study.base.fieldText(*f, v, &message)) endWithUsageError(kProgram, message);
-        }
-      }
-    }
-    if (study.variants > (std::int64_t{1} << 40) / static_cast<std::int64_t>(p.values.size()))
-      endWithUsageError(kProgram, "the parameters make more than 2^40 variants");
-    study.variants *= static_cast<std::int64_t>(p.values.size());
-    study.parameters.push_back(std::move(p));
+    if (auto error = study.addParameter(std::move(p))) endWithUsageError(kProgram, *error);
   }
   if (auto error = study.scaledFieldsFit()) endWithUsageError(kProgram, *error);
 

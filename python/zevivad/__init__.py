@@ -226,7 +226,8 @@ class Deck:
 
     def replace(self, **values):
         """A new deck with the fields' characters replaced exactly as zevivad-sweep writes a variant:
-        deck.replace(B=33.0, P=5.1), and the sweep's scales xL, xB, xT and the pitch ratio PD."""
+        deck.replace(B=33.0, P=5.1), and the sweep's scales xL, xB, xT and the pitch ratio PD. A field
+        set twice (B with xB, P with PD) is a ValueError, as the sweep refuses it."""
         settings = [(field, value if isinstance(value, str) else _decimal(value).rstrip(".") or "0")
                     for field, value in values.items()]
         return Deck(_zevivad.variant_text(self._bytes, self.name, settings), self.name)

@@ -148,6 +148,11 @@ def test_replace_is_the_sweeps_variant(workdir):
     assert variant.data() == open(os.path.join(workdir, "d", "container_ship-v1.dat"), "rb").read()
     with pytest.raises(ValueError):
         deck.replace(BEAM=30)
+    # A field set twice is refused as the sweep refuses it, not one setting lost.
+    with pytest.raises(ValueError, match="B is set by both B and xB"):
+        deck.replace(B=33.5, xB=1.1)
+    with pytest.raises(ValueError, match="P is set by both P and PD"):
+        deck.replace(P=5.1, PD=0.9)
 
 
 def test_new_reads_back_field_by_field():
