@@ -15,6 +15,7 @@
 #include "companion/program_end.h"
 #include "companion/shown_number.h"
 #include "companion/text_encoding.h"
+#include "json/check_json.h"
 #include "files/posix_platform.h"
 
 namespace {
@@ -50,8 +51,6 @@ constexpr const char* kUsage =
     "warning, 2 a deck that cannot be read through or opened (or a usage\n"
     "mistake).\n";
 
-std::string cardName(int card) { return card == 0 ? std::string() : std::string("K") + std::to_string(card); }
-
 std::string visible(const std::string& raw) {
   std::string out;
   for (char c : raw) out += c == '\t' ? std::string("\\t") : std::string(1, c);
@@ -59,84 +58,6 @@ std::string visible(const std::string& raw) {
 }
 
 std::string number(double x) { return shownNumber(x); }
-
-const char* levelName(Finding::Level level) {
-  switch (level) {
-    case Finding::Level::Error: return "error";
-    case Finding::Level::Warning: return "warning";
-    case Finding::Level::Note: return "note";
-  }
-  return "note";
-}
-
-bool shown(const Finding& f, Finding::Level least) { return static_cast<int>(f.level) <= static_cast<int>(least); }
-
-Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
-
-// Every text of a JSON value as UTF-8: the deck's bytes (its titles, the
-// characters of its fields, its name) as utf8Text has them.
-void asUtf8(Json& j) {
-  if (j.is_string()) j = utf8Text(j.get<std::string>());
-  else if (j.is_structured())
-    for (auto& element : j) asUtf8(element);
-}
-
-Json toJson(const DeckCheck& check, Finding::Level least) {
-  Json j;
-  j["deck"] = check.deckName;
-  Json fields = Json::array();
-  for (const FieldView& v : check.fields) {
-    const FieldRecord& r = *v.record;
-    const DeckField& f = *r.field;
-    Json field;
-    field["card"] = cardName(f.card);
-    // A field after the end of its line takes no column.
-    const bool unread = r.span.lineEnd && r.span.raw.empty();
-    field["first"] = unread ? Json(nullptr) : Json(r.span.first);
-    field["last"] = unread ? Json(nullptr) : Json(r.span.last);
-    field["name"] = f.symbol;
-    field["edit"] = editDescriptor(f);
-    field["text"] = r.span.raw;
-    if (r.failed) field["read"] = nullptr;
-    else if (f.edit == FieldEdit::Text) field["read"] = r.text;
-    else field["read"] = r.real;
-    field["used"] = optionalNumber(v.used);
-    field["unit"] = f.unit;
-    field["used_unit"] = f.usedUnit;
-    field["origin"] = v.origin;
-    fields.push_back(field);
-  }
-  j["fields"] = fields;
-  Json derived = Json::object();
-  for (const DerivedQuantity& q : check.derived) derived[q.name] = optionalNumber(q.value);
-  j["derived"] = derived;
-  Json findings = Json::array();
-  for (const Finding& f : check.findings) {
-    if (!shown(f, least)) continue;
-    Json finding;
-    finding["level"] = levelName(f.level);
-    finding["code"] = f.code;
-    finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
-    finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
-    finding["last"] = f.card == 0 ? Json(nullptr) : Json(f.last);
-    finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
-    finding["speed"] = optionalNumber(f.speed);
-    finding["message"] = f.message;
-    if (!f.report.empty()) finding["report"] = f.report;
-    findings.push_back(finding);
-  }
-  j["findings"] = findings;
-  if (const auto& failure = check.inspection.failure) {
-    j["failure"] = {{"code", failure->code},
-                    {"card", failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card))},
-                    {"first", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->first)},
-                    {"last", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->last)},
-                    {"report", failure->report}};
-  } else {
-    j["failure"] = nullptr;
-  }
-  return j;
-}
 
 class Text {
  public:
@@ -257,7 +178,7 @@ void printText(const DeckCheck& check, bool colour, Finding::Level least, bool s
   std::printf("\n%s\n", t.paint("1", "Findings").c_str());
   bool any = false;
   for (const Finding& f : check.findings) {
-    if (!shown(f, least)) continue;
+    if (!isShown(f, least)) continue;
     any = true;
     std::string where;
     if (f.card)
@@ -305,7 +226,7 @@ static int body(int argc, char** argv) {
     }
     const DeckCheck check = checkDeck(files, deck);
     if (json) {
-      list.push_back(toJson(check, least));
+      list.push_back(checkJson(check, least));
     } else {
       if (!first) std::printf("\n");
       printText(check, ::isatty(1) == 1, least, several);

@@ -8,7 +8,7 @@
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
-#include "export/export_tables.h"
+#include "json/export_tables.h"
 #include "files/posix_platform.h"
 
 namespace {

@@ -4,7 +4,8 @@
     numeric -> files -> deck -> hull -> propulsion -> calculation -> report -> run
 
 and the companion programs from anything but run/; the Python module's
-worker, which runs decks as the program runs them, from run/ too.
+worker and the server's, which run decks as the program runs them, from
+run/ too.
 run/run_sequence.cpp reaches the method only through the calculation."""
 import pathlib
 import re
@@ -12,8 +13,8 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = ["numeric", "files", "deck", "hull", "propulsion", "calculation", "report", "run"]
-COMPANIONS = ["bseries", "check", "export", "plot", "sweep", "trace", "companion"]
-RUNNERS = ["python"]
+COMPANIONS = ["bseries", "check", "export", "plot", "sweep", "trace", "companion", "json"]
+RUNNERS = ["python", "serve"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 problems = []

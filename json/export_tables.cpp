@@ -1,4 +1,4 @@
-#include "export/export_tables.h"
+#include "json/export_tables.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,92 @@
+#include "json/check_json.h"
+
+#include "companion/text_encoding.h"
+
+namespace zevivad {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+}  // namespace
+
+std::string cardName(int card) { return card == 0 ? std::string() : std::string("K") + std::to_string(card); }
+
+const char* levelName(Finding::Level level) {
+  switch (level) {
+    case Finding::Level::Error: return "error";
+    case Finding::Level::Warning: return "warning";
+    case Finding::Level::Note: return "note";
+  }
+  return "note";
+}
+
+bool isShown(const Finding& f, Finding::Level least) {
+  return static_cast<int>(f.level) <= static_cast<int>(least);
+}
+
+void asUtf8(Json& j) {
+  if (j.is_string()) j = utf8Text(j.get<std::string>());
+  else if (j.is_structured())
+    for (auto& element : j) asUtf8(element);
+}
+
+Json checkJson(const DeckCheck& check, Finding::Level least) {
+  Json j;
+  j["deck"] = check.deckName;
+  Json fields = Json::array();
+  for (const FieldView& v : check.fields) {
+    const FieldRecord& r = *v.record;
+    const DeckField& f = *r.field;
+    Json field;
+    field["card"] = cardName(f.card);
+    // A field after the end of its line takes no column.
+    const bool unread = r.span.lineEnd && r.span.raw.empty();
+    field["first"] = unread ? Json(nullptr) : Json(r.span.first);
+    field["last"] = unread ? Json(nullptr) : Json(r.span.last);
+    field["name"] = f.symbol;
+    field["edit"] = editDescriptor(f);
+    field["text"] = r.span.raw;
+    if (r.failed) field["read"] = nullptr;
+    else if (f.edit == FieldEdit::Text) field["read"] = r.text;
+    else field["read"] = r.real;
+    field["used"] = optionalNumber(v.used);
+    field["unit"] = f.unit;
+    field["used_unit"] = f.usedUnit;
+    field["origin"] = v.origin;
+    fields.push_back(field);
+  }
+  j["fields"] = fields;
+  Json derived = Json::object();
+  for (const DerivedQuantity& q : check.derived) derived[q.name] = optionalNumber(q.value);
+  j["derived"] = derived;
+  Json findings = Json::array();
+  for (const Finding& f : check.findings) {
+    if (!isShown(f, least)) continue;
+    Json finding;
+    finding["level"] = levelName(f.level);
+    finding["code"] = f.code;
+    finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
+    finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
+    finding["last"] = f.card == 0 ? Json(nullptr) : Json(f.last);
+    finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
+    finding["speed"] = optionalNumber(f.speed);
+    finding["message"] = f.message;
+    if (!f.report.empty()) finding["report"] = f.report;
+    findings.push_back(finding);
+  }
+  j["findings"] = findings;
+  if (const auto& failure = check.inspection.failure) {
+    j["failure"] = {{"code", failure->code},
+                    {"card", failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card))},
+                    {"first", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->first)},
+                    {"last", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->last)},
+                    {"report", failure->report}};
+  } else {
+    j["failure"] = nullptr;
+  }
+  return j;
+}
+
+}  // namespace zevivad

@@ -1,0 +1,32 @@
+#pragma once
+// The check of a deck as the JSON object zevivad-check --json writes: the
+// deck's name, its fields (card, columns, characters, value read and used,
+// units, origin), the derived quantities, the findings at least as severe
+// as a level, and the failure that keeps the deck from being read through
+// (null when none). Texts are UTF-8: the deck's own bytes as utf8Text has
+// them (Latin-2 for a byte that is not UTF-8).
+//
+//   {"deck":"container_ship.dat","fields":[{"card":"K1","first":1,...}],
+//    "derived":{"CB":0.65,...},"findings":[...],"failure":null}
+
+#include <nlohmann/json.hpp>
+
+#include "companion/deck_check.h"
+
+namespace zevivad {
+
+// "K1" ... "K9"; "" for 0 (not about one card).
+std::string cardName(int card);
+
+// "error", "warning" or "note".
+const char* levelName(Finding::Level level);
+
+// Whether a finding is at least as severe as the least level shown.
+bool isShown(const Finding& finding, Finding::Level least);
+
+nlohmann::ordered_json checkJson(const DeckCheck& check, Finding::Level least = Finding::Level::Note);
+
+// Every text of a JSON value as UTF-8 (utf8Text), in place.
+void asUtf8(nlohmann::ordered_json& j);
+
+}  // namespace zevivad
