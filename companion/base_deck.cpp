@@ -123,11 +123,33 @@ std::string BaseDeck::valueText(const DeckField& field) const {
 }
 
 std::string BaseDeck::variant(const std::vector<FieldSetting>& settings) const {
-  std::vector<std::string> lines = lines_;
-  while (lines.size() < 6) lines.push_back("\r\n");
+  std::vector<FieldSetting> texts;
   for (const auto& [field, value] : settings) {
     std::string error;
-    const std::string text = *fieldText(*field, value, &error);
+    texts.emplace_back(field, *fieldText(*field, value, &error));
+  }
+  return withTexts(texts);
+}
+
+std::optional<std::string> BaseDeck::typedText(const DeckField& field, const std::string& characters,
+                                               std::string* error) const {
+  const int width = widthOf(field);
+  if (characters.find_first_of("\r\n") != std::string::npos) {
+    *error = field.symbol + std::string(" takes no line end");
+    return std::nullopt;
+  }
+  if (static_cast<int>(characters.size()) > width) {
+    *error = "'" + characters + "' does not fit the " + std::to_string(width) + " columns of " + field.symbol +
+             " on K" + std::to_string(field.card);
+    return std::nullopt;
+  }
+  return std::string(static_cast<std::size_t>(width) - characters.size(), ' ') + characters;
+}
+
+std::string BaseDeck::withTexts(const std::vector<FieldSetting>& texts) const {
+  std::vector<std::string> lines = lines_;
+  while (lines.size() < 6) lines.push_back("\r\n");
+  for (const auto& [field, text] : texts) {
     const Place& place = places_.at(field);
     std::string& line = lines[static_cast<std::size_t>(field->card - 1)];
     std::size_t body = line.find_first_of("\r\n");

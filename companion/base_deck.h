@@ -33,6 +33,16 @@ class BaseDeck {
 
   // The variant's deck; every value must have passed fieldText.
   std::string variant(const std::vector<FieldSetting>& settings) const;
+  // The characters as a person types them into the field, right-justified
+  // in its columns and nothing added (a real typed "1025" stays without its
+  // point, for the reader to take as the field's edit has it), or nothing
+  // and a message when they do not fit.
+  //   typedText(rho, "1025")  -> "     1025"
+  std::optional<std::string> typedText(const DeckField& field, const std::string& characters,
+                                       std::string* error) const;
+  // The deck with each field's characters replaced by the text, which fills
+  // its columns (fieldText's or typedText's).
+  std::string withTexts(const std::vector<FieldSetting>& texts) const;
 
   const InputDeck& completed() const { return completed_; }
   // The characters the field may take in a variant.

@@ -140,6 +140,8 @@ Output::Output(int fd, std::unique_ptr<PartialFile> file)
 
 std::unique_ptr<Output> Output::toStandardOutput() { return std::unique_ptr<Output>(new Output(1, nullptr)); }
 
+std::unique_ptr<Output> Output::toDescriptor(int fd) { return std::unique_ptr<Output>(new Output(fd, nullptr)); }
+
 Result<std::unique_ptr<Output>> Output::toFile(const std::string& path) {
   auto file = PartialFile::create(path);
   if (!file.ok()) return file.failure();

@@ -68,6 +68,9 @@ std::unique_ptr<Output> outputOrEnd(const std::string& path);
 class Output {
  public:
   static std::unique_ptr<Output> toStandardOutput();
+  // A descriptor the caller owns and closes (an unnamed scratch file, say);
+  // a failure to write is reported as the standard output's.
+  static std::unique_ptr<Output> toDescriptor(int fd);
   // The temporary file is created at once; a directory that cannot take it
   // is the failure F6414 or F6416 OPEN(path).
   static Result<std::unique_ptr<Output>> toFile(const std::string& path);

@@ -73,4 +73,38 @@ std::string utf8Text(std::string_view bytes) {
   return out;
 }
 
+bool isUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = sequenceAt(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::optional<std::string> latin2Bytes(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = sequenceAt(utf8, i);
+    if (n == 0) return std::nullopt;
+    std::uint32_t code = static_cast<unsigned char>(utf8[i]);
+    if (n > 1) {
+      code &= 0xFF >> (n + 1);
+      for (std::size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (code < 0xA0) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 96; ++k)
+      if (kLatin2[k] == code) byte = 0xA0 + k;
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
 }  // namespace zevivad

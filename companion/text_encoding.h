@@ -9,12 +9,22 @@
 //   utf8Text("\xC4\x8DVOR")   -> "\u010DVOR"   (UTF-8 already)
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zevivad {
 
 std::string utf8Text(std::string_view bytes);
+
+// Whether the bytes are valid UTF-8 (utf8Text leaves them as they are).
+bool isUtf8(std::string_view bytes);
+
+// The ISO-8859-2 bytes of a UTF-8 text, for a deck that came as Latin-2
+// bytes and was shown as UTF-8; nothing when a character has no byte there
+// or the text is not UTF-8.
+//   latin2Bytes("\u010DVOR") -> "\xE8VOR"
+std::optional<std::string> latin2Bytes(std::string_view utf8);
 
 // A code point below 0x10000 appended as UTF-8: 0x10D -> "\xC4\x8D".
 void appendUtf8(std::string& out, std::uint32_t code);

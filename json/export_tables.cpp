@@ -30,8 +30,9 @@ std::string openObject(const Json& j) {
 // The speeds as CSV rows, each written as it is computed.
 class CsvRows : public SpeedVisitor {
  public:
-  explicit CsvRows(Output& out) : out_(out) {}
-  void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+  CsvRows(Output& out, SpeedVisitor* also) : out_(out), also_(also) {}
+  void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
+    if (also_) also_->speedDone(number, speed);
     line_.clear();
     appendResultsCsvValues(line_, speed.result);
     line_ += '\n';
@@ -40,6 +41,7 @@ class CsvRows : public SpeedVisitor {
 
  private:
   Output& out_;
+  SpeedVisitor* also_;
   std::string line_;
 };
 
@@ -47,8 +49,9 @@ class CsvRows : public SpeedVisitor {
 // holds them.
 class JsonSpeeds : public SpeedVisitor {
  public:
-  explicit JsonSpeeds(Output& out) : out_(out) {}
+  JsonSpeeds(Output& out, SpeedVisitor* also) : out_(out), also_(also) {}
   void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
+    if (also_) also_->speedDone(number, speed);
     const auto values = valuesInOrder(storedResult(speed.result));
     Json object;
     for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
@@ -58,12 +61,14 @@ class JsonSpeeds : public SpeedVisitor {
 
  private:
   Output& out_;
+  SpeedVisitor* also_;
 };
 
-void writeSpeeds(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out) {
+void writeSpeeds(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out,
+                 SpeedVisitor* also) {
   if (request.format == ExportFormat::Csv) {
     out.write(resultsCsvHeader() + "\n");
-    CsvRows rows(out);
+    CsvRows rows(out, also);
     runAsTheProgram(calculation, range, &rows);
     return;
   }
@@ -72,7 +77,7 @@ void writeSpeeds(const ExportRequest& request, const Calculation& calculation, c
   for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
   head["units"] = units;
   out.write(openObject(head) + ",\"speeds\":[");
-  JsonSpeeds speeds(out);
+  JsonSpeeds speeds(out, also);
   runAsTheProgram(calculation, range, &speeds);
   out.write("]}\n");
 }
@@ -151,10 +156,11 @@ void writeCoefficients(const Calculation& calculation, Output& out) {
 
 }  // namespace
 
-void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out) {
-  if (request.table != ExportTable::Speeds) runAsTheProgram(calculation, range);
+void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out,
+                 SpeedVisitor* also) {
+  if (request.table != ExportTable::Speeds) runAsTheProgram(calculation, range, also);
   switch (request.table) {
-    case ExportTable::Speeds: writeSpeeds(request, calculation, range, out); break;
+    case ExportTable::Speeds: writeSpeeds(request, calculation, range, out, also); break;
     case ExportTable::Fits: writeFits(request, calculation, out); break;
     case ExportTable::Coefficients:
       if (request.format == ExportFormat::Json) writeFits(request, calculation, out);

@@ -10,6 +10,7 @@
 
 #include "calculation/calculation.h"
 #include "companion/output.h"
+#include "companion/prepared_deck.h"
 #include "deck/speed_range.h"
 
 namespace zevivad {
@@ -24,8 +25,9 @@ struct ExportRequest {
 };
 
 // Writes the table of a prepared calculation; the speeds are computed one
-// after the other and written as they come.
+// after the other and written as they come, each also told to `also` when
+// given (one run, its rows and what else a caller keeps of it).
 void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range,
-                 Output& out);
+                 Output& out, SpeedVisitor* also = nullptr);
 
 }  // namespace zevivad

@@ -1,0 +1,357 @@
+#include "serve/server.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "json/check_json.h"
+#include "companion/text_encoding.h"
+#include "deck/deck_catalogue.h"
+#include "serve/assets.h"
+#include "serve/sweep_process.h"
+#include "serve/worker_pool.h"
+
+namespace zevivad {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void sendJson(httplib::Response& res, int status, const std::string& body) {
+  res.status = status;
+  res.set_content(body, "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+  sendJson(res, status, Json{{"error", utf8Text(message)}}.dump() + "\n");
+}
+
+const char* blankBecomes(NotPositive rule) {
+  switch (rule) {
+    case NotPositive::UsedAsRead: return "used as read";
+    case NotPositive::Default: return "default";
+    case NotPositive::Estimated: return "estimated";
+    case NotPositive::Computed: return "computed";
+  }
+  return "used as read";
+}
+
+std::string catalogueJson() {
+  Json fields = Json::array();
+  for (const DeckField& f : deckCatalogue()) {
+    Json field;
+    field["card"] = cardName(f.card);
+    field["first"] = f.first;
+    field["last"] = f.last;
+    field["edit"] = editDescriptor(f);
+    field["symbol"] = f.symbol;
+    field["unit"] = f.unit;
+    field["usedUnit"] = f.usedUnit;
+    field["meaning"] = f.meaning;
+    field["notPositive"] = blankBecomes(f.notPositive);
+    field["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
+    field["typedPerUsed"] = f.typedPerUsed;
+    field["diagramPoint"] = f.isDiagramPoint();
+    fields.push_back(field);
+  }
+  return Json{{"fields", fields}}.dump() + "\n";
+}
+
+// A deck's name as typed at zevivad's prompt: a file name of at most 30
+// characters, letters, digits, '.', '_' and '-'; "deck.dat" otherwise.
+std::string deckNameOf(const Json& request) {
+  if (!request.contains("name") || !request["name"].is_string()) return "deck.dat";
+  std::string name = request["name"].get<std::string>();
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.empty() || name.size() > 30 || name[0] == '.') return "deck.dat";
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return "deck.dat";
+  return name;
+}
+
+// The request's body as a JSON object with its deck, or the 400 it gets.
+struct DeckRequest {
+  Json body;
+  std::string name;
+  std::string deck;  // the deck's bytes
+};
+
+std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Response& res) {
+  DeckRequest r;
+  r.body = Json::parse(req.body, nullptr, false);
+  if (r.body.is_discarded() || !r.body.is_object()) {
+    sendError(res, 400, "the body is not a JSON object");
+    return std::nullopt;
+  }
+  if (!r.body.contains("deck") || !r.body["deck"].is_string()) {
+    sendError(res, 400, "the body has no \"deck\" text");
+    return std::nullopt;
+  }
+  r.name = deckNameOf(r.body);
+  r.deck = r.body["deck"].get<std::string>();
+  // A deck of ISO-8859-2 bytes comes as their characters and goes back to
+  // them, so that its columns are the file's.
+  if (r.body.value("encoding", "utf-8") == "iso-8859-2") {
+    auto bytes = latin2Bytes(r.deck);
+    if (!bytes) {
+      sendError(res, 400, "the deck has a character that ISO-8859-2 has not");
+      return std::nullopt;
+    }
+    r.deck = *bytes;
+  } else if (r.body.value("encoding", "utf-8") != "utf-8") {
+    sendError(res, 400, "encoding takes utf-8 or iso-8859-2");
+    return std::nullopt;
+  }
+  return r;
+}
+
+// The host part of a Host or an Origin's authority, and its port.
+bool splitAuthority(const std::string& authority, std::string* host, int* port) {
+  std::string rest = authority;
+  *port = 80;
+  if (!rest.empty() && rest[0] == '[') {
+    const std::size_t close = rest.find(']');
+    if (close == std::string::npos) return false;
+    *host = rest.substr(0, close + 1);
+    rest = rest.substr(close + 1);
+  } else {
+    const std::size_t colon = rest.find(':');
+    *host = rest.substr(0, colon);
+    rest = colon == std::string::npos ? std::string() : rest.substr(colon);
+  }
+  if (!rest.empty()) {
+    if (rest[0] != ':' || rest.size() == 1 || rest.size() > 6) return false;
+    for (std::size_t i = 1; i < rest.size(); ++i)
+      if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    *port = std::stoi(rest.substr(1));
+  }
+  for (char& c : *host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !host->empty();
+}
+
+bool isIpLiteral(const std::string& host) {
+  if (host.front() == '[') return true;
+  for (char c : host)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+struct ServeServer::Impl {
+  ServeSettings settings;
+  WorkerPool pool;
+  httplib::Server http;
+  int port = -1;
+  std::string catalogue = catalogueJson();
+
+  explicit Impl(ServeSettings s)
+      : settings(std::move(s)), pool(settings.workerProgram, PoolLimits{settings.workers, 20000, 1LL << 30}) {}
+
+  // Whether a Host (or an Origin's host) names this server: the loopback
+  // names and the address bound; for a server bound to every address, any
+  // address written as one, but no other name.
+  bool isOurs(const std::string& authority) const {
+    std::string host;
+    int p = 0;
+    if (!splitAuthority(authority, &host, &p) || p != port) return false;
+    if (host == "localhost" || host == "127.0.0.1" || host == "[::1]") return true;
+    const std::string bound = settings.bind.find(':') != std::string::npos ? "[" + settings.bind + "]" : settings.bind;
+    if (host == bound) return true;
+    return (settings.bind == "0.0.0.0" || settings.bind == "::") && isIpLiteral(host);
+  }
+
+  WorkAnswer ask(WorkKind kind, const DeckRequest& r, const Json& options = Json::object()) {
+    WorkRequest request;
+    request.kind = kind;
+    request.name = r.name;
+    request.deck = r.deck;
+    request.options = options.dump();
+    return pool.ask(request);
+  }
+
+  static void forward(httplib::Response& res, const WorkAnswer& answer) {
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType.c_str());
+  }
+
+  void routes() {
+    http.set_payload_max_length(kMaxRequestBytes);
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_header("Cache-Control", "no-store");
+      res.set_header("Referrer-Policy", "no-referrer");
+      if (!isOurs(req.get_header_value("Host"))) {
+        sendError(res, 403, "this server answers only requests addressed to it (Host)");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      const std::string origin = req.get_header_value("Origin");
+      if (!origin.empty()) {
+        const std::size_t scheme = origin.find("://");
+        if (scheme == std::string::npos || origin.substr(0, scheme) != "http" || !isOurs(origin.substr(scheme + 3))) {
+          sendError(res, 403, "requests from other sites' pages are refused (Origin)");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return;
+      if (res.status == 404) sendError(res, 404, "nothing is served at this path");
+      else if (res.status == 413) sendError(res, 413, "the body is over " + std::to_string(kMaxRequestBytes / 1024) + " KB");
+      else sendError(res, res.status, "the request cannot be answered");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      sendError(res, 500, "the server failed on this request");
+    });
+
+    http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/api/catalogue") return sendJson(res, 200, catalogue);
+      if (req.path == "/api/deck") {
+        const bool utf8 = isUtf8(settings.deck);
+        return sendJson(res, 200,
+                        Json{{"name", utf8Text(settings.deckName)},
+                             {"deck", utf8Text(settings.deck)},
+                             {"encoding", utf8 ? "utf-8" : "iso-8859-2"}}
+                                .dump() + "\n");
+      }
+      const Asset* asset = findAsset(req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path));
+      if (!asset) return sendError(res, 404, "nothing is served at this path");
+      res.set_header("Content-Security-Policy",
+                     "default-src 'self'; img-src 'self' data: blob:; connect-src 'self'; frame-ancestors 'none'; "
+                     "form-action 'none'; base-uri 'none'");
+      res.set_content(std::string(asset->bytes), std::string(asset->contentType).c_str());
+    });
+
+    http.Post("/api/run", [this](const httplib::Request& req, httplib::Response& res) {
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      WorkAnswer answer = ask(WorkKind::Run, *r);
+      if (answer.status == 200) {
+        // A run that a fault ended took its worker with it before the
+        // check: the check comes from another.
+        Json j = Json::parse(answer.body, nullptr, false);
+        if (!j.is_discarded() && !j.contains("findings")) {
+          const WorkAnswer check = ask(WorkKind::Check, *r);
+          Json c = Json::parse(check.body, nullptr, false);
+          if (check.status == 200 && !c.is_discarded()) {
+            j["fields"] = c["fields"];
+            j["derived"] = c["derived"];
+            j["findings"] = c["findings"];
+          }
+          answer.body = j.dump() + "\n";
+        }
+      }
+      forward(res, answer);
+    });
+    http.Post("/api/check", [this](const httplib::Request& req, httplib::Response& res) {
+      if (auto r = deckRequest(req, res)) forward(res, ask(WorkKind::Check, *r));
+    });
+    http.Post("/api/edit", [this](const httplib::Request& req, httplib::Response& res) {
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      Json options{{"set", r->body.value("set", Json::object())}, {"typed", r->body.value("typed", false)}};
+      WorkAnswer answer = ask(WorkKind::Edit, *r, options);
+      if (answer.status == 200 && r->body.value("encoding", "utf-8") == "iso-8859-2") {
+        Json j = Json::parse(answer.body);
+        j["deck"] = utf8Text(j["deck"].get<std::string>());
+        answer.body = j.dump() + "\n";
+      } else if (answer.status == 200) {
+        Json j = Json::parse(answer.body);
+        if (!isUtf8(j["deck"].get<std::string>())) j["deck"] = utf8Text(j["deck"].get<std::string>());
+        answer.body = j.dump() + "\n";
+      }
+      forward(res, answer);
+    });
+    http.Post("/api/file", [this](const httplib::Request& req, httplib::Response& res) {
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      const Json which = r->body.value("file", Json("ZEVIVAD.PRT"));
+      if (!which.is_string()) return sendError(res, 400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+      forward(res, ask(WorkKind::File, *r, Json{{"file", which}}));
+    });
+    http.Post("/api/sweep", [this](const httplib::Request& req, httplib::Response& res) { sweep(req, res); });
+  }
+
+  void sweep(const httplib::Request& req, httplib::Response& res) {
+    auto r = deckRequest(req, res);
+    if (!r) return;
+    const Json params = r->body.value("params", Json::array());
+    // The study's variants counted (and its parameters checked) by a
+    // worker before any sweep is started.
+    const WorkAnswer counted = ask(WorkKind::Study, *r, Json{{"params", params}});
+    if (counted.status != 200) return forward(res, counted);
+    const long long variants = Json::parse(counted.body).value("variants", 0LL);
+    if (variants > kMaxSweepVariants)
+      return sendError(res, 400, "the study has " + std::to_string(variants) + " variants, more than the " +
+                                     std::to_string(kMaxSweepVariants) + " a request may run");
+    // The sweep's options by name, each passed as its own word.
+    std::vector<std::string> options;
+    for (const auto& [key, value] : r->body.items()) {
+      if (key == "deck" || key == "name" || key == "params" || key == "encoding") continue;
+      static const char* const allowed[] = {"diagram", "best", "max-speeds", "jobs", "shard"};
+      bool known = false;
+      for (const char* a : allowed) known = known || key == a;
+      if (!known) return sendError(res, 400, "the sweep has no option " + key);
+      if (!value.is_string() && !value.is_number()) return sendError(res, 400, key + " takes a text or a number");
+      options.push_back("--" + key);
+      options.push_back(value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    std::vector<std::string> words;
+    for (const Json& p : params) words.push_back(p.get<std::string>());
+    std::string error;
+    auto process = SweepProcess::start(settings.sweepProgram, r->deck, options, words, &error);
+    if (!process) return sendError(res, 500, error);
+    // The first bytes, or the sweep's own refusal, before the answer is
+    // begun: a mistake in the options is a 400 with its message.
+    auto sweep = std::make_shared<SweepProcess>(std::move(*process));
+    auto first = std::make_shared<std::string>(65536, '\0');
+    const long got = sweep->read(first->data(), first->size());
+    if (got <= 0) {
+      std::string errors;
+      const int status = sweep->finish(&errors);
+      while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
+      if (status == 2) return sendError(res, 400, errors);
+      if (got < 0 || status != 0) return sendError(res, 500, errors.empty() ? "the sweep failed" : errors);
+      first->clear();
+    } else {
+      first->resize(static_cast<std::size_t>(got));
+    }
+    res.set_chunked_content_provider(
+        "text/csv",
+        [sweep, first](std::size_t, httplib::DataSink& sink) {
+          if (!first->empty()) {
+            const bool written = sink.write(first->data(), first->size());
+            first->clear();
+            return written;
+          }
+          char buffer[65536];
+          const long n = sweep->read(buffer, sizeof buffer);
+          if (n > 0) return sink.write(buffer, static_cast<std::size_t>(n));
+          std::string errors;
+          (void)sweep->finish(&errors);
+          sink.done();
+          return n == 0;
+        });
+  }
+};
+
+ServeServer::ServeServer(ServeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
+  impl_->routes();
+}
+
+ServeServer::~ServeServer() = default;
+
+int ServeServer::bind(std::string* error) {
+  Impl& s = *impl_;
+  if (s.settings.port == 0) s.port = s.http.bind_to_any_port(s.settings.bind);
+  else s.port = s.http.bind_to_port(s.settings.bind, s.settings.port) ? s.settings.port : -1;
+  if (s.port < 0) *error = "cannot listen on " + s.settings.bind + " port " + std::to_string(s.settings.port);
+  return s.port;
+}
+
+bool ServeServer::serve() { return impl_->http.listen_after_bind(); }
+
+void ServeServer::stop() { impl_->http.stop(); }
+
+}  // namespace zevivad

@@ -1,0 +1,105 @@
+#include "serve/sweep_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/posix_platform.h"
+
+extern char** environ;
+
+namespace zevivad {
+
+std::optional<SweepProcess> SweepProcess::start(const std::string& program, const std::string& deck,
+                                                const std::vector<std::string>& options,
+                                                const std::vector<std::string>& params, std::string* error) {
+  const int deckFd = ::memfd_create("deck", MFD_CLOEXEC);
+  if (deckFd < 0 || !writeAllBytes(deckFd, deck.data(), deck.size())) {
+    if (deckFd >= 0) ::close(deckFd);
+    *error = "the deck cannot be handed to the sweep";
+    return std::nullopt;
+  }
+  ::lseek(deckFd, 0, SEEK_SET);
+  const int errorsFd = ::memfd_create("errors", MFD_CLOEXEC);
+  int table[2];
+  if (errorsFd < 0 || ::pipe2(table, O_CLOEXEC) != 0) {
+    ::close(deckFd);
+    if (errorsFd >= 0) ::close(errorsFd);
+    *error = "the sweep cannot be started";
+    return std::nullopt;
+  }
+  std::vector<std::string> words = {"zevivad-sweep", "--quiet"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back("/dev/fd/3");  // the deck
+  words.insert(words.end(), params.begin(), params.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, table[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, deckFd, 3);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(deckFd);
+  ::close(table[1]);
+  if (failed != 0) {
+    ::close(table[0]);
+    ::close(errorsFd);
+    *error = "zevivad-sweep cannot be started (" + program + ")";
+    return std::nullopt;
+  }
+  SweepProcess process;
+  process.pid_ = pid;
+  process.table_ = table[0];
+  process.errors_ = errorsFd;
+  return process;
+}
+
+SweepProcess::SweepProcess(SweepProcess&& other) noexcept
+    : pid_(other.pid_), table_(other.table_), errors_(other.errors_) {
+  other.pid_ = other.table_ = other.errors_ = -1;
+}
+
+SweepProcess::~SweepProcess() {
+  if (table_ >= 0) ::close(table_);
+  if (errors_ >= 0) ::close(errors_);
+  if (pid_ > 0) {
+    // Killed as a whole: the sweep and its workers, which end when their
+    // parent's pipes close.
+    ::kill(pid_, SIGTERM);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+long SweepProcess::read(char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(table_, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+int SweepProcess::finish(std::string* errors) {
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  errors->clear();
+  ::lseek(errors_, 0, SEEK_SET);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(errors_, buffer, sizeof buffer)) > 0 && errors->size() < 65536;)
+    errors->append(buffer, static_cast<std::size_t>(n));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace zevivad

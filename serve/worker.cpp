@@ -1,0 +1,402 @@
+#include "serve/worker.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/base_deck.h"
+#include "companion/deck_check.h"
+#include "companion/output.h"
+#include "companion/parameters.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "companion/study.h"
+#include "companion/text_encoding.h"
+#include "files/buffered_file.h"
+#include "files/failure.h"
+#include "files/memory_platform.h"
+#include "files/posix_platform.h"
+#include "json/check_json.h"
+#include "json/export_tables.h"
+#include "numeric/floating_point.h"
+#include "report/report_writer.h"
+#include "report/speed_result_file.h"
+#include "run/run_sequence.h"
+#include "serve/protocol.h"
+
+namespace zevivad {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What the fault handler needs of the request at work.
+struct AtWork {
+  const WorkRequest* request = nullptr;
+  MemoryFileSystem* files = nullptr;
+  StringSink* console = nullptr;
+  std::string file;  // of a File request
+};
+AtWork atWork;
+
+WorkAnswer jsonAnswer(const Json& j, int status = 200) {
+  WorkAnswer answer;
+  answer.status = status;
+  answer.body = j.dump() + "\n";
+  return answer;
+}
+
+WorkAnswer errorAnswer(int status, const std::string& message) {
+  return jsonAnswer(Json{{"error", utf8Text(message)}}, status);
+}
+
+std::string fileText(MemoryFileSystem& files, const char* name) {
+  const auto it = files.files.find(name);
+  return it == files.files.end() ? std::string() : it->second.content;
+}
+
+// The speeds ZEVIVAD.TMP holds, each by its symbol, as the scratch file
+// reads back: zevivad-export's objects.
+Json speedsOfScratch(MemoryFileSystem& files) {
+  Json speeds = Json::array();
+  auto scratch = SpeedResultFile::open(files);
+  if (!scratch.ok()) return speeds;
+  for (;;) {
+    auto record = scratch.value()->readNext();
+    if (!record.ok()) break;
+    const auto values = valuesInOrder(record.value());
+    Json object;
+    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+    speeds.push_back(object);
+  }
+  return speeds;
+}
+
+Json unitsObject() {
+  Json units;
+  for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
+  return units;
+}
+
+// What the bad-deck ends of zevivad say, in English.
+const char* explanationOf(const std::string& console) {
+  if (console.find("IJ < 1") != std::string::npos)
+    return "K7: the number of open-water diagram points IJ is less than 1.";
+  if (console.find("IJ > 13") != std::string::npos)
+    return "K7: the number of open-water diagram points IJ is more than 13.";
+  if (console.find("DV <= 0") != std::string::npos)
+    return "K2: the speed step DV is 0 or less, so the speed range never ends.";
+  if (console.find("DIJAGRAMA") != std::string::npos)
+    return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+  return "";
+}
+
+// The run's answer without the check: the deck's identification, the
+// speeds that ran, and how the run ended.
+Json runHead(const WorkRequest& request, MemoryFileSystem& files, const std::string& console) {
+  Json j;
+  j["deck"] = utf8Text(request.name);
+  j["units"] = unitsObject();
+  j["speeds"] = speedsOfScratch(files);
+  j["console"] = utf8Text(console);
+  j["failure"] = nullptr;
+  j["end"] = nullptr;
+  return j;
+}
+
+// The run ends here as zevivad ends at a fault: its buffered files written
+// (into memory), then the answer of the request at work; then the worker
+// ends.
+void onFault(MathFault fault, const char* function) {
+  const Failure failure = Failure::math(fault, function);
+  const std::string report = failureReport(failure);
+  BufferedFile::flushAllForTermination();
+  WorkAnswer answer;
+  const WorkRequest& request = *atWork.request;
+  if (request.kind == WorkKind::Run) {
+    Json j = runHead(request, *atWork.files, atWork.console->text);
+    j["failure"] = {{"code", failureCodeText(failure.code)},
+                    {"report", utf8Text(report)},
+                    {"exitStatus", exitStatusOf(failure.code)},
+                    {"speedsDone", j["speeds"].size()}};
+    answer = jsonAnswer(j);
+  } else if (request.kind == WorkKind::File && (atWork.file == kReportFileName || atWork.file == kScratchFileName)) {
+    // The file as zevivad leaves it at the fault.
+    answer.contentType = "application/octet-stream";
+    answer.body = fileText(*atWork.files, atWork.file.c_str());
+  } else {
+    answer = errorAnswer(409, "zevivad ends this deck with a failure: " + reportOnOneLine(report));
+  }
+  answer.ending = true;
+  (void)writeAnswer(1, answer);
+  _exit(0);
+}
+
+// The deck in memory as zevivad's run leaves it: its files, console and
+// exit status.
+struct ProgramRun {
+  MemoryFileSystem files;
+  StringSink console;
+  StringSink errors;
+  int status = 0;
+};
+
+void runAsZevivad(const WorkRequest& request, ProgramRun& run) {
+  run.files.files[request.name].content = request.deck;
+  atWork.files = &run.files;
+  atWork.console = &run.console;
+  StringSource reply(request.name + "\n");
+  Platform platform{reply, run.console, run.errors, run.files, {}};
+  run.status = runProgram(platform);
+}
+
+// A range longer than the page computes: refused before the run. A deck
+// whose reading or completion would fault is left to the run, which ends
+// with that fault as zevivad does.
+std::optional<WorkAnswer> refusedRange(const WorkRequest& request) {
+  MemoryFileSystem files;
+  files.files[request.name].content = request.deck;
+  std::int64_t speeds = 0;
+  const TrialComputation trial;
+  const bool clean = withoutFault([&] {
+    auto loaded = loadDeckToRun(files, request.name);
+    if (auto* deck = std::get_if<LoadedDeck>(&loaded)) speeds = deck->range.speedCount(kServeMaxSpeeds);
+  });
+  if (clean && speeds > kServeMaxSpeeds)
+    return errorAnswer(400, "the speed range holds more than " + std::to_string(kServeMaxSpeeds) +
+                                " speeds, more than the page runs; zevivad-sweep --max-speeds and zevivad run it");
+  return std::nullopt;
+}
+
+// Counts the speeds for the check, as a sweep worker's run does.
+class Recording : public SpeedVisitor {
+ public:
+  explicit Recording(ProbeRecorder& recorder) : recorder_(recorder) {}
+  void speedDone(std::int64_t, const SpeedEvaluation& speed) override { recorder_.speedDone(speed.result); }
+
+ private:
+  ProbeRecorder& recorder_;
+};
+
+std::string scratchText(int fd) {
+  std::string text;
+  char buffer[1 << 16];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// A table of zevivad-export of the prepared deck, as the program writes it.
+std::string exportText(const std::string& name, ExportTable table, ExportFormat format, const PreparedDeck& deck,
+                       SpeedVisitor* also = nullptr) {
+  const int fd = unnamedScratchFile();
+  if (fd < 0) return std::string();
+  {
+    std::unique_ptr<Output> out = Output::toDescriptor(fd);
+    ExportRequest request;
+    request.deckName = name;
+    request.table = table;
+    request.format = format;
+    writeExport(request, *deck.calculation, deck.range, *out, also);
+    (void)out->finish();
+  }
+  std::string text = scratchText(fd);
+  ::close(fd);
+  return text;
+}
+
+void addCheck(Json& j, const DeckCheck& check) {
+  Json c = checkJson(check);
+  asUtf8(c);
+  j["fields"] = c["fields"];
+  j["derived"] = c["derived"];
+  j["findings"] = c["findings"];
+}
+
+WorkAnswer run(const WorkRequest& request) {
+  if (auto refused = refusedRange(request)) return *refused;
+  ProgramRun program;
+  runAsZevivad(request, program);
+  Json j = runHead(request, program.files, program.console.text);
+  // Again, as zevivad-export: the same deck, the same arithmetic, so it
+  // goes as far as the program's run went.
+  MemoryFileSystem files;
+  files.files[request.name].content = request.deck;
+  ProbeRecorder recorder;
+  auto prepared = prepareDeck(files, request.name, &recorder);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+    if (end->kind == DeckEnd::Kind::Failure) {
+      const std::string report = failureReport(*end->failure);
+      j["failure"] = {{"code", failureCodeText(end->failure->code)},
+                      {"report", utf8Text(report)},
+                      {"exitStatus", exitStatusOf(end->failure->code)},
+                      {"speedsDone", 0}};
+    } else {
+      j["end"] = {{"message", utf8Text(end->message)}, {"explanation", explanationOf(end->message)}};
+    }
+    addCheck(j, checkDeck(files, request.name));
+    return jsonAnswer(j);
+  }
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  Recording recording(recorder);
+  Json exported = Json::parse(exportText(request.name, ExportTable::Speeds, ExportFormat::Json, deck, &recording));
+  Json fits = Json::parse(exportText(request.name, ExportTable::Fits, ExportFormat::Json, deck));
+  j["objectTitle"] = exported["objectTitle"];
+  j["calculationTitle"] = exported["calculationTitle"];
+  j["speeds"] = exported["speeds"];
+  j["fits"] = fits;
+  {
+    const TrialComputation trial;  // the check's own arithmetic must not fault
+    DeckCheck check;
+    (void)withoutFault([&] { check = checkDeck(files, request.name, &recorder.finished()); });
+    addCheck(j, check);
+  }
+  return jsonAnswer(j);
+}
+
+WorkAnswer check(const WorkRequest& request) {
+  MemoryFileSystem files;
+  files.files[request.name].content = request.deck;
+  Json j = checkJson(checkDeck(files, request.name));
+  asUtf8(j);
+  WorkAnswer answer;
+  answer.body = j.dump(2) + "\n";
+  return answer;
+}
+
+WorkAnswer file(const WorkRequest& request, const Json& options) {
+  const std::string which = options.value("file", "");
+  atWork.file = which;
+  if (which == kReportFileName || which == kScratchFileName) {
+    if (auto refused = refusedRange(request)) return *refused;
+    ProgramRun program;
+    runAsZevivad(request, program);
+    WorkAnswer answer;
+    answer.contentType = "application/octet-stream";
+    answer.body = fileText(program.files, which.c_str());
+    if (program.files.files.find(which) == program.files.files.end())
+      return errorAnswer(409, "zevivad writes no " + which + " for this deck");
+    return answer;
+  }
+  if (which != "csv" && which != "json") return errorAnswer(400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+  if (auto refused = refusedRange(request)) return *refused;
+  MemoryFileSystem files;
+  files.files[request.name].content = request.deck;
+  auto prepared = prepareDeck(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+    const std::string why = end->kind == DeckEnd::Kind::Failure ? reportOnOneLine(failureReport(*end->failure))
+                                                                : std::string(end->message);
+    return errorAnswer(409, "zevivad ends this deck before its speeds: " + why);
+  }
+  WorkAnswer answer;
+  answer.contentType = which == "csv" ? "text/csv" : "application/json";
+  answer.body = exportText(request.name, ExportTable::Speeds, which == "csv" ? ExportFormat::Csv : ExportFormat::Json,
+                           std::get<PreparedDeck>(prepared));
+  return answer;
+}
+
+// The deck read as a study's base: its fields' places.
+std::optional<BaseDeck> baseOf(const WorkRequest& request, WorkAnswer* refusal) {
+  std::string failure;
+  auto base = BaseDeck::parse(request.deck, request.name, &failure);
+  if (!base) *refusal = errorAnswer(400, "the deck cannot be read through: " + reportOnOneLine(failure));
+  return base;
+}
+
+WorkAnswer edit(const WorkRequest& request, const Json& options) {
+  WorkAnswer refusal;
+  auto base = baseOf(request, &refusal);
+  if (!base) return refusal;
+  const Json set = options.value("set", Json::object());
+  if (!set.is_object()) return errorAnswer(400, "set takes an object of fields and their texts");
+  if (options.value("typed", false)) {
+    // The characters as typed, each in its field's columns.
+    std::vector<FieldSetting> texts;
+    for (const auto& [symbol, value] : set.items()) {
+      const DeckField* field = deckField(symbol);
+      if (!field || base->widthOf(*field) == 0) return errorAnswer(400, "no field " + symbol + " of K1 to K6");
+      if (!value.is_string()) return errorAnswer(400, symbol + " takes a text");
+      std::string error;
+      auto text = base->typedText(*field, value.get<std::string>(), &error);
+      if (!text) return errorAnswer(400, error);
+      texts.emplace_back(field, *text);
+    }
+    return jsonAnswer(Json{{"deck", base->withTexts(texts)}});
+  }
+  // Values as zevivad-sweep writes a variant's, the scales among them.
+  Study study;
+  study.base = std::move(*base);
+  std::vector<std::string> values;
+  for (const auto& [symbol, value] : set.items()) {
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    Parameter p;
+    if (auto error = parseParameter(symbol + "=" + text, p)) return errorAnswer(400, *error);
+    if (p.values.size() != 1) return errorAnswer(400, symbol + " takes one value");
+    if (auto error = study.addParameter(std::move(p))) return errorAnswer(400, *error);
+    values.push_back(text);
+  }
+  if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
+  return jsonAnswer(Json{{"deck", study.base.variant(study.settingsOf(values))}});
+}
+
+WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
+  WorkAnswer refusal;
+  auto base = baseOf(request, &refusal);
+  if (!base) return refusal;
+  Study study;
+  study.base = std::move(*base);
+  const Json params = options.value("params", Json::array());
+  if (!params.is_array() || params.empty()) return errorAnswer(400, "params takes a list such as [\"B=31:33:0.5\"]");
+  for (const Json& text : params) {
+    if (!text.is_string()) return errorAnswer(400, "each of params is a text such as \"B=31:33:0.5\"");
+    Parameter p;
+    if (auto error = parseParameter(text.get<std::string>(), p)) return errorAnswer(400, *error);
+    if (auto error = study.addParameter(std::move(p))) return errorAnswer(400, *error);
+  }
+  if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
+  return jsonAnswer(Json{{"variants", study.variants}});
+}
+
+WorkAnswer answerOf(const WorkRequest& request) {
+  Json options = Json::object();
+  if (!request.options.empty()) {
+    options = Json::parse(request.options, nullptr, false);
+    if (options.is_discarded() || !options.is_object()) return errorAnswer(400, "the options are not a JSON object");
+  }
+  switch (request.kind) {
+    case WorkKind::Run: return run(request);
+    case WorkKind::Check: return check(request);
+    case WorkKind::Edit: return edit(request, options);
+    case WorkKind::File: return file(request, options);
+    case WorkKind::Study: return studyCount(request, options);
+  }
+  return errorAnswer(400, "no such work");
+}
+
+}  // namespace
+
+int runServeWorker() {
+  signal(SIGINT, SIG_IGN);  // the server stops its workers itself
+  signal(SIGPIPE, SIG_IGN);
+  setMathFaultHandler(onFault);
+  enableFloatingPointTraps();
+  for (;;) {
+    auto request = readRequest(0);
+    if (!request) return 0;
+    atWork = AtWork{};
+    atWork.request = &*request;
+    WorkAnswer answer;
+    try {
+      answer = answerOf(*request);
+    } catch (const std::exception& e) {
+      answer = errorAnswer(500, std::string("the worker failed: ") + e.what());
+      answer.ending = true;
+    }
+    if (!writeAnswer(1, answer) || answer.ending) return 0;
+  }
+}
+
+}  // namespace zevivad

@@ -1,0 +1,121 @@
+#include "serve/worker_pool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace zevivad {
+namespace {
+
+WorkAnswer serverAnswer(int status, const std::string& message) {
+  WorkAnswer answer;
+  answer.status = status;
+  std::string body = "{\"error\":\"";
+  for (char c : message) {
+    if (c == '"' || c == '\\') body += '\\';
+    body += c;
+  }
+  answer.body = body + "\"}\n";
+  return answer;
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::string program, PoolLimits limits) : program_(std::move(program)), limits_(limits) {}
+
+WorkerPool::~WorkerPool() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Worker& worker : idle_) stop(worker, false);
+  idle_.clear();
+}
+
+bool WorkerPool::start(Worker* worker) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  // The worker's memory is bounded, so a deck cannot take the machine's:
+  // the limit is set in the worker by its first argument.
+  const std::string memory = "--worker-memory=" + std::to_string(limits_.memoryBytes);
+  char* argv[] = {const_cast<char*>("zevivad-serve"), const_cast<char*>("--worker"),
+                  const_cast<char*>(memory.c_str()), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (error != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return false;
+  }
+  worker->pid = pid;
+  worker->toWorker = in[1];
+  worker->fromWorker = out[0];
+  return true;
+}
+
+void WorkerPool::stop(Worker& worker, bool kill) {
+  if (worker.toWorker >= 0) ::close(worker.toWorker);
+  if (kill && worker.pid > 0) ::kill(worker.pid, SIGKILL);
+  if (worker.fromWorker >= 0) ::close(worker.fromWorker);
+  if (worker.pid > 0) {
+    while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  worker = Worker{};
+}
+
+WorkAnswer WorkerPool::ask(const WorkRequest& request) {
+  Worker worker;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idleChanged_.wait(lock, [&] { return !idle_.empty() || started_ < limits_.workers; });
+    if (!idle_.empty()) {
+      worker = idle_.back();
+      idle_.pop_back();
+    } else {
+      ++started_;
+    }
+  }
+  auto giveBack = [&](bool alive) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (alive) idle_.push_back(worker);
+    else --started_;
+    idleChanged_.notify_one();
+  };
+  if (worker.pid < 0 && !start(&worker)) {
+    giveBack(false);
+    return serverAnswer(500, "no worker process can be started");
+  }
+  bool timedOut = false;
+  std::optional<WorkAnswer> answer;
+  if (writeRequest(worker.toWorker, request)) answer = readAnswer(worker.fromWorker, limits_.answerMilliseconds, &timedOut);
+  if (!answer || answer->ending) {
+    stop(worker, !answer);
+    giveBack(false);
+    if (answer) return *answer;
+    return timedOut ? serverAnswer(503, "the calculation took longer than " +
+                                            std::to_string(limits_.answerMilliseconds / 1000) +
+                                            " s and was stopped")
+                    : serverAnswer(503, "the worker process ended without an answer (killed or out of memory)");
+  }
+  giveBack(true);
+  return *answer;
+}
+
+}  // namespace zevivad
