@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion/parameters.h"
 #include "json/check_json.h"
 #include "companion/text_encoding.h"
 #include "deck/deck_catalogue.h"
@@ -16,9 +17,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The answers go out as they are: compressing them (which the library does
+// for the bare types application/json and text/..., when the browser
+// accepts it) costs tens of milliseconds an answer and saves nothing on
+// the machine's own address. The library leaves a type with parameters be.
+std::string uncompressedType(std::string type) {
+  if (type.find(';') == std::string::npos) type += "; charset=utf-8";
+  return type;
+}
+
 void sendJson(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
-  res.set_content(body, "application/json");
+  res.set_content(body, uncompressedType("application/json").c_str());
 }
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
@@ -51,6 +61,7 @@ std::string catalogueJson() {
     field["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
     field["typedPerUsed"] = f.typedPerUsed;
     field["diagramPoint"] = f.isDiagramPoint();
+    field["study"] = sweepField(f.symbol) != nullptr;
     fields.push_back(field);
   }
   return Json{{"fields", fields}}.dump() + "\n";
@@ -172,11 +183,14 @@ struct ServeServer::Impl {
 
   static void forward(httplib::Response& res, const WorkAnswer& answer) {
     res.status = answer.status;
-    res.set_content(answer.body, answer.contentType.c_str());
+    res.set_content(answer.body, uncompressedType(answer.contentType).c_str());
   }
 
   void routes() {
     http.set_payload_max_length(kMaxRequestBytes);
+    // An answer goes out at once, not held back for the acknowledgement of
+    // the one before on a kept-alive connection.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Content-Type-Options", "nosniff");
       res.set_header("Cache-Control", "no-store");
@@ -270,6 +284,14 @@ struct ServeServer::Impl {
       if (!which.is_string()) return sendError(res, 400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
       forward(res, ask(WorkKind::File, *r, Json{{"file", which}}));
     });
+    http.Post("/api/variant", [this](const httplib::Request& req, httplib::Response& res) {
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      Json options{{"params", r->body.value("params", Json::array())},
+                   {"diagram", r->body.value("diagram", "")},
+                   {"variant", r->body.value("variant", Json(nullptr))}};
+      forward(res, ask(WorkKind::Study, *r, options));
+    });
     http.Post("/api/sweep", [this](const httplib::Request& req, httplib::Response& res) { sweep(req, res); });
   }
 
@@ -318,7 +340,7 @@ struct ServeServer::Impl {
       first->resize(static_cast<std::size_t>(got));
     }
     res.set_chunked_content_provider(
-        "text/csv",
+        "text/csv; charset=utf-8",
         [sweep, first](std::size_t, httplib::DataSink& sink) {
           if (!first->empty()) {
             const bool written = sink.write(first->data(), first->size());

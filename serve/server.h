@@ -10,6 +10,7 @@
 //   POST /api/edit         {"deck": TEXT, "set": {"B": "33.5"}, "typed": true}
 //   POST /api/file         {"deck": TEXT, "file": "ZEVIVAD.PRT"} -> its bytes
 //   POST /api/sweep        {"deck": TEXT, "params": [...], "best": ...} -> CSV
+//   POST /api/variant      {"deck": TEXT, "params": [...], "variant": 7} -> its deck
 //
 // A request whose Host is not the address served is refused with 403 (a
 // page elsewhere reaching the loopback port through a name of its own), as

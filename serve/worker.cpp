@@ -357,7 +357,21 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
     if (auto error = study.addParameter(std::move(p))) return errorAnswer(400, *error);
   }
   if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
-  return jsonAnswer(Json{{"variants", study.variants}});
+  const std::string diagram = options.value("diagram", "");
+  if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
+  study.bseries = diagram == "bseries";
+  Json j{{"variants", study.variants}};
+  if (options.contains("variant")) {
+    // A variant's deck as zevivad-sweep --decks writes it.
+    const Json& v = options["variant"];
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > study.variants)
+      return errorAnswer(400, "variant takes 1 to " + std::to_string(study.variants));
+    std::string status;
+    auto deck = study.deckOf(v.get<long long>() - 1, &status);
+    if (!deck) return errorAnswer(400, "variant " + v.dump() + " has no deck: " + status);
+    j["deck"] = isUtf8(*deck) ? *deck : utf8Text(*deck);
+  }
+  return jsonAnswer(j);
 }
 
 WorkAnswer answerOf(const WorkRequest& request) {

@@ -1,0 +1,241 @@
+// The page of zevivad-serve in a real headless Chromium, driven by
+// playwright-core: the form shows the shipped deck; a field changed gives
+// what zevivad computes for the downloaded deck; a density typed without
+// its point shows its finding at the field; a faulting deck shows
+// zevivad's code; the downloaded report is zevivad's byte for byte; the
+// study's best variant is zevivad-sweep --best's. It takes the page's
+// screenshots and measures a keystroke to the redrawn power chart.
+//
+//   node browser_test.mjs BUILD_DIR NODE_MODULES SCREENSHOT_DIR
+import { spawn, spawnSync, execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import assert from "node:assert/strict";
+
+const [build, nodeModules, shots] = process.argv.slice(2).map((p) => p && path.resolve(p));
+const require = createRequire(path.join(nodeModules, "..", "browser_test.js"));
+const { chromium } = require("playwright-core");
+const example = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "examples", "container_ship.dat");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "zevivad-browser-"));
+
+// The browser: a setting, else chromium on the PATH.
+function browserPath() {
+  if (process.env.ZEVIVAD_CHROMIUM) return process.env.ZEVIVAD_CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(":")) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(path.join(build, "zevivad-serve"), ["--port", "0", example], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/serving (http:\S+)/);
+      if (m) resolve({ server, address: m[1] });
+    });
+    server.on("exit", (code) => reject(new Error("zevivad-serve ended with " + code)));
+  });
+}
+
+// zevivad run on a deck in a directory of its own: its files and status.
+function zevivad(deckBytes, name = "deck.dat") {
+  const dir = fs.mkdtempSync(path.join(work, "run-"));
+  fs.writeFileSync(path.join(dir, name), deckBytes);
+  const ran = spawnSync(path.join(build, "zevivad"), [], { cwd: dir, input: name + "\n" });
+  const read = (name) => (fs.existsSync(path.join(dir, name)) ? fs.readFileSync(path.join(dir, name)) : null);
+  return { status: ran.status, stderr: ran.stderr.toString("latin1"), prt: read("ZEVIVAD.PRT"), tmp: read("ZEVIVAD.TMP") };
+}
+
+async function downloaded(page, button) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(`[data-download="${button}"]`)]);
+  const file = path.join(work, "download-" + Date.now() + "-" + download.suggestedFilename());
+  await download.saveAs(file);
+  return fs.readFileSync(file);
+}
+
+// Waits for the run after the one counted now.
+async function nextRun(page, before) {
+  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, before);
+}
+const runs = (page) => page.evaluate(() => Number(document.body.dataset.runs || 0));
+
+async function typeInto(page, symbol, text) {
+  const before = await runs(page);
+  await page.fill(`#deck-form .field[data-symbol="${symbol}"] input`, text);
+  await nextRun(page, before);
+}
+
+const executable = browserPath();
+if (!executable) {
+  console.log("no chromium on the PATH (nor ZEVIVAD_CHROMIUM): skipped");
+  process.exit(77);
+}
+const { server, address } = await startServer();
+const browser = await chromium.launch({
+  executablePath: executable,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+let failed = false;
+const check = async (name, body) => {
+  try {
+    await body();
+    console.log("ok   " + name);
+  } catch (e) {
+    failed = true;
+    console.log("FAIL " + name + "\n" + (e.stack || e));
+  }
+};
+
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const external = [];
+  page.on("request", (r) => { if (!r.url().startsWith(address)) external.push(r.url()); });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(address);
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+
+  await check("the form shows the shipped deck", async () => {
+    assert.equal(await page.inputValue('#deck-form .field[data-symbol="B"] input'), "32.");
+    assert.equal(await page.inputValue('#deck-form .field[data-symbol="LPP"] input'), "200.");
+    assert.match(await page.textContent("#deck-name"), /container_ship\.dat · KONTEJNERSKI BROD 205 M/);
+    assert.equal(await page.locator("#table-propulsion tbody tr").count(), 9);
+    // Every input has its label.
+    const unlabelled = await page.evaluate(() => [...document.querySelectorAll("input, select, textarea")]
+      .filter((e) => e.type !== "file" && !(e.labels && e.labels.length)).map((e) => e.id));
+    assert.deepEqual(unlabelled, []);
+  });
+  if (shots) {
+    await page.screenshot({ path: path.join(shots, "zevivad-serve.png"), fullPage: false });
+  }
+
+  await check("B changed: PDk at 20 kn is zevivad's for the downloaded deck", async () => {
+    const before = await page.getAttribute("#table-propulsion tbody tr:nth-child(7) td:last-child", "title");
+    await typeInto(page, "B", "33.5");
+    const title = await page.getAttribute("#table-propulsion tbody tr:nth-child(7) td:last-child", "title");
+    assert.notEqual(title, before);
+    const deck = await downloaded(page, "deck");
+    assert.match(deck.toString("latin1").split("\r\n")[2], /^ {6}200\. {6}205\. {6}33\.5/);
+    const file = path.join(work, "b.dat");
+    fs.writeFileSync(file, deck);
+    const exported = JSON.parse(execFileSync(path.join(build, "zevivad-export"), ["--json", file]).toString());
+    const at20 = exported.speeds.find((s) => s.V === 20);
+    assert.equal(title, "PDk = " + String(at20.PDk));
+  });
+
+  await check("the downloaded ZEVIVAD.PRT and ZEVIVAD.TMP are zevivad's", async () => {
+    const deck = await downloaded(page, "deck");
+    const ran = zevivad(deck, "container_ship.dat");
+    assert.equal(ran.status, 0);
+    assert.ok((await downloaded(page, "ZEVIVAD.PRT")).equals(ran.prt));
+    assert.ok((await downloaded(page, "ZEVIVAD.TMP")).equals(ran.tmp));
+  });
+
+  await check("a density typed without a point shows its finding at the field", async () => {
+    await typeInto(page, "rho", "1025");
+    const row = page.locator('#deck-form .field[data-symbol="rho"]');
+    assert.match(await row.getAttribute("class"), /warning/);
+    assert.match(await row.locator(".field-finding").textContent(), /implied-decimals/);
+    assert.equal(await row.locator("input").getAttribute("aria-invalid"), "true");
+    assert.ok(await page.locator("#deck-text mark.warning").count() >= 1);
+    await typeInto(page, "rho", "1.025");
+  });
+
+  await check("keystroke to the redrawn power chart (measured)", async () => {
+    const times = [];
+    for (const value of ["33.6", "33.7", "33.8", "33.9", "34.", "33.5", "33.4", "33.3", "33.2", "33.1"]) {
+      await typeInto(page, "B", value);
+      times.push(Number(await page.evaluate(() => document.body.dataset.lastRedrawMs)));
+    }
+    times.sort((a, b) => a - b);
+    console.log(`     keystroke to redrawn power chart: median ${times[5].toFixed(1)} ms, ` +
+      `max ${times[9].toFixed(1)} ms over 10 edits`);
+  });
+
+  await check("a faulting deck shows zevivad's code and the speeds that ran", async () => {
+    const lines = fs.readFileSync(example, "latin1").split("\r\n");
+    lines[1] = "     1.025" + " ".repeat(30) + "       10.   1.E+151   1.E+150";
+    const bytes = Buffer.from(lines.join("\r\n"), "latin1");
+    const ran = zevivad(bytes);
+    assert.notEqual(ran.status, 0);
+    const code = ran.stderr.split("run-time error ")[1].slice(0, 5);
+    const file = path.join(work, "faulting.dat");
+    fs.writeFileSync(file, bytes);
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", file);
+    await nextRun(page, before);
+    const outcome = await page.textContent("#outcome");
+    assert.match(outcome, new RegExp("failure " + code));
+    assert.match(outcome, /after 1 speed/);
+    assert.equal(await page.locator("#table-propulsion tbody tr").count(), ran.tmp.toString().trim().split(/\s+/).length / 27);
+  });
+
+  await check("a bad-deck end shows its Croatian message and an English explanation", async () => {
+    const lines = fs.readFileSync(example, "latin1").split("\r\n");
+    lines[1] = "     1.025" + " ".repeat(30) + "       14.       22.       -1.";
+    const file = path.join(work, "never.dat");
+    fs.writeFileSync(file, Buffer.from(lines.join("\r\n"), "latin1"));
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", file);
+    await nextRun(page, before);
+    const outcome = await page.textContent("#outcome");
+    assert.match(outcome, /GRESKA NA KARTICI K2 : DV <= 0/);
+    assert.match(outcome, /speed range never ends/);
+  });
+
+  await check("the study's best variant is zevivad-sweep --best's", async () => {
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", example);
+    await nextRun(page, before);
+    await page.selectOption("#study-p1", "B");
+    await page.fill("#study-v1", "31:34:0.5");
+    await page.selectOption("#study-qty", "PDk");
+    await page.fill("#study-speed", "20");
+    await page.click("#study-run");
+    await page.waitForFunction(() => document.getElementById("study-outcome").dataset.bestVariant !== undefined);
+    const sweep = spawnSync(path.join(build, "zevivad-sweep"), ["--best", "PDk@20", "-o", "/dev/null", example, "B=31:34:0.5"]);
+    const expected = sweep.stderr.toString().match(/variant (\d+)/)[1];
+    assert.equal(await page.getAttribute("#study-outcome", "data-best-variant"), expected);
+    const csv = spawnSync(path.join(build, "zevivad-sweep"), ["--quiet", example, "B=31:34:0.5"]).stdout;
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#study-csv")]);
+    const file = path.join(work, "study.csv");
+    await download.saveAs(file);
+    assert.ok(fs.readFileSync(file).equals(csv));
+    if (shots) await page.locator("#study-pane").screenshot({ path: path.join(shots, "zevivad-serve-study.png") });
+  });
+
+  await check("two parameters give a heat map with the best variant marked", async () => {
+    await page.selectOption("#study-p2", "P");
+    await page.fill("#study-v2", "7.3,7.6,7.9");
+    await page.click("#study-run");
+    await page.waitForSelector("#study-heatmap table");
+    const sweep = spawnSync(path.join(build, "zevivad-sweep"), ["--best", "PDk@20", "-o", "/dev/null", example,
+      "B=31:34:0.5", "P=7.3,7.6,7.9"]);
+    const expected = sweep.stderr.toString().match(/variant (\d+)/)[1];
+    assert.equal(await page.getAttribute("#study-outcome", "data-best-variant"), expected);
+    assert.equal(await page.locator("#study-heatmap td.best").count(), 1);
+  });
+
+  await check("at 1920 x 1080, and nothing fetched from elsewhere", async () => {
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForTimeout(300);
+    if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-1920.png") });
+    assert.deepEqual(external, []);
+    assert.deepEqual(errors, []);
+  });
+} finally {
+  await browser.close();
+  server.kill("SIGTERM");
+  fs.rmSync(work, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
