@@ -1,5 +1,6 @@
 #include "serve/worker.h"
 
+#include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -216,6 +217,26 @@ void addCheck(Json& j, const DeckCheck& check) {
   j["findings"] = c["findings"];
 }
 
+// The check computes as zevivad-check does, without the run's traps: what
+// overflows in its own arithmetic (a Froude number at 1e150 kn) is
+// infinite, and the run itself, in its probe process, faults as zevivad.
+class TrapsOff {
+ public:
+  TrapsOff() : traps_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
+  ~TrapsOff() {
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(traps_);
+  }
+
+ private:
+  int traps_;
+};
+
+DeckCheck checkAsTheProgram(MemoryFileSystem& files, const std::string& name) {
+  const TrapsOff off;
+  return checkDeck(files, name);
+}
+
 WorkAnswer run(const WorkRequest& request) {
   if (auto refused = refusedRange(request)) return *refused;
   ProgramRun program;
@@ -237,7 +258,7 @@ WorkAnswer run(const WorkRequest& request) {
     } else {
       j["end"] = {{"message", utf8Text(end->message)}, {"explanation", explanationOf(end->message)}};
     }
-    addCheck(j, checkDeck(files, request.name));
+    addCheck(j, checkAsTheProgram(files, request.name));
     return jsonAnswer(j);
   }
   const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
@@ -260,7 +281,7 @@ WorkAnswer run(const WorkRequest& request) {
 WorkAnswer check(const WorkRequest& request) {
   MemoryFileSystem files;
   files.files[request.name].content = request.deck;
-  Json j = checkJson(checkDeck(files, request.name));
+  Json j = checkJson(checkAsTheProgram(files, request.name));
   asUtf8(j);
   WorkAnswer answer;
   answer.body = j.dump(2) + "\n";

@@ -98,6 +98,7 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request) {
     else --started_;
     idleChanged_.notify_one();
   };
+  const bool reused = worker.pid >= 0;
   if (worker.pid < 0 && !start(&worker)) {
     giveBack(false);
     return serverAnswer(500, "no worker process can be started");
@@ -105,6 +106,15 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request) {
   bool timedOut = false;
   std::optional<WorkAnswer> answer;
   if (writeRequest(worker.toWorker, request)) answer = readAnswer(worker.fromWorker, limits_.answerMilliseconds, &timedOut);
+  if (!answer && !timedOut && reused) {
+    // A worker that was idle and is gone without a word was most likely
+    // ended from outside while it waited: the request goes once more, to
+    // a new one. A deck that kills its worker kills the new one too, and
+    // gets its 503.
+    stop(worker, true);
+    if (start(&worker) && writeRequest(worker.toWorker, request))
+      answer = readAnswer(worker.fromWorker, limits_.answerMilliseconds, &timedOut);
+  }
   if (!answer || answer->ending) {
     stop(worker, !answer);
     giveBack(false);

@@ -1,0 +1,312 @@
+"""zevivad-serve's own tests: the API gives what the programs give, byte for
+byte; every limit is answered with its status and a message; nothing but
+the page's assets is served; requests addressed elsewhere are refused; a
+faulting deck beside good ones in parallel and a killed worker touch no
+other request; a thousand requests leave the server's memory flat."""
+
+import http.client
+import json
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import threading
+
+import pytest
+
+BIN = os.environ["ZEVIVAD_BIN"]
+DECKS = os.path.join(os.environ["ZEVIVAD_E2E_DATA"], "decks")
+SHIP = "container_ship.dat"  # in DECKS, where the programs run
+DECK = open(os.path.join(DECKS, SHIP), encoding="ascii", newline="").read()
+
+
+def program(name, *arguments, cwd=DECKS, stdin=None):
+    return subprocess.run([os.path.join(BIN, name), *arguments], cwd=cwd, input=stdin, capture_output=True)
+
+
+def with_card(card, text):
+    lines = DECK.split("\r\n")
+    lines[card - 1] = text
+    return "\r\n".join(lines)
+
+
+# The second speed of a long range overflows: one speed done, then M-code.
+FAULTING = with_card(2, "     1.025" + " " * 30 + "       10.   1.E+151   1.E+150")
+
+
+class Server:
+    def __init__(self, *arguments):
+        self.process = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", *arguments],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        match = re.search(r"serving http://([^/]+):(\d+)/", line)
+        assert match, line + self.process.stderr.read()
+        self.host, self.port = match.group(1), int(match.group(2))
+
+    def request(self, method, path, body=None, headers=None, raw=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+        sent = {"Host": f"127.0.0.1:{self.port}"}
+        sent.update(headers or {})
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+        if data is not None:
+            sent.setdefault("Content-Type", "application/json")
+        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        for k, v in sent.items():
+            connection.putheader(k, v)
+        if data is not None:
+            connection.putheader("Content-Length", str(len(data)))
+        connection.endheaders(data)
+        response = connection.getresponse()
+        content = response.read()
+        connection.close()
+        return response.status, dict(response.getheaders()), content
+
+    def post(self, path, body, **kw):
+        return self.request("POST", path, body, **kw)
+
+    def rss_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as f:
+            return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+    def workers(self):
+        mine = str(self.process.pid)
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    if fields[1] == mine and fields[0] != "Z":
+                        found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(timeout=10)
+
+
+@pytest.fixture(scope="module")
+def server():
+    s = Server(os.path.join(DECKS, SHIP))
+    yield s
+    s.stop()
+
+
+def test_run_is_zevivad_export_and_check(server):
+    status, headers, body = server.post("/api/run", {"deck": DECK, "name": "container_ship.dat"})
+    assert status == 200
+    answer = json.loads(body)
+    exported = json.loads(program("zevivad-export", "--json", SHIP).stdout)
+    for key in ("deck", "objectTitle", "calculationTitle", "units", "speeds"):
+        assert answer[key] == exported[key], key
+    fits = json.loads(program("zevivad-export", "--json", "--what", "fits", SHIP).stdout)
+    assert answer["fits"] == fits
+    check = json.loads(program("zevivad-check", "--json", SHIP).stdout)
+    assert answer["findings"] == check["findings"]
+    assert answer["failure"] is None and answer["end"] is None
+    assert "Access-Control-Allow-Origin" not in headers
+
+
+def test_check_and_files_are_the_programs_bytes(server):
+    status, _, body = server.post("/api/check", {"deck": DECK, "name": "container_ship.dat"})
+    assert status == 200 and body == program("zevivad-check", "--json", SHIP).stdout
+    for which, arguments in (("csv", []), ("json", ["--json"])):
+        status, _, body = server.post("/api/file", {"deck": DECK, "name": "container_ship.dat", "file": which})
+        assert status == 200 and body == program("zevivad-export", *arguments, SHIP).stdout, which
+    with tempfile.TemporaryDirectory() as directory:
+        with open(os.path.join(directory, "container_ship.dat"), "w", newline="") as f:
+            f.write(DECK)
+        assert program("zevivad", cwd=directory, stdin=b"container_ship.dat\n").returncode == 0
+        for name in ("ZEVIVAD.PRT", "ZEVIVAD.TMP"):
+            status, _, body = server.post("/api/file", {"deck": DECK, "name": "container_ship.dat", "file": name})
+            assert status == 200 and body == open(os.path.join(directory, name), "rb").read(), name
+
+
+def test_sweep_streams_zevivad_sweeps_bytes(server):
+    params = ["B=31:33:0.5", "P=7.3,7.9"]
+    status, headers, body = server.post("/api/sweep", {"deck": DECK, "params": params, "best": "PDk@20"})
+    assert status == 200 and headers["Content-Type"].startswith("text/csv")
+    assert headers.get("Transfer-Encoding") == "chunked"
+    assert body == program("zevivad-sweep", "--quiet", "--best", "PDk@20", SHIP, *params).stdout
+    status, _, body = server.post("/api/sweep", {"deck": DECK, "params": ["PD=0.9:1.3:0.2"], "diagram": "bseries"})
+    assert status == 200
+    assert body == program("zevivad-sweep", "--quiet", "--diagram", "bseries", SHIP, "PD=0.9:1.3:0.2").stdout
+
+
+def test_edit_and_variant_decks_are_the_sweeps(server):
+    with tempfile.TemporaryDirectory() as directory:
+        program("zevivad-sweep", "--quiet", "--decks", directory, "-o", os.devnull, SHIP, "B=33.5", "xT=1.1")
+        expected = open(os.path.join(directory, "container_ship-v1.dat"), newline="").read()
+    status, _, body = server.post("/api/edit", {"deck": DECK, "set": {"B": "33.5", "xT": "1.1"}})
+    assert status == 200 and json.loads(body)["deck"] == expected
+    status, _, body = server.post("/api/variant", {"deck": DECK, "params": ["B=33.5", "xT=1.1"], "variant": 1})
+    assert status == 200 and json.loads(body)["deck"] == expected
+    # Typed: the characters as they are, no point added.
+    status, _, body = server.post("/api/edit", {"deck": DECK, "set": {"rho": "1025"}, "typed": True})
+    assert json.loads(body)["deck"].split("\r\n")[1].startswith("      1025 ")
+
+
+@pytest.mark.parametrize("path, body, status, message", [
+    ("/api/run", "{not json", 400, "not a JSON object"),
+    ("/api/run", json.dumps({"deck": 5}), 400, "no \"deck\" text"),
+    ("/api/edit", json.dumps({"deck": "", "set": {"B": "1"}}), 400, "cannot be read through"),
+    ("/api/edit", json.dumps({"deck": DECK, "set": {"B": "123456789012"}}), 400, "does not fit"),
+    ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=1:100001:1"]}), 400, "more than the 100000"),
+    ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=31:33:1"], "decks": "/tmp"}), 400, "no option decks"),
+    ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=31:33:1"], "best": "Power@3"}), 400, "--best takes"),
+    ("/api/sweep", json.dumps({"deck": DECK, "params": ["--decks=/tmp"]}), 400, ""),
+    ("/api/run", json.dumps({"deck": with_card(2, "     1.025" + " " * 30 + "        1.   100000.        1.")}),
+     400, "more than the page runs"),
+    ("/api/file", json.dumps({"deck": DECK, "file": "../../etc/passwd"}), 400, "file takes"),
+    ("/api/run", json.dumps({"deck": DECK, "encoding": "ebcdic"}), 400, "encoding takes"),
+])
+def test_limits_and_mistakes_have_their_status_and_message(server, path, body, status, message):
+    got, _, content = server.post(path, None, raw=body.encode())
+    assert got == status, content
+    assert message in json.loads(content)["error"]
+
+
+def test_a_body_over_64_kb_is_413(server):
+    status, _, _ = server.post("/api/run", None, raw=json.dumps({"deck": DECK + " " * 70000}).encode())
+    assert status == 413
+
+
+@pytest.mark.parametrize("path", ["/../../etc/passwd", "/assets/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
+                                  "/assets/%2e%2e%2fapp.js", "/etc/passwd", "/assets/", "/api/nothing",
+                                  "/index.html/../../../etc/passwd", "//etc/passwd", "/assets/app.js%00.png"])
+def test_nothing_but_the_assets_is_served(server, path):
+    status, _, body = server.request("GET", path)
+    assert status == 404 and b"root:" not in body
+
+
+def test_assets_and_the_initial_deck(server):
+    status, headers, body = server.request("GET", "/")
+    assert status == 200 and b"<title>zevivad</title>" in body
+    assert "default-src 'self'" in headers["Content-Security-Policy"]
+    for asset in ("/assets/app.js", "/assets/style.css", "/assets/uPlot.iife.min.js", "/assets/uPlot.min.css"):
+        assert server.request("GET", asset)[0] == 200, asset
+    status, _, body = server.request("GET", "/api/deck")
+    assert json.loads(body) == {"name": "container_ship.dat", "deck": DECK, "encoding": "utf-8"}
+    fields = json.loads(server.request("GET", "/api/catalogue")[2])["fields"]
+    assert len(fields) == 83 and fields[3]["symbol"] == "rho" and fields[3]["default"] == 1.024999976158142
+
+
+@pytest.mark.parametrize("headers", [
+    {"Host": "attacker.example:{port}"},          # a name of another site resolving to the loopback
+    {"Host": "127.0.0.1:1"},                       # another port
+    {"Host": ""},
+    {"Origin": "http://attacker.example"},        # another site's script
+    {"Origin": "null"},
+])
+def test_requests_addressed_elsewhere_are_refused(server, headers):
+    sent = {k: v.format(port=server.port) for k, v in headers.items()}
+    status, answered, _ = server.post("/api/run", {"deck": DECK}, headers=sent)
+    assert status == 403
+    assert "Access-Control-Allow-Origin" not in answered
+    status, _, _ = server.request("GET", "/", headers=sent)
+    assert status == 403
+
+
+def test_our_own_names_are_served(server):
+    for host in (f"localhost:{server.port}", f"127.0.0.1:{server.port}"):
+        assert server.request("GET", "/api/deck", headers={"Host": host, "Origin": f"http://{host}"})[0] == 200
+
+
+def test_a_latin2_deck_keeps_its_bytes():
+    latin2 = DECK.replace("KONTEJNERSKI BROD 205 M ", "KONTEJNERSKI BROD 205 M \u010c", 1)[:]
+    raw = latin2.encode("iso-8859-2")
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "brod.dat")
+        open(path, "wb").write(raw)
+        s = Server(path)
+        try:
+            deck = json.loads(s.request("GET", "/api/deck")[2])
+            assert deck["encoding"] == "iso-8859-2" and deck["deck"] == latin2
+            status, _, body = s.post("/api/file", {"deck": deck["deck"], "encoding": "iso-8859-2", "file": "json",
+                                                   "name": "brod.dat"})
+            assert status == 200 and body == program("zevivad-export", "--json", "brod.dat", cwd=directory).stdout
+        finally:
+            s.stop()
+
+
+def test_a_faulting_deck_beside_good_ones_in_parallel(server):
+    reference = server.post("/api/run", {"deck": DECK})[2]
+    results = {}
+
+    def client(k):
+        deck = FAULTING if k % 2 else DECK
+        results[k] = server.post("/api/run", {"deck": deck})
+
+    threads = [threading.Thread(target=client, args=(k,)) for k in range(64)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for k, (status, _, body) in results.items():
+        assert status == 200
+        if k % 2:
+            failure = json.loads(body)["failure"]
+            assert failure["code"].startswith("M") and failure["speedsDone"] == 1
+            assert len(json.loads(body)["speeds"]) == 1
+            assert json.loads(body)["findings"] is not None
+        else:
+            assert body == reference
+
+
+def test_the_failure_is_zevivads():
+    with tempfile.TemporaryDirectory() as directory:
+        with open(os.path.join(directory, "deck.dat"), "w", newline="") as f:
+            f.write(FAULTING)
+        ran = program("zevivad", cwd=directory, stdin=b"deck.dat\n")
+        s = Server()
+        try:
+            failure = json.loads(s.post("/api/run", {"deck": FAULTING})[2])["failure"]
+        finally:
+            s.stop()
+        assert failure["report"] == ran.stderr.decode("latin-1")
+        assert failure["exitStatus"] == ran.returncode
+
+
+def test_a_killed_worker_is_replaced(server):
+    server.post("/api/run", {"deck": DECK})
+    for pid in server.workers():
+        os.kill(pid, signal.SIGKILL)
+    status, _, body = server.post("/api/run", {"deck": DECK})
+    assert status == 200 and json.loads(body)["failure"] is None
+
+
+def test_a_thousand_requests_leave_memory_flat(server):
+    for _ in range(100):
+        server.post("/api/run", {"deck": DECK})
+    before = server.rss_kb()
+    for k in range(1000):
+        status, _, _ = server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
+        assert status == 200
+    after = server.rss_kb()
+    assert after - before < 2048, (before, after)
+    assert len(server.workers()) <= max(2, os.cpu_count())
+
+
+def test_a_wider_bind_warns():
+    s = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", "--bind", "0.0.0.0"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert "serving http://127.0.0.1:" in s.stdout.readline()
+    finally:
+        s.send_signal(signal.SIGTERM)
+        s.wait(timeout=10)
+    assert "the page has no login" in s.stderr.read()
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (["--port", "70000"], "--port takes 0 to 65535"),
+    (["--colour"], "unknown option --colour"),
+    (["a.dat", "b.dat"], "at most one deck"),
+    (["/nonexistent/deck.dat"], "cannot read the deck"),
+])
+def test_bad_arguments_are_one_line_and_status_2(arguments, message):
+    done = program("zevivad-serve", *arguments)
+    assert done.returncode == 2 and message in done.stderr.decode() and done.stderr.decode().count("\n") == 1
