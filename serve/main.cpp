@@ -63,8 +63,16 @@ void onStop(int) {
   if (running) running->stop();
 }
 
-// The worker: its address space bounded first, then its loop.
+// The worker: its address space bounded first (not under AddressSanitizer,
+// whose shadow memory alone is terabytes of address space), then its loop.
 int workerMain(int argc, char** argv) {
+#if defined(__SANITIZE_ADDRESS__)
+  argc = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  argc = 2;
+#endif
+#endif
   for (int i = 2; i < argc; ++i) {
     const char* prefix = "--worker-memory=";
     if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {

@@ -27,7 +27,7 @@ for folder in LAYERS + COMPANIONS + RUNNERS:
                 if top not in LAYERS or LAYERS.index(top) > LAYERS.index(folder):
                     problems.append(where)
             elif folder in RUNNERS:
-                if top not in LAYERS + COMPANIONS:
+                if top not in LAYERS + COMPANIONS + [folder]:
                     problems.append(where)
             elif top == "run" or top not in LAYERS + COMPANIONS:
                 problems.append(where)

@@ -177,6 +177,7 @@ try {
     const outcome = await page.textContent("#outcome");
     assert.match(outcome, new RegExp("failure " + code));
     assert.match(outcome, /after 1 speed/);
+    if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-failure.png") });
     assert.equal(await page.locator("#table-propulsion tbody tr").count(), ran.tmp.toString().trim().split(/\s+/).length / 27);
   });
 
@@ -197,6 +198,8 @@ try {
     const before = await runs(page);
     await page.setInputFiles("#open-deck", example);
     await nextRun(page, before);
+    // Every field shows the opened deck's characters, the last one typed into too.
+    assert.equal(await page.inputValue('#deck-form .field[data-symbol="B"] input'), "32.");
     await page.selectOption("#study-p1", "B");
     await page.fill("#study-v1", "31:34:0.5");
     await page.selectOption("#study-qty", "PDk");

@@ -110,7 +110,7 @@ function float32Text(x) {
 
 function blankText(field) {
   switch (field.notPositive) {
-    case "default": return "blank or 0: " + float32Text(field.default) + " (binary32)";
+    case "default": return "blank or 0: " + float32Text(field.default) + (field.edit.startsWith("F") ? " (binary32)" : "");
     case "estimated": return "blank or 0: estimated by the method";
     case "computed": return "blank or 0: computed by the method";
     default: return field.edit.startsWith("A") ? "text" : "used as read";
@@ -179,7 +179,9 @@ function fillForm(result) {
   for (const f of (result && result.fields) || []) {
     const input = $(fieldId(f.name));
     if (!input) continue;
-    if (document.activeElement !== input) input.value = f.text.trim();
+    // The field being typed into keeps what is typed; every other shows
+    // the deck's characters.
+    if (!(document.activeElement === input && state.typing)) input.value = f.text.trim();
     const used = $(fieldId(f.name) + "-used");
     if (f.used === null || f.used === undefined) used.textContent = "";
     else used.textContent = "used " + exact(f.used) + (f.used_unit === "-" ? "" : " " + f.used_unit) +
@@ -198,6 +200,7 @@ function fieldChanged(symbol, value) {
 }
 
 async function applyEdits() {
+  state.typing = true;
   const set = Object.assign({}, pendingEdits);
   for (const k of Object.keys(pendingEdits)) delete pendingEdits[k];
   const changedAt = state.changedAt;
@@ -213,6 +216,8 @@ async function applyEdits() {
 // ---- the run ----------------------------------------------------------------
 
 async function run(changedAt) {
+  const typing = state.typing;
+  state.typing = false;
   const sequence = ++state.sequence;
   $("run-state").textContent = "computing…";
   let result;
@@ -229,7 +234,9 @@ async function run(changedAt) {
   if (sequence !== state.sequence) return;
   state.result = result;
   state.pendingTiming = changedAt;
+  state.typing = typing;
   render(result);
+  state.typing = false;
   document.body.dataset.runs = String(state.sequence);
 }
 
@@ -658,10 +665,11 @@ async function runStudy(event) {
   const ranked = bestOf(table, quantity, knots, greatest);
   state.study = { csv, table, ranked, params, body };
   const unit = state.result.units[quantity] === "-" ? "" : " " + state.result.units[quantity];
+  state.study.unitLabel = unit ? " (" + unit.trim() + ")" : "";
   let text = ranked.variants.length + " variants. ";
   if (ranked.best) {
     text += (greatest ? "greatest " : "least ") + quantity + " at " + knots + " kn: variant " + ranked.best.variant +
-      " (" + ranked.best.values.map(([h, v]) => h + " = " + v).join(", ") + "), " + exact(ranked.best.value) + unit;
+      " (" + ranked.best.values.map(([h, v]) => h + " = " + v).join(", ") + "), " + exact(ranked.best.value) + unit + ".";
   } else {
     text += "No variant that ran through without a warning has " + quantity + " at " + knots + " kn.";
   }
@@ -671,10 +679,10 @@ async function runStudy(event) {
   $("study-outcome").dataset.bestVariant = ranked.best ? String(ranked.best.variant) : "";
   $("study-actions").hidden = false;
   $("study-best-deck").disabled = !ranked.best;
-  drawStudy(ranked, quantity, unit, params.length);
+  drawStudy(ranked, quantity, unit, params.length, state.study.unitLabel);
 }
 
-function drawStudy(ranked, quantity, unit, dimensions) {
+function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
   $("study-heatmap").replaceChildren();
   if (charts.study) { charts.study.destroy(); delete charts.study; }
   $("study-chart").replaceChildren();
@@ -682,6 +690,8 @@ function drawStudy(ranked, quantity, unit, dimensions) {
   if (dimensions === 1) {
     const xs = ranked.variants.map((v) => Number(v.values[0][1]));
     const ys = ranked.variants.map((v) => (v.status === "ok" ? v.value : null));
+    // A variant whose deck the check warns about is shown, but not ranked.
+    const warned = ranked.variants.map((v) => (v.status === "ok" && v.warnings ? v.value : null));
     const marks = ranked.variants.map((v) => (best && v.variant === best.variant ? v.value : null));
     const name = ranked.variants.length ? ranked.variants[0].values[0][0] : "";
     const el = $("study-chart");
@@ -693,12 +703,14 @@ function drawStudy(ranked, quantity, unit, dimensions) {
     charts.study = new uPlot(Object.assign(chartSize(el), {
       scales: { x: { time: false } },
       series: [{ label: name },
-        { label: quantity + unit, stroke: colours[0], width: 2, points: { show: true, size: 5 }, value: (u, v) => exact(v) },
+        { label: quantity + unitLabel, stroke: colours[0], width: 2, points: { show: true, size: 5 }, value: (u, v) => exact(v) },
+        { label: "with warnings (not ranked)", stroke: colours[4], paths: () => null,
+          points: { show: true, size: 9, fill: "#fff" } },
         { label: "best", stroke: colours[1], paths: () => null, points: { show: true, size: 11, fill: colours[1] } }],
-      axes: [{ label: name }, { label: quantity + unit, size: 70 }],
+      axes: [{ label: name }, { label: quantity + unitLabel, size: 70 }],
       legend: { live: false },
       plugins: [tooltipPlugin()],
-    }), [xs, ys, marks], el);
+    }), [xs, ys, warned, marks], el);
     charts.study.tip = tip;
     return;
   }
