@@ -279,8 +279,10 @@ def test_a_killed_worker_is_replaced(server):
 
 
 def test_a_thousand_requests_leave_memory_flat(server):
-    for _ in range(100):
-        server.post("/api/run", {"deck": DECK})
+    # Warmed first: each of the server's threads grows its allocator's
+    # arena once, to about 25 MB in all.
+    for k in range(1000):
+        server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
     before = server.rss_kb()
     for k in range(1000):
         status, _, _ = server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
