@@ -143,7 +143,8 @@ std::optional<std::string> BaseDeck::typedText(const DeckField& field, const std
              " on K" + std::to_string(field.card);
     return std::nullopt;
   }
-  return std::string(static_cast<std::size_t>(width) - characters.size(), ' ') + characters;
+  const std::string blanks(static_cast<std::size_t>(width) - characters.size(), ' ');
+  return field.edit == FieldEdit::Text ? characters + blanks : blanks + characters;
 }
 
 std::string BaseDeck::withTexts(const std::vector<FieldSetting>& texts) const {

@@ -34,10 +34,11 @@ class BaseDeck {
   // The variant's deck; every value must have passed fieldText.
   std::string variant(const std::vector<FieldSetting>& settings) const;
   // The characters as a person types them into the field, right-justified
-  // in its columns and nothing added (a real typed "1025" stays without its
-  // point, for the reader to take as the field's edit has it), or nothing
-  // and a message when they do not fit.
-  //   typedText(rho, "1025")  -> "     1025"
+  // in its columns (a title left-justified) and nothing added (a real typed
+  // "1025" stays without its point, for the reader to take as the field's
+  // edit has it), or nothing and a message when they do not fit.
+  //   typedText(rho, "1025")          -> "      1025"
+  //   typedText(objectTitle, "BROD")  -> "BROD" and 26 blanks
   std::optional<std::string> typedText(const DeckField& field, const std::string& characters,
                                        std::string* error) const;
   // The deck with each field's characters replaced by the text, which fills

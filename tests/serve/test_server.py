@@ -147,6 +147,12 @@ def test_edit_and_variant_decks_are_the_sweeps(server):
     # Typed: the characters as they are, no point added.
     status, _, body = server.post("/api/edit", {"deck": DECK, "set": {"rho": "1025"}, "typed": True})
     assert json.loads(body)["deck"].split("\r\n")[1].startswith("      1025 ")
+    # A title is left-justified; nothing else of the card changes.
+    status, _, body = server.post("/api/edit", {"deck": DECK, "set": {"objectTitle": "BROD"}, "typed": True})
+    first = DECK.split("\r\n")[0]
+    assert json.loads(body)["deck"].split("\r\n")[0] == "BROD" + " " * 26 + first[30:]
+    status, _, body = server.post("/api/edit", {"deck": DECK, "set": {"rho": "12345678901"}, "typed": True})
+    assert status == 400 and "does not fit the 10 columns of rho" in json.loads(body)["error"]
 
 
 @pytest.mark.parametrize("path, body, status, message", [
