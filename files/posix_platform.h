@@ -17,6 +17,18 @@ bool readAllBytes(int fd, char* data, std::size_t n);
 // when the process ends; -1 when none can be made.
 int unnamedScratchFile();
 
+// A program started with its standard input and output on pipes of ours,
+// every signal at its default and none blocked, whatever this process set
+// (the interpreter's handlers, a server's ignored SIGPIPE).
+struct PipedProcess {
+  int pid = -1;
+  int toChild = -1;    // its standard input
+  int fromChild = -1;  // its standard output
+};
+
+// argv ends with a null pointer; nothing (pid -1) when it cannot start.
+PipedProcess startPiped(const char* program, char* const argv[]);
+
 class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}

@@ -9,7 +9,6 @@
 #include <fenv.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +38,6 @@
 namespace py = pybind11;
 using namespace zevivad;
 
-extern char** environ;
 
 namespace {
 
@@ -254,42 +252,12 @@ class Pool {
   }
 
   Worker spawn() {
-    int in[2], out[2];
-    Worker w;
-    if (::pipe2(in, O_CLOEXEC) != 0) return w;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return w;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // The worker's signals at their defaults, whatever the interpreter set.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (error != 0) {
-      ::close(in[1]);
-      ::close(out[0]);
-      return w;
-    }
-    w.pid = pid;
-    w.in = in[1];
-    w.out = out[0];
+    const PipedProcess child = startPiped(program_.c_str(), argv);
+    Worker w;
+    w.pid = child.pid;
+    w.in = child.toChild;
+    w.out = child.fromChild;
     return w;
   }
 

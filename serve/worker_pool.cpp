@@ -1,15 +1,12 @@
 #include "serve/worker_pool.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-extern char** environ;
+#include "files/posix_platform.h"
 
 namespace zevivad {
 namespace {
@@ -37,35 +34,16 @@ WorkerPool::~WorkerPool() {
 }
 
 bool WorkerPool::start(Worker* worker) {
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) return false;
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(in[0]);
-    ::close(in[1]);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   // The worker's memory is bounded, so a deck cannot take the machine's:
-  // the limit is set in the worker by its first argument.
+  // the limit is set in the worker by its argument.
   const std::string memory = "--worker-memory=" + std::to_string(limits_.memoryBytes);
   char* argv[] = {const_cast<char*>("zevivad-serve"), const_cast<char*>("--worker"),
                   const_cast<char*>(memory.c_str()), nullptr};
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  if (error != 0) {
-    ::close(in[1]);
-    ::close(out[0]);
-    return false;
-  }
-  worker->pid = pid;
-  worker->toWorker = in[1];
-  worker->fromWorker = out[0];
+  const PipedProcess child = startPiped(program_.c_str(), argv);
+  if (child.pid < 0) return false;
+  worker->pid = child.pid;
+  worker->toWorker = child.toChild;
+  worker->fromWorker = child.fromChild;
   return true;
 }
 
