@@ -284,6 +284,8 @@ def test_a_killed_worker_is_replaced(server):
     assert status == 200 and json.loads(body)["failure"] is None
 
 
+@pytest.mark.skipif(os.environ.get("ZEVIVAD_SANITIZE") == "ON",
+                    reason="AddressSanitizer holds freed memory back in its quarantine")
 def test_a_thousand_requests_leave_memory_flat(server):
     # Warmed first: each of the server's threads grows its allocator's
     # arena once, to about 25 MB in all.
