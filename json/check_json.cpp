@@ -11,7 +11,12 @@ Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json
 
 }  // namespace
 
-std::string cardName(int card) { return card == 0 ? std::string() : std::string("K") + std::to_string(card); }
+std::string cardName(int card) {
+  if (card == 0) return std::string();
+  std::string name = "K";
+  name += std::to_string(card);
+  return name;
+}
 
 const char* levelName(Finding::Level level) {
   switch (level) {
@@ -55,9 +60,9 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
     field["unit"] = f.unit;
     field["used_unit"] = f.usedUnit;
     field["origin"] = v.origin;
-    fields.push_back(field);
+    fields.push_back(std::move(field));
   }
-  j["fields"] = fields;
+  j["fields"] = std::move(fields);
   Json derived = Json::object();
   for (const DerivedQuantity& q : check.derived) derived[q.name] = optionalNumber(q.value);
   j["derived"] = derived;
@@ -74,9 +79,9 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
     finding["speed"] = optionalNumber(f.speed);
     finding["message"] = f.message;
     if (!f.report.empty()) finding["report"] = f.report;
-    findings.push_back(finding);
+    findings.push_back(std::move(finding));
   }
-  j["findings"] = findings;
+  j["findings"] = std::move(findings);
   if (const auto& failure = check.inspection.failure) {
     j["failure"] = {{"code", failure->code},
                     {"card", failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card))},

@@ -246,7 +246,7 @@ struct ServeServer::Impl {
       auto r = deckRequest(req, res);
       if (!r) return;
       WorkAnswer answer = ask(WorkKind::Run, *r);
-      if (answer.status == 200) {
+      if (answer.status == 200 && answer.ending) {
         // A run that a fault ended took its worker with it before the
         // check: the check comes from another.
         Json j = Json::parse(answer.body, nullptr, false);

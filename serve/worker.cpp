@@ -241,7 +241,6 @@ WorkAnswer run(const WorkRequest& request) {
   if (auto refused = refusedRange(request)) return *refused;
   ProgramRun program;
   runAsZevivad(request, program);
-  Json j = runHead(request, program.files, program.console.text);
   // Again, as zevivad-export: the same deck, the same arithmetic, so it
   // goes as far as the program's run went.
   MemoryFileSystem files;
@@ -249,6 +248,7 @@ WorkAnswer run(const WorkRequest& request) {
   ProbeRecorder recorder;
   auto prepared = prepareDeck(files, request.name, &recorder);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+    Json j = runHead(request, program.files, program.console.text);
     if (end->kind == DeckEnd::Kind::Failure) {
       const std::string report = failureReport(*end->failure);
       j["failure"] = {{"code", failureCodeText(end->failure->code)},
@@ -261,21 +261,33 @@ WorkAnswer run(const WorkRequest& request) {
     addCheck(j, checkAsTheProgram(files, request.name));
     return jsonAnswer(j);
   }
+  // A run that went through: zevivad-export's two objects as they are
+  // written, spliced, not read and written again (the answer's time is
+  // mostly JSON), and the check on what the run found.
   const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
   Recording recording(recorder);
-  Json exported = Json::parse(exportText(request.name, ExportTable::Speeds, ExportFormat::Json, deck, &recording));
-  Json fits = Json::parse(exportText(request.name, ExportTable::Fits, ExportFormat::Json, deck));
-  j["objectTitle"] = exported["objectTitle"];
-  j["calculationTitle"] = exported["calculationTitle"];
-  j["speeds"] = exported["speeds"];
-  j["fits"] = fits;
+  std::string body = exportText(request.name, ExportTable::Speeds, ExportFormat::Json, deck, &recording);
+  std::string fits = exportText(request.name, ExportTable::Fits, ExportFormat::Json, deck);
+  while (!body.empty() && body.back() != '}') body.pop_back();
+  while (!fits.empty() && fits.back() != '}') fits.pop_back();
+  if (body.empty() || fits.empty()) return errorAnswer(500, "the results cannot be written");
+  body.pop_back();
+  DeckCheck check;
   {
     const TrialComputation trial;  // the check's own arithmetic must not fault
-    DeckCheck check;
     (void)withoutFault([&] { check = checkDeck(files, request.name, &recorder.finished()); });
-    addCheck(j, check);
   }
-  return jsonAnswer(j);
+  Json c = checkJson(check);
+  asUtf8(c);
+  body += ",\"fits\":" + fits;
+  body += ",\"fields\":" + c["fields"].dump();
+  body += ",\"derived\":" + c["derived"].dump();
+  body += ",\"findings\":" + c["findings"].dump();
+  body += ",\"console\":" + Json(utf8Text(program.console.text)).dump();
+  body += ",\"failure\":null,\"end\":null}\n";
+  WorkAnswer answer;
+  answer.body = std::move(body);
+  return answer;
 }
 
 WorkAnswer check(const WorkRequest& request) {
