@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -77,6 +78,29 @@ PartialFile::PartialFile(int fd, std::string path, std::string temporary)
   if (!inPlace()) enlist(temporaries, temporary_.c_str());
 }
 
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP held back while alive, delivered after.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    sigaddset(&interrupts, SIGHUP);
+    sigprocmask(SIG_BLOCK, &interrupts, &before_);
+  }
+  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace
+
 Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& requested) {
   // Written in place: a file that is no regular file (/dev/null, a pipe, a
   // terminal) cannot be replaced by renaming, and must not be.
@@ -97,6 +121,9 @@ Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& requ
   std::string pattern = path + ".partial-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  // An interrupt waits until the new file is in the list the handler
+  // removes: between its making and its listing it would be left behind.
+  const InterruptsHeld held;
   int fd = mkstemp(name.data());
   if (fd < 0) {
     return Failure::file(errno == ENOENT || errno == ENOTDIR ? FailureCode::F6416 : FailureCode::F6414,
