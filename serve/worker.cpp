@@ -2,6 +2,7 @@
 
 #include <fenv.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -193,7 +194,8 @@ std::string scratchText(int fd) {
 // A table of zevivad-export of the prepared deck, as the program writes it.
 std::string exportText(const std::string& name, ExportTable table, ExportFormat format, const PreparedDeck& deck,
                        SpeedVisitor* also = nullptr) {
-  const int fd = unnamedScratchFile();
+  // In memory, not a file of the disk: nothing of a deck is stored.
+  const int fd = ::memfd_create("export", MFD_CLOEXEC);
   if (fd < 0) return std::string();
   {
     std::unique_ptr<Output> out = Output::toDescriptor(fd);
