@@ -1,5 +1,6 @@
 #include "companion/base_deck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -57,18 +58,38 @@ std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::stri
   }
   BaseDeck base;
   base.completed_ = std::get<InputDeck>(std::move(read));
+  base.place(deck, recorder.spans, 6);
+  return base;
+}
+
+BaseDeck BaseDeck::forTyping(const std::string& deck, const std::string& name) {
+  MemoryFileSystem files;
+  files.files[name].content = deck;
+  SpanRecorder recorder;
+  (void)loadDeck(files, name, &recorder);
+  BaseDeck base;
+  base.place(deck, recorder.spans, 9);
+  // A field the reading never reached (after a field it could not read, a
+  // diagram point beyond IJ) at its columns in the catalogue.
+  for (const DeckField& field : deckCatalogue())
+    if (base.places_.find(&field) == base.places_.end()) base.places_[&field] = Place{field.first, field.width};
+  return base;
+}
+
+void BaseDeck::place(const std::string& deck, const std::vector<std::pair<const DeckField*, FieldSpan>>& spans,
+                     int lastCard) {
   for (std::size_t begin = 0; begin < deck.size();) {
     std::size_t end = deck.find('\n', begin);
     end = end == std::string::npos ? deck.size() : end + 1;
-    base.lines_.push_back(deck.substr(begin, end - begin));
+    lines_.push_back(deck.substr(begin, end - begin));
     begin = end;
   }
   // A field the line ended before begins where the line ended, after the
   // unread fields before it.
   const std::pair<const DeckField*, FieldSpan>* firstUnread = nullptr;
-  for (const auto& entry : recorder.spans) {
+  for (const auto& entry : spans) {
     const auto& [field, span] = entry;
-    if (field->card > 6) continue;
+    if (field->card > lastCard) continue;
     if (firstUnread != nullptr && firstUnread->first->card != field->card) firstUnread = nullptr;
     Place place;
     if (span.lineEnd && span.raw.empty()) {
@@ -79,9 +100,8 @@ std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::stri
       place.column = span.first;
       place.width = static_cast<int>(span.raw.size());
     }
-    base.places_[field] = place;
+    places_[field] = place;
   }
-  return base;
 }
 
 std::optional<std::string> BaseDeck::fieldText(const DeckField& field, const std::string& value,
@@ -149,7 +169,9 @@ std::optional<std::string> BaseDeck::typedText(const DeckField& field, const std
 
 std::string BaseDeck::withTexts(const std::vector<FieldSetting>& texts) const {
   std::vector<std::string> lines = lines_;
-  while (lines.size() < 6) lines.push_back("\r\n");
+  std::size_t cards = 6;
+  for (const auto& setting : texts) cards = std::max(cards, static_cast<std::size_t>(setting.first->card));
+  while (lines.size() < cards) lines.push_back("\r\n");
   for (const auto& [field, text] : texts) {
     const Place& place = places_.at(field);
     std::string& line = lines[static_cast<std::size_t>(field->card - 1)];

@@ -25,6 +25,11 @@ class BaseDeck {
   static std::optional<BaseDeck> read(const std::string& path, std::string* failure);
   // The same of a deck's text, named as a file would be.
   static std::optional<BaseDeck> parse(const std::string& text, const std::string& name, std::string* failure);
+  // A deck to type into, as far as it can be read: every field of K1 to K9
+  // where the reader finds it, one it never reaches (after a field it
+  // cannot read, a diagram point beyond IJ) at its catalogue columns. Only
+  // typedText and withTexts apply.
+  static BaseDeck forTyping(const std::string& text, const std::string& name);
 
   // The text a value takes in the field (a point added in a real field), or
   // nothing and a message when it does not fit or does not read back as
@@ -53,6 +58,8 @@ class BaseDeck {
   std::string valueText(const DeckField& field) const;
 
  private:
+  void place(const std::string& deck, const std::vector<std::pair<const DeckField*, FieldSpan>>& spans, int lastCard);
+
   struct Place {
     int column = 0;  // where the value's characters begin, from 1
     int width = 0;   // how many characters it may take

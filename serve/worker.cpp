@@ -342,17 +342,17 @@ std::optional<BaseDeck> baseOf(const WorkRequest& request, WorkAnswer* refusal) 
 }
 
 WorkAnswer edit(const WorkRequest& request, const Json& options) {
-  WorkAnswer refusal;
-  auto base = baseOf(request, &refusal);
-  if (!base) return refusal;
   const Json set = options.value("set", Json::object());
   if (!set.is_object()) return errorAnswer(400, "set takes an object of fields and their texts");
   if (options.value("typed", false)) {
-    // The characters as typed, each in its field's columns.
+    // The characters as typed, each in its field's columns: any field of
+    // K1 to K9, in a deck read as far as it can be.
+    const BaseDeck typing = BaseDeck::forTyping(request.deck, request.name);
+    const BaseDeck* base = &typing;
     std::vector<FieldSetting> texts;
     for (const auto& [symbol, value] : set.items()) {
       const DeckField* field = deckField(symbol);
-      if (!field || base->widthOf(*field) == 0) return errorAnswer(400, "no field " + symbol + " of K1 to K6");
+      if (!field) return errorAnswer(400, "no field " + symbol + " on K1 to K9");
       if (!value.is_string()) return errorAnswer(400, symbol + " takes a text");
       std::string error;
       auto text = base->typedText(*field, value.get<std::string>(), &error);
@@ -362,6 +362,9 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
     return jsonAnswer(Json{{"deck", base->withTexts(texts)}});
   }
   // Values as zevivad-sweep writes a variant's, the scales among them.
+  WorkAnswer refusal;
+  auto base = baseOf(request, &refusal);
+  if (!base) return refusal;
   Study study;
   study.base = std::move(*base);
   std::vector<std::string> values;

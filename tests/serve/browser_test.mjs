@@ -151,6 +151,19 @@ try {
     await typeInto(page, "rho", "1.025");
   });
 
+  await check("a diagram point typed into changes only its columns of K8", async () => {
+    const before = (await page.evaluate(() => state.deck)).split("\r\n");
+    assert.equal(await page.inputValue('#deck-form .field[data-symbol="KTm(3)"] input'), "0.242");
+    assert.equal(await page.inputValue('#deck-form .field[data-symbol="Jo(10)"] input'), "");
+    await typeInto(page, "KTm(3)", "0.250");
+    const after = (await page.evaluate(() => state.deck)).split("\r\n");
+    assert.equal(after[7], before[7].slice(0, 14) + " 0.250" + before[7].slice(20));
+    assert.deepEqual(after.filter((l, i) => i !== 7), before.filter((l, i) => i !== 7));
+    const fits = await page.evaluate(() => state.result.fits.points[2].KTm);
+    assert.equal(fits, 0.25);
+    await typeInto(page, "KTm(3)", "0.242");
+  });
+
   await check("keystroke to the redrawn power chart (measured)", async () => {
     const times = [];
     for (const value of ["33.6", "33.7", "33.8", "33.9", "34.", "33.5", "33.4", "33.3", "33.2", "33.1"]) {

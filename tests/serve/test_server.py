@@ -155,6 +155,24 @@ def test_edit_and_variant_decks_are_the_sweeps(server):
     assert status == 400 and "does not fit the 10 columns of rho" in json.loads(body)["error"]
 
 
+def test_typing_reaches_the_diagram_and_mends_an_unreadable_deck(server):
+    lines = DECK.split("\r\n")
+    # A diagram point where the deck has it, and one beyond IJ at its columns.
+    status, _, body = server.post("/api/edit", {"deck": DECK, "typed": True,
+                                                "set": {"KTm(3)": "0.250", "Jo(10)": "0.900"}})
+    edited = json.loads(body)["deck"].split("\r\n")
+    assert edited[7] == lines[7][:14] + " 0.250" + lines[7][20:]
+    assert edited[6] == lines[6] + " 0.900"
+    assert edited[:6] == lines[:6] and edited[8:] == lines[8:]
+    # A density that cannot be read: the deck reads no further, the field
+    # can still be typed into, and the deck then runs.
+    broken = with_card(2, "      1.0X" + lines[1][10:])
+    assert json.loads(server.post("/api/run", {"deck": broken})[2])["failure"]["code"].startswith("F")
+    status, _, body = server.post("/api/edit", {"deck": broken, "set": {"rho": "1.025"}, "typed": True})
+    assert status == 200 and json.loads(body)["deck"] == DECK.replace("     1.025", "     1.025", 1)
+    assert json.loads(server.post("/api/run", {"deck": json.loads(body)["deck"]})[2])["failure"] is None
+
+
 @pytest.mark.parametrize("path, body, status, message", [
     ("/api/run", "{not json", 400, "not a JSON object"),
     ("/api/run", json.dumps({"deck": 5}), 400, "no \"deck\" text"),

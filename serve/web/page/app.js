@@ -121,11 +121,73 @@ function fieldId(symbol) {
   return "field-" + symbol.replace(/[^A-Za-z0-9]/g, (c) => "_" + c.charCodeAt(0));
 }
 
+// The diagram cards K7 to K9: IJ, then a table of the 13 points, Jo, KTm
+// and 10 KQm of each in a row, every input labelled by its field.
+function buildDiagram(form) {
+  const set = document.createElement("fieldset");
+  const legend = document.createElement("legend");
+  legend.textContent = "K7 to K9 · open-water diagram of the model";
+  set.appendChild(legend);
+  form.appendChild(set);
+  const table = document.createElement("table");
+  table.className = "diagram";
+  const caption = table.createCaption();
+  caption.textContent = "The first IJ points are read; " +
+    "Jo K7 F6.3 from column 3, KTm K8 and 10 KQm K9 F8.3 then F6.3.";
+  const head = table.createTHead().insertRow();
+  for (const title of ["point", "Jo", "KTm", "10 KQm"]) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = title;
+    head.appendChild(th);
+  }
+  const body = table.createTBody();
+  const bySymbol = new Map(state.catalogue.map((f) => [f.symbol, f]));
+  for (let i = 1; i <= 13; ++i) {
+    const row = body.insertRow();
+    const th = document.createElement("th");
+    th.scope = "row";
+    th.textContent = String(i);
+    row.appendChild(th);
+    for (const name of ["Jo", "KTm", "KQm10"]) {
+      const field = bySymbol.get(name + "(" + i + ")");
+      const cell = row.insertCell();
+      cell.className = "field diagram-point";
+      cell.dataset.symbol = field.symbol;
+      const id = fieldId(field.symbol);
+      const label = document.createElement("label");
+      label.htmlFor = id;
+      label.className = "visually-hidden";
+      label.textContent = field.symbol + ", " + field.meaning + ", " + field.card + " " + field.first + "–" + field.last;
+      const input = document.createElement("input");
+      input.id = id;
+      input.className = "number";
+      input.size = 6;
+      input.maxLength = field.last - field.first + 1;
+      input.spellcheck = false;
+      input.title = field.symbol + " · " + field.card + " " + field.first + "–" + field.last + " " + field.edit;
+      input.addEventListener("input", () => fieldChanged(field.symbol, input.value));
+      const finding = document.createElement("span");
+      finding.className = "field-finding";
+      finding.id = id + "-finding";
+      input.setAttribute("aria-describedby", finding.id);
+      cell.append(label, input, finding);
+    }
+  }
+  set.appendChild(table);
+  return set;
+}
+
 function buildForm() {
   const form = $("deck-form");
   form.replaceChildren();
   const cards = {};
   for (const field of state.catalogue) {
+    if (field.symbol === "IJ") {
+      cards.K7 = buildDiagram(form);
+      cards.K7.insertBefore(fieldRow(field), cards.K7.querySelector("table"));
+      continue;
+    }
     if (field.diagramPoint || !(field.card in cardTitles)) continue;
     if (!cards[field.card]) {
       const set = document.createElement("fieldset");
@@ -135,47 +197,58 @@ function buildForm() {
       form.appendChild(set);
       cards[field.card] = set;
     }
-    const row = document.createElement("div");
-    row.className = "field";
-    row.dataset.symbol = field.symbol;
-    const id = fieldId(field.symbol);
-    const label = document.createElement("label");
-    label.htmlFor = id;
-    label.innerHTML = "";
-    const symbol = document.createElement("span");
-    symbol.className = "symbol";
-    symbol.textContent = field.symbol;
-    const meaning = document.createElement("span");
-    meaning.className = "meaning";
-    meaning.textContent = field.meaning;
-    label.append(symbol, meaning);
-    const input = document.createElement("input");
-    input.id = id;
-    input.name = field.symbol;
-    input.className = field.edit.startsWith("A") ? "text" : "number";
-    input.maxLength = field.last - field.first + 1;
-    input.size = Math.min(30, field.last - field.first + 1);
-    input.spellcheck = false;
-    const hint = document.createElement("span");
-    hint.className = "hint";
-    hint.id = id + "-hint";
-    const unit = field.unit === "-" ? "" : field.unit + " · ";
-    hint.textContent = unit + field.card + " " + field.first + "–" + field.last + " " + field.edit + " · " + blankText(field);
-    const used = document.createElement("span");
-    used.className = "used";
-    used.id = id + "-used";
-    const finding = document.createElement("span");
-    finding.className = "field-finding";
-    finding.id = id + "-finding";
-    input.setAttribute("aria-describedby", hint.id + " " + used.id + " " + finding.id);
-    input.addEventListener("input", () => fieldChanged(field.symbol, input.value));
-    row.append(label, input, hint, used, finding);
-    cards[field.card].appendChild(row);
+    cards[field.card].appendChild(fieldRow(field));
   }
+}
+
+// One field as a row of the form: its label, input, hint, used value and
+// finding.
+function fieldRow(field) {
+  const row = document.createElement("div");
+  row.className = "field";
+  row.dataset.symbol = field.symbol;
+  const id = fieldId(field.symbol);
+  const label = document.createElement("label");
+  label.htmlFor = id;
+  const symbol = document.createElement("span");
+  symbol.className = "symbol";
+  symbol.textContent = field.symbol;
+  const meaning = document.createElement("span");
+  meaning.className = "meaning";
+  meaning.textContent = field.meaning;
+  label.append(symbol, meaning);
+  const input = document.createElement("input");
+  input.id = id;
+  input.name = field.symbol;
+  input.className = field.edit.startsWith("A") ? "text" : "number";
+  input.maxLength = field.last - field.first + 1;
+  input.size = Math.min(30, field.last - field.first + 1);
+  input.spellcheck = false;
+  const hint = document.createElement("span");
+  hint.className = "hint";
+  hint.id = id + "-hint";
+  const unit = field.unit === "-" ? "" : field.unit + " · ";
+  hint.textContent = unit + field.card + " " + field.first + "–" + field.last + " " + field.edit + " · " + blankText(field);
+  const used = document.createElement("span");
+  used.className = "used";
+  used.id = id + "-used";
+  const finding = document.createElement("span");
+  finding.className = "field-finding";
+  finding.id = id + "-finding";
+  input.setAttribute("aria-describedby", hint.id + " " + used.id + " " + finding.id);
+  input.addEventListener("input", () => fieldChanged(field.symbol, input.value));
+  row.append(label, input, hint, used, finding);
+  return row;
 }
 
 // The inputs show the characters of each field as the deck holds them.
 function fillForm(result) {
+  const read = new Set(((result && result.fields) || []).map((f) => f.name));
+  // A diagram point the deck does not read (beyond IJ) shows nothing.
+  for (const cell of document.querySelectorAll("#deck-form .diagram-point")) {
+    const input = cell.querySelector("input");
+    if (!read.has(cell.dataset.symbol) && !(document.activeElement === input && state.typing)) input.value = "";
+  }
   for (const f of (result && result.fields) || []) {
     const input = $(fieldId(f.name));
     if (!input) continue;
@@ -183,6 +256,7 @@ function fillForm(result) {
     // the deck's characters.
     if (!(document.activeElement === input && state.typing)) input.value = f.text.trim();
     const used = $(fieldId(f.name) + "-used");
+    if (!used) continue;
     if (f.used === null || f.used === undefined) used.textContent = "";
     else used.textContent = "used " + exact(f.used) + (f.used_unit === "-" ? "" : " " + f.used_unit) +
       (f.origin === "typed" ? "" : " (" + f.origin + ")");
