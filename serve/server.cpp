@@ -88,6 +88,10 @@ struct DeckRequest {
 };
 
 std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Response& res) {
+  if (req.body.size() > kMaxRequestBytes) {
+    sendError(res, 413, "the body is over " + std::to_string(kMaxRequestBytes / 1024) + " KB");
+    return std::nullopt;
+  }
   DeckRequest r;
   r.body = Json::parse(req.body, nullptr, false);
   if (r.body.is_discarded() || !r.body.is_object()) {
@@ -202,6 +206,12 @@ struct ServeServer::Impl {
       res.set_header("Referrer-Policy", "no-referrer");
       if (!isOurs(req.get_header_value("Host"))) {
         sendError(res, 403, "this server answers only requests addressed to it (Host)");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // A body in chunks has no length to refuse it by before it is read:
+      // a request says its length (the page's and scripts' do).
+      if (req.has_header("Transfer-Encoding")) {
+        sendError(res, 411, "a request body needs its Content-Length, not chunks");
         return httplib::Server::HandlerResponse::Handled;
       }
       const std::string origin = req.get_header_value("Origin");

@@ -193,9 +193,22 @@ def test_limits_and_mistakes_have_their_status_and_message(server, path, body, s
     assert message in json.loads(content)["error"]
 
 
-def test_a_body_over_64_kb_is_413(server):
+def test_a_body_over_64_kb_is_413_and_one_in_chunks_411(server):
     status, _, _ = server.post("/api/run", None, raw=json.dumps({"deck": DECK + " " * 70000}).encode())
     assert status == 413
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    connection.putrequest("POST", "/api/run", skip_host=True)
+    connection.putheader("Host", f"127.0.0.1:{server.port}")
+    connection.putheader("Content-Type", "application/json")
+    connection.putheader("Transfer-Encoding", "chunked")
+    connection.endheaders()
+    chunk = json.dumps({"deck": DECK + " " * 200000}).encode()
+    try:
+        connection.send(b"%x\r\n%s\r\n0\r\n\r\n" % (len(chunk), chunk))
+    except OSError:
+        pass  # the server may answer and close before the chunks are all sent
+    assert connection.getresponse().status == 411
+    connection.close()
 
 
 @pytest.mark.parametrize("path", ["/../../etc/passwd", "/assets/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
