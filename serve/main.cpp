@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -138,12 +139,17 @@ static int body(int argc, char** argv) {
                               std::to_string(port) + "/";
   if (std::printf("%s: serving %s\n", kProgram, address.c_str()) < 0 || std::fflush(stdout) != 0) return 1;
   if (line.has("open")) {
-    // The address as one argument of its own, no shell between.
+    // The address as one argument of its own, no shell between; the
+    // browser's opener is a grandchild, so that no child is left unwaited.
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+      if (::fork() == 0) {
+        ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      _exit(0);
     }
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
   }
   running = &server;
   struct sigaction stop {};

@@ -322,7 +322,7 @@ struct ServeServer::Impl {
     if (variants > kMaxSweepVariants)
       return sendError(res, 400, "the study has " + std::to_string(variants) + " variants, more than the " +
                                      std::to_string(kMaxSweepVariants) + " a request may run");
-    // The sweep's options by name, each passed as its own word.
+    // The sweep's options by name, each passed as a word of its own.
     std::vector<std::string> options;
     for (const auto& [key, value] : r->body.items()) {
       if (key == "deck" || key == "name" || key == "params" || key == "encoding") continue;
@@ -331,8 +331,8 @@ struct ServeServer::Impl {
       for (const char* a : allowed) known = known || key == a;
       if (!known) return sendError(res, 400, "the sweep has no option " + key);
       if (!value.is_string() && !value.is_number()) return sendError(res, 400, key + " takes a text or a number");
-      options.push_back("--" + key);
-      options.push_back(value.is_string() ? value.get<std::string>() : value.dump());
+      // One word, --name=value: a value cannot be taken for an option.
+      options.push_back("--" + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
     }
     std::vector<std::string> words;
     for (const Json& p : params) words.push_back(p.get<std::string>());

@@ -182,6 +182,9 @@ def test_typing_reaches_the_diagram_and_mends_an_unreadable_deck(server):
     ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=31:33:1"], "decks": "/tmp"}), 400, "no option decks"),
     ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=31:33:1"], "best": "Power@3"}), 400, "--best takes"),
     ("/api/sweep", json.dumps({"deck": DECK, "params": ["--decks=/tmp"]}), 400, ""),
+    # An option's value is never taken for another option.
+    ("/api/sweep", json.dumps({"deck": DECK, "params": ["B=31:33:1"], "best": "--decks=/tmp/zevivad-serve-test"}),
+     400, "--best takes"),
     ("/api/run", json.dumps({"deck": with_card(2, "     1.025" + " " * 30 + "        1.   100000.        1.")}),
      400, "more than the page runs"),
     ("/api/file", json.dumps({"deck": DECK, "file": "../../etc/passwd"}), 400, "file takes"),
