@@ -142,7 +142,12 @@ try {
   });
 
   await check("a density typed without a point shows its finding at the field", async () => {
-    await typeInto(page, "rho", "1025");
+    // Typed at the keyboard, key by key, as a person does.
+    await page.focus('#deck-form .field[data-symbol="rho"] input');
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("1025", { delay: 5 });
+    await page.waitForFunction(() => document.querySelector('#deck-form .field[data-symbol="rho"] .field-finding')
+      .textContent.includes("implied-decimals"));
     const row = page.locator('#deck-form .field[data-symbol="rho"]');
     assert.match(await row.getAttribute("class"), /warning/);
     assert.match(await row.locator(".field-finding").textContent(), /implied-decimals/);
