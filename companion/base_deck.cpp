@@ -8,6 +8,7 @@
 #include "deck/input_deck.h"
 #include "files/memory_platform.h"
 #include "files/posix_platform.h"
+#include "numeric/floating_point.h"
 
 namespace zevivad {
 namespace {
@@ -66,7 +67,12 @@ BaseDeck BaseDeck::forTyping(const std::string& deck, const std::string& name) {
   MemoryFileSystem files;
   files.files[name].content = deck;
   SpanRecorder recorder;
-  (void)loadDeck(files, name, &recorder);
+  {
+    // Only where the fields stand matters here: the completion's
+    // arithmetic may fault without ending anything.
+    const TrialComputation trial;
+    (void)withoutFault([&] { (void)loadDeck(files, name, &recorder); });
+  }
   BaseDeck base;
   base.place(deck, recorder.spans, 9);
   // A field the reading never reached (after a field it could not read, a

@@ -171,6 +171,12 @@ def test_typing_reaches_the_diagram_and_mends_an_unreadable_deck(server):
     status, _, body = server.post("/api/edit", {"deck": broken, "set": {"rho": "1.025"}, "typed": True})
     assert status == 200 and json.loads(body)["deck"] == DECK.replace("     1.025", "     1.025", 1)
     assert json.loads(server.post("/api/run", {"deck": json.loads(body)["deck"]})[2])["failure"] is None
+    # A deck whose run faults in its phase (the centre of buoyancy far
+    # forward) is typed into all the same.
+    phase = with_card(3, "      200.      205.       32.       10.       10.      180.    42640.")
+    assert json.loads(server.post("/api/run", {"deck": phase})[2])["failure"]["code"].startswith("M")
+    status, _, body = server.post("/api/edit", {"deck": phase, "set": {"LCB": "97."}, "typed": True})
+    assert status == 200 and json.loads(body)["deck"] == DECK
 
 
 @pytest.mark.parametrize("path, body, status, message", [
