@@ -37,12 +37,12 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
 
 const char* blankBecomes(NotPositive rule) {
   switch (rule) {
-    case NotPositive::UsedAsRead: return "used as read";
+    case NotPositive::UsedAsRead: return "used";
     case NotPositive::Default: return "default";
     case NotPositive::Estimated: return "estimated";
     case NotPositive::Computed: return "computed";
   }
-  return "used as read";
+  return "used";
 }
 
 std::string catalogueJson() {
