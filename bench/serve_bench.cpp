@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,13 +31,20 @@ void runs(benchmark::State& state) {
   client.set_tcp_nodelay(true);  // the body not held back behind the headers
   std::int64_t errors = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     auto res = client.Post("/api/run", body, "application/json");
     if (!res || res->status != 200) {
       if (errors++ == 0)
-        std::fprintf(stderr, "failed: %s\n", res ? std::to_string(res->status).c_str() : httplib::to_string(res.error()).c_str());
+        std::fprintf(stderr, "failed: %s after %.1f ms\n",
+                     res ? std::to_string(res->status).c_str() : httplib::to_string(res.error()).c_str(),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   }
-  if (errors > 0) state.SkipWithError("a request failed");
+  if (errors > 0) {
+    std::fprintf(stderr, "%lld of %lld requests failed\n", static_cast<long long>(errors),
+                 static_cast<long long>(state.iterations()));
+    state.SkipWithError("a request failed");
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(runs)->Name("POST /api/run")->UseRealTime()->Unit(benchmark::kMillisecond)->Threads(1)->Threads(16)

@@ -1,5 +1,9 @@
 #include "serve/server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -379,11 +383,36 @@ ServeServer::ServeServer(ServeSettings settings) : impl_(std::make_unique<Impl>(
 
 ServeServer::~ServeServer() = default;
 
+namespace {
+
+// The library listens with a queue of 5 connections, fixed when it was
+// built: more clients connecting at once are reset or wait a second for
+// their connection to be retried. Listening again on the socket lengthens
+// the queue; the socket is the one of this process that listens on the
+// port.
+void lengthenListenQueue(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    int bound = -1;
+    if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (bound == port) ::listen(fd, SOMAXCONN);
+  }
+}
+
+}  // namespace
+
 int ServeServer::bind(std::string* error) {
   Impl& s = *impl_;
   if (s.settings.port == 0) s.port = s.http.bind_to_any_port(s.settings.bind);
   else s.port = s.http.bind_to_port(s.settings.bind, s.settings.port) ? s.settings.port : -1;
   if (s.port < 0) *error = "cannot listen on " + s.settings.bind + " port " + std::to_string(s.settings.port);
+  else lengthenListenQueue(s.port);
   return s.port;
 }
 

@@ -281,9 +281,13 @@ def test_a_latin2_deck_keeps_its_bytes():
 def test_a_faulting_deck_beside_good_ones_in_parallel(server):
     reference = server.post("/api/run", {"deck": DECK})[2]
     results = {}
+    # All connecting at once: more than the listening queue the library
+    # was built with.
+    together = threading.Barrier(64)
 
     def client(k):
         deck = FAULTING if k % 2 else DECK
+        together.wait()
         results[k] = server.post("/api/run", {"deck": deck})
 
     threads = [threading.Thread(target=client, args=(k,)) for k in range(64)]
