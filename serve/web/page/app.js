@@ -796,7 +796,7 @@ function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
   const table = document.createElement("table");
   table.className = "heatmap";
   const caption = table.createCaption();
-  caption.textContent = quantity + unit + " by " + ranked.variants[0].values[0][0] + " (rows) and " +
+  caption.textContent = quantity + unitLabel + " by " + ranked.variants[0].values[0][0] + " (rows) and " +
     ranked.variants[0].values[1][0] + " (columns); the best variant outlined";
   const head = table.createTHead().insertRow();
   head.appendChild(document.createElement("th"));
