@@ -73,6 +73,16 @@ std::string utf8Text(std::string_view bytes) {
   return out;
 }
 
+std::string latin2Text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    appendUtf8(out, b < 0xA0 ? b : kLatin2[b - 0xA0]);
+  }
+  return out;
+}
+
 bool isUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t n = sequenceAt(bytes, i);

@@ -20,6 +20,11 @@ std::string utf8Text(std::string_view bytes);
 // Whether the bytes are valid UTF-8 (utf8Text leaves them as they are).
 bool isUtf8(std::string_view bytes);
 
+// Every byte as the ISO-8859-2 character of its code, UTF-8 or not: the
+// text latin2Bytes turns back into the same bytes.
+//   latin2Text("\xE8VOR") -> "\u010DVOR"
+std::string latin2Text(std::string_view bytes);
+
 // The ISO-8859-2 bytes of a UTF-8 text, for a deck that came as Latin-2
 // bytes and was shown as UTF-8; nothing when a character has no byte there
 // or the text is not UTF-8.

@@ -15,9 +15,10 @@ namespace zevivad {
 enum class WorkKind : std::uint32_t {
   Run = 1,     // the results, the fits and the check's findings (JSON)
   Check = 2,   // zevivad-check --json of the deck
-  Edit = 3,    // the deck with fields set (options {"set": {...}, "typed": bool})
+  Edit = 3,    // the deck with fields set (options {"set": {...}, "typed": bool}): its bytes
   File = 4,    // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
-  Study = 5,   // the count of a sweep's variants (options {"params": [...]}) or why it cannot be
+  Study = 5,   // the count of a sweep's variants (options {"params": [...]}) or why it cannot
+               // be; with {"variant": v} that variant's deck, its bytes
 };
 
 struct WorkRequest {
@@ -26,6 +27,9 @@ struct WorkRequest {
   std::string deck;
   std::string options;
 };
+
+// The content type of an answer that is a deck's bytes (edit, variant).
+inline constexpr const char* kDeckContentType = "application/x-zevivad-deck";
 
 struct WorkAnswer {
   int status = 200;

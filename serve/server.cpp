@@ -89,6 +89,11 @@ struct DeckRequest {
   Json body;
   std::string name;
   std::string deck;  // the deck's bytes
+  bool latin2 = false;  // its text is ISO-8859-2's characters of the bytes
+
+  // A deck's bytes as text the way this request's deck came: ISO-8859-2's
+  // characters, so that they turn back into the same bytes, or UTF-8.
+  std::string text(const std::string& bytes) const { return latin2 ? latin2Text(bytes) : utf8Text(bytes); }
 };
 
 std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Response& res) {
@@ -117,6 +122,7 @@ std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Res
       return std::nullopt;
     }
     r.deck = *bytes;
+    r.latin2 = true;
   } else if (r.body.value("encoding", "utf-8") != "utf-8") {
     sendError(res, 400, "encoding takes utf-8 or iso-8859-2");
     return std::nullopt;
@@ -194,6 +200,12 @@ struct ServeServer::Impl {
     res.set_content(answer.body, uncompressedType(answer.contentType).c_str());
   }
 
+  // A worker's deck as {"deck": text} in the request's encoding.
+  static void forwardDeck(httplib::Response& res, const DeckRequest& r, const WorkAnswer& answer) {
+    if (answer.contentType != kDeckContentType) return forward(res, answer);
+    sendJson(res, answer.status, Json{{"deck", r.text(answer.body)}}.dump() + "\n");
+  }
+
   void routes() {
     http.set_payload_max_length(kMaxRequestBytes);
     // An answer goes out at once, not held back for the acknowledgement of
@@ -244,7 +256,7 @@ struct ServeServer::Impl {
         const bool utf8 = isUtf8(settings.deck);
         return sendJson(res, 200,
                         Json{{"name", utf8Text(settings.deckName)},
-                             {"deck", utf8Text(settings.deck)},
+                             {"deck", utf8 ? settings.deck : latin2Text(settings.deck)},
                              {"encoding", utf8 ? "utf-8" : "iso-8859-2"}}
                                 .dump() + "\n");
       }
@@ -284,17 +296,7 @@ struct ServeServer::Impl {
       auto r = deckRequest(req, res);
       if (!r) return;
       Json options{{"set", r->body.value("set", Json::object())}, {"typed", r->body.value("typed", false)}};
-      WorkAnswer answer = ask(WorkKind::Edit, *r, options);
-      if (answer.status == 200 && r->body.value("encoding", "utf-8") == "iso-8859-2") {
-        Json j = Json::parse(answer.body);
-        j["deck"] = utf8Text(j["deck"].get<std::string>());
-        answer.body = j.dump() + "\n";
-      } else if (answer.status == 200) {
-        Json j = Json::parse(answer.body);
-        if (!isUtf8(j["deck"].get<std::string>())) j["deck"] = utf8Text(j["deck"].get<std::string>());
-        answer.body = j.dump() + "\n";
-      }
-      forward(res, answer);
+      forwardDeck(res, *r, ask(WorkKind::Edit, *r, options));
     });
     http.Post("/api/file", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
@@ -309,7 +311,7 @@ struct ServeServer::Impl {
       Json options{{"params", r->body.value("params", Json::array())},
                    {"diagram", r->body.value("diagram", "")},
                    {"variant", r->body.value("variant", Json(nullptr))}};
-      forward(res, ask(WorkKind::Study, *r, options));
+      forwardDeck(res, *r, ask(WorkKind::Study, *r, options));
     });
     http.Post("/api/sweep", [this](const httplib::Request& req, httplib::Response& res) { sweep(req, res); });
   }

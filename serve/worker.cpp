@@ -55,6 +55,15 @@ WorkAnswer errorAnswer(int status, const std::string& message) {
   return jsonAnswer(Json{{"error", utf8Text(message)}}, status);
 }
 
+// A deck's bytes as they are; the server gives them as text in the
+// encoding the request came in.
+WorkAnswer deckAnswer(std::string deck) {
+  WorkAnswer answer;
+  answer.contentType = kDeckContentType;
+  answer.body = std::move(deck);
+  return answer;
+}
+
 std::string fileText(MemoryFileSystem& files, const char* name) {
   const auto it = files.files.find(name);
   return it == files.files.end() ? std::string() : it->second.content;
@@ -348,18 +357,17 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
     // The characters as typed, each in its field's columns: any field of
     // K1 to K9, in a deck read as far as it can be.
     const BaseDeck typing = BaseDeck::forTyping(request.deck, request.name);
-    const BaseDeck* base = &typing;
     std::vector<FieldSetting> texts;
     for (const auto& [symbol, value] : set.items()) {
       const DeckField* field = deckField(symbol);
       if (!field) return errorAnswer(400, "no field " + symbol + " on K1 to K9");
       if (!value.is_string()) return errorAnswer(400, symbol + " takes a text");
       std::string error;
-      auto text = base->typedText(*field, value.get<std::string>(), &error);
+      auto text = typing.typedText(*field, value.get<std::string>(), &error);
       if (!text) return errorAnswer(400, error);
       texts.emplace_back(field, *text);
     }
-    return jsonAnswer(Json{{"deck", base->withTexts(texts)}});
+    return deckAnswer(typing.withTexts(texts));
   }
   // Values as zevivad-sweep writes a variant's, the scales among them.
   WorkAnswer refusal;
@@ -377,7 +385,7 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
     values.push_back(text);
   }
   if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
-  return jsonAnswer(Json{{"deck", study.base.variant(study.settingsOf(values))}});
+  return deckAnswer(study.base.variant(study.settingsOf(values)));
 }
 
 WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
@@ -398,18 +406,15 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   const std::string diagram = options.value("diagram", "");
   if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
   study.bseries = diagram == "bseries";
-  Json j{{"variants", study.variants}};
-  if (options.contains("variant")) {
-    // A variant's deck as zevivad-sweep --decks writes it.
-    const Json& v = options["variant"];
-    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > study.variants)
-      return errorAnswer(400, "variant takes 1 to " + std::to_string(study.variants));
-    std::string status;
-    auto deck = study.deckOf(v.get<long long>() - 1, &status);
-    if (!deck) return errorAnswer(400, "variant " + v.dump() + " has no deck: " + status);
-    j["deck"] = isUtf8(*deck) ? *deck : utf8Text(*deck);
-  }
-  return jsonAnswer(j);
+  if (!options.contains("variant")) return jsonAnswer(Json{{"variants", study.variants}});
+  // A variant's deck as zevivad-sweep --decks writes it.
+  const Json& v = options["variant"];
+  if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > study.variants)
+    return errorAnswer(400, "variant takes 1 to " + std::to_string(study.variants));
+  std::string status;
+  auto deck = study.deckOf(v.get<long long>() - 1, &status);
+  if (!deck) return errorAnswer(400, "variant " + v.dump() + " has no deck: " + status);
+  return deckAnswer(*deck);
 }
 
 WorkAnswer answerOf(const WorkRequest& request) {

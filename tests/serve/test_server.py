@@ -262,7 +262,9 @@ def test_our_own_names_are_served(server):
 
 
 def test_a_latin2_deck_keeps_its_bytes():
-    latin2 = DECK.replace("KONTEJNERSKI BROD 205 M ", "KONTEJNERSKI BROD 205 M \u010c", 1)[:]
+    # A Latin-2 letter, and two Latin-2 letters whose bytes also make a UTF-8
+    # sequence (0xC3 0xA9): each comes back as its own byte.
+    latin2 = DECK.replace("KONTEJNERSKI BROD 205 M    ", "KONTEJNERSKI BROD 205 M \u010c\u0102\u0160", 1)
     raw = latin2.encode("iso-8859-2")
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "brod.dat")
@@ -274,6 +276,14 @@ def test_a_latin2_deck_keeps_its_bytes():
             status, _, body = s.post("/api/file", {"deck": deck["deck"], "encoding": "iso-8859-2", "file": "json",
                                                    "name": "brod.dat"})
             assert status == 200 and body == program("zevivad-export", "--json", "brod.dat", cwd=directory).stdout
+            # Edited and varied, the deck comes back as the same characters,
+            # each byte the one it was.
+            for path, body in (("/api/edit", {"set": {"B": "33.5"}}), ("/api/edit", {"set": {"B": "33.5"}, "typed": True}),
+                               ("/api/variant", {"params": ["B=33.5"], "variant": 1})):
+                status, _, answer = s.post(path, dict(body, deck=deck["deck"], encoding="iso-8859-2", name="brod.dat"))
+                assert status == 200, answer
+                edited = json.loads(answer)["deck"].encode("iso-8859-2")
+                assert edited == raw.replace(b"       32.", b"      33.5", 1), path
         finally:
             s.stop()
 
