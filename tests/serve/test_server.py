@@ -202,6 +202,25 @@ def test_limits_and_mistakes_have_their_status_and_message(server, path, body, s
     assert message in json.loads(content)["error"]
 
 
+@pytest.mark.parametrize("deck, message, explained", [
+    (with_card(7, " 0" + DECK.split("\r\n")[6][2:]), "GRESKA NA KARTICI K7 : IJ < 1", "less than 1"),
+    (with_card(7, "14" + DECK.split("\r\n")[6][2:]), "GRESKA NA KARTICI K7 : IJ > 13", "more than 13"),
+    (with_card(2, "     1.025" + " " * 30 + "       14.       22.        0."), "GRESKA NA KARTICI K2 : DV <= 0",
+     "never ends"),
+    (DECK.replace("0.850", "0.100", 1), "GRESKA U OPISU KT-KQ-JO DIJAGRAMA", "cannot be fitted"),
+])
+def test_the_bad_deck_ends_are_zevivads_messages_explained(server, deck, message, explained):
+    with tempfile.TemporaryDirectory() as directory:
+        with open(os.path.join(directory, "deck.dat"), "w", newline="") as f:
+            f.write(deck)
+        ran = program("zevivad", cwd=directory, stdin=b"deck.dat\n")
+    answer = json.loads(server.post("/api/run", {"deck": deck})[2])
+    assert answer["failure"] is None and answer["speeds"] == []
+    assert answer["end"]["message"].strip() == message
+    assert message in ran.stdout.decode("latin-1")
+    assert explained in answer["end"]["explanation"]
+
+
 def test_a_body_over_64_kb_is_413_and_one_in_chunks_411(server):
     status, _, _ = server.post("/api/run", None, raw=json.dumps({"deck": DECK + " " * 70000}).encode())
     assert status == 413
