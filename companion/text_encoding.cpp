@@ -21,6 +21,9 @@ constexpr std::uint16_t kLatin2[96] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
+// The character of a byte in ISO-8859-2.
+std::uint32_t latin2Code(unsigned char b) { return b < 0xA0 ? b : kLatin2[b - 0xA0]; }
+
 // The length of the valid UTF-8 sequence at text[i], or 0.
 std::size_t sequenceAt(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -68,7 +71,7 @@ std::string utf8Text(std::string_view bytes) {
       continue;
     }
     const unsigned char b = static_cast<unsigned char>(bytes[i++]);
-    appendUtf8(out, b < 0xA0 ? b : kLatin2[b - 0xA0]);
+    appendUtf8(out, latin2Code(b));
   }
   return out;
 }
@@ -76,10 +79,7 @@ std::string utf8Text(std::string_view bytes) {
 std::string latin2Text(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    appendUtf8(out, b < 0xA0 ? b : kLatin2[b - 0xA0]);
-  }
+  for (char c : bytes) appendUtf8(out, latin2Code(static_cast<unsigned char>(c)));
   return out;
 }
 

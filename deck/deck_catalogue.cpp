@@ -159,6 +159,16 @@ const DeckField* deckField(const std::string& symbol) {
   return nullptr;
 }
 
+const char* notPositiveName(NotPositive rule) {
+  switch (rule) {
+    case NotPositive::UsedAsRead: return "used";
+    case NotPositive::Default: return "default";
+    case NotPositive::Estimated: return "estimated";
+    case NotPositive::Computed: return "computed";
+  }
+  return "used";
+}
+
 std::string editDescriptor(const DeckField& field) {
   char text[16];
   switch (field.edit) {

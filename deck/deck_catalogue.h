@@ -71,6 +71,10 @@ const DeckField* deckField(const std::string& symbol);
 // "A30", "I10", "F10.4".
 std::string editDescriptor(const DeckField& field);
 
+// What a blank, zero or negative value becomes, as the companions name it:
+// "used" (as read), "default", "estimated" or "computed".
+const char* notPositiveName(NotPositive rule);
+
 // The field's place in a deck (for real fields).
 double& realValue(InputDeck& deck, const DeckField& field);
 double realValue(const InputDeck& deck, const DeckField& field);

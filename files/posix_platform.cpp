@@ -1,6 +1,7 @@
 #include "files/posix_platform.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 extern char** environ;
@@ -33,6 +35,12 @@ int unnamedScratchFile() {
   const int fd = ::dup(fileno(file));
   std::fclose(file);
   return fd;
+}
+
+int processorsAvailable() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 PipedProcess startPiped(const char* program, char* const argv[]) {

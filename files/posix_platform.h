@@ -17,6 +17,9 @@ bool readAllBytes(int fd, char* data, std::size_t n);
 // when the process ends; -1 when none can be made.
 int unnamedScratchFile();
 
+// The processors this process may run on (its affinity), at least 1.
+int processorsAvailable();
+
 // A program started with its standard input and output on pipes of ours,
 // every signal at its default and none blocked, whatever this process set
 // (the interpreter's handlers, a server's ignored SIGPIPE).

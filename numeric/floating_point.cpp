@@ -92,4 +92,11 @@ OverflowTrapMask::~OverflowTrapMask() {
   }
 }
 
+TrapsMask::TrapsMask() : traps_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
+
+TrapsMask::~TrapsMask() {
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(traps_);
+}
+
 }  // namespace zevivad

@@ -65,6 +65,20 @@ class OverflowTrapMask {
   bool wasEnabled_;
 };
 
+// While alive, every trap is masked, with no handler of its own: what
+// overflows or divides by zero gives its infinity or NaN, as in a program
+// that never enabled the traps (zevivad-check's own arithmetic).
+class TrapsMask {
+ public:
+  TrapsMask();
+  ~TrapsMask();
+  TrapsMask(const TrapsMask&) = delete;
+  TrapsMask& operator=(const TrapsMask&) = delete;
+
+ private:
+  int traps_;
+};
+
 namespace detail {
 struct TrialFault {};
 void clearExceptionFlags();

@@ -55,8 +55,7 @@ py::dict catalogueRow(const DeckField& f) {
   row["unit"] = f.unit;
   row["used_unit"] = f.usedUnit;
   row["meaning"] = f.meaning;
-  const char* notPositive[] = {"used", "default", "estimated", "computed"};
-  row["not_positive"] = notPositive[static_cast<int>(f.notPositive)];
+  row["not_positive"] = notPositiveName(f.notPositive);
   row["default"] = f.notPositive == NotPositive::Default ? py::object(py::float_(f.defaultValue)) : py::none();
   row["kind"] = f.edit == FieldEdit::Text ? "text" : f.edit == FieldEdit::Integer ? "integer" : "real";
   row["point"] = f.isDiagramPoint() ? py::object(py::int_(f.index + 1)) : py::none();

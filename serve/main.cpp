@@ -1,7 +1,6 @@
 // zevivad-serve: the calculation in a browser page, served by this program
 // on the machine's own address; every run in a worker process of its own.
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 
 #include "companion/command_line.h"
 #include "companion/program_end.h"
+#include "files/posix_platform.h"
 #include "serve/assets.h"
 #include "serve/server.h"
 #include "serve/worker.h"
@@ -50,12 +50,6 @@ std::string selfPath() {
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return std::string();
   return std::string(path, static_cast<std::size_t>(n));
-}
-
-int processorsAvailable() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return 1;
 }
 
 zevivad::ServeServer* running = nullptr;
@@ -134,9 +128,9 @@ static int body(int argc, char** argv) {
   if (!loopback)
     std::fprintf(stderr, "%s: warning: listening on %s, reachable from other machines; the page has no login\n",
                  kProgram, settings.bind.c_str());
-  const std::string host = settings.bind.find(':') != std::string::npos ? "[" + settings.bind + "]" : settings.bind;
-  const std::string address = "http://" + (settings.bind == "0.0.0.0" ? std::string("127.0.0.1") : host) + ":" +
-                              std::to_string(port) + "/";
+  const std::string address =
+      "http://" + (settings.bind == "0.0.0.0" ? std::string("127.0.0.1") : urlHost(settings.bind)) + ":" +
+      std::to_string(port) + "/";
   if (std::printf("%s: serving %s\n", kProgram, address.c_str()) < 0 || std::fflush(stdout) != 0) return 1;
   if (line.has("open")) {
     // The address as one argument of its own, no shell between; the

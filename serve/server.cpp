@@ -39,16 +39,6 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", utf8Text(message)}}.dump() + "\n");
 }
 
-const char* blankBecomes(NotPositive rule) {
-  switch (rule) {
-    case NotPositive::UsedAsRead: return "used";
-    case NotPositive::Default: return "default";
-    case NotPositive::Estimated: return "estimated";
-    case NotPositive::Computed: return "computed";
-  }
-  return "used";
-}
-
 std::string catalogueJson() {
   Json fields = Json::array();
   for (const DeckField& f : deckCatalogue()) {
@@ -61,7 +51,7 @@ std::string catalogueJson() {
     field["unit"] = f.unit;
     field["usedUnit"] = f.usedUnit;
     field["meaning"] = f.meaning;
-    field["notPositive"] = blankBecomes(f.notPositive);
+    field["notPositive"] = notPositiveName(f.notPositive);
     field["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
     field["typedPerUsed"] = f.typedPerUsed;
     field["diagramPoint"] = f.isDiagramPoint();
@@ -154,6 +144,14 @@ bool splitAuthority(const std::string& authority, std::string* host, int* port) 
   return !host->empty();
 }
 
+}  // namespace
+
+std::string urlHost(const std::string& address) {
+  return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
+namespace {
+
 bool isIpLiteral(const std::string& host) {
   if (host.front() == '[') return true;
   for (char c : host)
@@ -171,7 +169,7 @@ struct ServeServer::Impl {
   std::string catalogue = catalogueJson();
 
   explicit Impl(ServeSettings s)
-      : settings(std::move(s)), pool(settings.workerProgram, PoolLimits{settings.workers, 20000, 1LL << 30}) {}
+      : settings(std::move(s)), pool(settings.workerProgram, PoolLimits{settings.workers}) {}
 
   // Whether a Host (or an Origin's host) names this server: the loopback
   // names and the address bound; for a server bound to every address, any
@@ -181,8 +179,7 @@ struct ServeServer::Impl {
     int p = 0;
     if (!splitAuthority(authority, &host, &p) || p != port) return false;
     if (host == "localhost" || host == "127.0.0.1" || host == "[::1]") return true;
-    const std::string bound = settings.bind.find(':') != std::string::npos ? "[" + settings.bind + "]" : settings.bind;
-    if (host == bound) return true;
+    if (host == urlHost(settings.bind)) return true;
     return (settings.bind == "0.0.0.0" || settings.bind == "::") && isIpLiteral(host);
   }
 

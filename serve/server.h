@@ -31,6 +31,10 @@ struct ServeSettings {
   int workers = 2;
 };
 
+// The host of a URL for an address: an IPv6 one in brackets.
+//   urlHost("127.0.0.1") -> "127.0.0.1", urlHost("::1") -> "[::1]"
+std::string urlHost(const std::string& address);
+
 inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 inline constexpr long long kMaxSweepVariants = 100000;
 

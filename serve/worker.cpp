@@ -1,6 +1,5 @@
 #include "serve/worker.h"
 
-#include <fenv.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "companion/program_end.h"
 #include "companion/study.h"
 #include "companion/text_encoding.h"
+#include "deck/input_deck.h"
 #include "files/buffered_file.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
@@ -93,16 +93,25 @@ Json unitsObject() {
 }
 
 // What the bad-deck ends of zevivad say, in English.
-const char* explanationOf(const std::string& console) {
-  if (console.find("IJ < 1") != std::string::npos)
-    return "K7: the number of open-water diagram points IJ is less than 1.";
-  if (console.find("IJ > 13") != std::string::npos)
-    return "K7: the number of open-water diagram points IJ is more than 13.";
-  if (console.find("DV <= 0") != std::string::npos)
-    return "K2: the speed step DV is 0 or less, so the speed range never ends.";
-  if (console.find("DIJAGRAMA") != std::string::npos)
-    return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+const char* explanationOf(const DeckEnd& end) {
+  switch (end.kind) {
+    case DeckEnd::Kind::PointCount:
+      return std::string_view(end.message) == deckErrorMessage(DeckError{DeckError::Kind::TooFewPoints})
+                 ? "K7: the number of open-water diagram points IJ is less than 1."
+                 : "K7: the number of open-water diagram points IJ is more than 13.";
+    case DeckEnd::Kind::NeverEndingRange: return "K2: the speed step DV is 0 or less, so the speed range never ends.";
+    case DeckEnd::Kind::FailedFit: return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+    case DeckEnd::Kind::Failure: break;
+  }
   return "";
+}
+
+// The failure that ended zevivad's run, after the speeds it did.
+Json failureObject(const Failure& failure, std::size_t speedsDone) {
+  return {{"code", failureCodeText(failure.code)},
+          {"report", utf8Text(failureReport(failure))},
+          {"exitStatus", exitStatusOf(failure.code)},
+          {"speedsDone", speedsDone}};
 }
 
 // The run's answer without the check: the deck's identification, the
@@ -123,23 +132,19 @@ Json runHead(const WorkRequest& request, MemoryFileSystem& files, const std::str
 // ends.
 void onFault(MathFault fault, const char* function) {
   const Failure failure = Failure::math(fault, function);
-  const std::string report = failureReport(failure);
   BufferedFile::flushAllForTermination();
   WorkAnswer answer;
   const WorkRequest& request = *atWork.request;
   if (request.kind == WorkKind::Run) {
     Json j = runHead(request, *atWork.files, atWork.console->text);
-    j["failure"] = {{"code", failureCodeText(failure.code)},
-                    {"report", utf8Text(report)},
-                    {"exitStatus", exitStatusOf(failure.code)},
-                    {"speedsDone", j["speeds"].size()}};
+    j["failure"] = failureObject(failure, j["speeds"].size());
     answer = jsonAnswer(j);
   } else if (request.kind == WorkKind::File && (atWork.file == kReportFileName || atWork.file == kScratchFileName)) {
     // The file as zevivad leaves it at the fault.
     answer.contentType = "application/octet-stream";
     answer.body = fileText(*atWork.files, atWork.file.c_str());
   } else {
-    answer = errorAnswer(409, "zevivad ends this deck with a failure: " + reportOnOneLine(report));
+    answer = errorAnswer(409, "zevivad ends this deck with a failure: " + reportOnOneLine(failureReport(failure)));
   }
   answer.ending = true;
   (void)writeAnswer(1, answer);
@@ -231,20 +236,8 @@ void addCheck(Json& j, const DeckCheck& check) {
 // The check computes as zevivad-check does, without the run's traps: what
 // overflows in its own arithmetic (a Froude number at 1e150 kn) is
 // infinite, and the run itself, in its probe process, faults as zevivad.
-class TrapsOff {
- public:
-  TrapsOff() : traps_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
-  ~TrapsOff() {
-    feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(traps_);
-  }
-
- private:
-  int traps_;
-};
-
 DeckCheck checkAsTheProgram(MemoryFileSystem& files, const std::string& name) {
-  const TrapsOff off;
+  const TrapsMask masked;
   return checkDeck(files, name);
 }
 
@@ -260,15 +253,8 @@ WorkAnswer run(const WorkRequest& request) {
   auto prepared = prepareDeck(files, request.name, &recorder);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
     Json j = runHead(request, program.files, program.console.text);
-    if (end->kind == DeckEnd::Kind::Failure) {
-      const std::string report = failureReport(*end->failure);
-      j["failure"] = {{"code", failureCodeText(end->failure->code)},
-                      {"report", utf8Text(report)},
-                      {"exitStatus", exitStatusOf(end->failure->code)},
-                      {"speedsDone", 0}};
-    } else {
-      j["end"] = {{"message", utf8Text(end->message)}, {"explanation", explanationOf(end->message)}};
-    }
+    if (end->kind == DeckEnd::Kind::Failure) j["failure"] = failureObject(*end->failure, 0);
+    else j["end"] = {{"message", utf8Text(end->message)}, {"explanation", explanationOf(*end)}};
     addCheck(j, checkAsTheProgram(files, request.name));
     return jsonAnswer(j);
   }

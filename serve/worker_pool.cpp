@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include <nlohmann/json.hpp>
+
 #include "files/posix_platform.h"
 
 namespace zevivad {
@@ -14,12 +16,7 @@ namespace {
 WorkAnswer serverAnswer(int status, const std::string& message) {
   WorkAnswer answer;
   answer.status = status;
-  std::string body = "{\"error\":\"";
-  for (char c : message) {
-    if (c == '"' || c == '\\') body += '\\';
-    body += c;
-  }
-  answer.body = body + "\"}\n";
+  answer.body = nlohmann::json{{"error", message}}.dump() + "\n";
   return answer;
 }
 

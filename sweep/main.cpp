@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "companion/command_line.h"
@@ -22,6 +21,7 @@
 #include "numeric/single_precision.h"
 #include "deck/speed_range.h"
 #include "companion/study.h"
+#include "files/posix_platform.h"
 #include "sweep/best.h"
 #include "sweep/worker_pool.h"
 #include "companion/shown_number.h"
@@ -79,12 +79,6 @@ std::int64_t parseCount(const std::string& text, const char* what) {
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || v < 1) endWithUsageError(kProgram, std::string(what) + " takes a whole number above 0, not '" + text + "'");
   return v;
-}
-
-int coresAvailable() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string csvHeader(const Study& study) {
@@ -260,7 +254,7 @@ static int body(int argc, char** argv) {
 
   PoolSettings settings;
   settings.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
-                                   : coresAvailable();
+                                   : processorsAvailable();
   settings.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : 10000;
   std::int64_t shard = 1, shards = 1;
   if (line.has("shard")) {

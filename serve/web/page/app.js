@@ -12,7 +12,6 @@ const state = {
   result: null,         // the last run's answer
   sequence: 0,          // of the runs asked for; an older answer is dropped
   study: null,          // the last study: its table and its best variant
-  timings: [],          // ms from a change to the redrawn power chart
 };
 
 const $ = (id) => document.getElementById(id);
@@ -319,7 +318,6 @@ function powerDrawn() {
   if (state.pendingTiming === undefined) return;
   const ms = performance.now() - state.pendingTiming;
   state.pendingTiming = undefined;
-  state.timings.push(ms);
   document.body.dataset.lastRedrawMs = ms.toFixed(1);
 }
 
@@ -616,8 +614,7 @@ function renderCharts(result) {
 
 async function downloadFile(which) {
   if (which === "deck") return download(state.name, deckBytes(state.deck), "application/octet-stream");
-  const file = which === "csv" || which === "json" ? which : which;
-  const response = await post("/api/file", { deck: state.deck, file });
+  const response = await post("/api/file", { deck: state.deck, file: which });
   if (!response.ok) {
     const json = await response.json();
     return showOutcome("error", escape(json.error));
