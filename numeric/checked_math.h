@@ -13,29 +13,18 @@
 //
 // Results that underflow become zero or a denormal number, silently.
 // pow is always the general real power function: pow(L, 3.0) is not L*L*L.
+// Every result but sqrt's is correctly rounded (elementary_functions.h), so
+// it is the same on every machine; sqrt is correctly rounded by IEEE 754.
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
+#include "numeric/elementary_functions.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad::math {
 
 namespace detail {
 [[noreturn]] void fault(MathFault fault, const char* function);
-double powNearOverflow(double x, double y);
-double expNearOverflow(double x);
-
-// An upper bound of |log2 |x||, cheap and exact enough to rule out overflow.
-inline int log2MagnitudeBound(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  if (biased == 0) return 1075;  // denormal
-  int exponent = biased - 1023;
-  return (exponent < 0 ? -exponent : exponent) + 1;
-}
 }  // namespace detail
 
 inline double sqrt(double x) {
@@ -46,28 +35,26 @@ inline double sqrt(double x) {
 inline double log10(double x) {
   if (x < 0.0) detail::fault(MathFault::Domain, "log10");
   if (x == 0.0) detail::fault(MathFault::Singularity, "log10");
-  return std::log10(x);
+  return correctly_rounded::log10(x);
 }
 
 inline double pow(double x, double y) {
   if (x < 0.0 && std::floor(y) != y) detail::fault(MathFault::Domain, "pow");
-  if (x == 0.0) {
-    if (y < 0.0) detail::fault(MathFault::Singularity, "pow");
-    return std::pow(x, y);
-  }
-  // |x^y| < 2^1000 whenever |y| * |log2 |x|| < 1000.
-  if (std::fabs(y) < 1000.0 / detail::log2MagnitudeBound(x)) return std::pow(x, y);
-  return detail::powNearOverflow(x, y);
+  if (x == 0.0 && y < 0.0) detail::fault(MathFault::Singularity, "pow");
+  double result = correctly_rounded::pow(x, y);
+  if (std::isinf(result)) detail::fault(MathFault::ResultOverflow, "pow");
+  return result;
 }
 
 inline double exp(double x) {
-  if (x < 709.0) return std::exp(x);
-  return detail::expNearOverflow(x);
+  double result = correctly_rounded::exp(x);
+  if (std::isinf(result)) detail::fault(MathFault::ResultOverflow, "exp");
+  return result;
 }
 
 inline double cos(double x) {
   if (std::fabs(x) >= 9223372036854775808.0) detail::fault(MathFault::TotalLoss, "cos");
-  return std::cos(x);
+  return correctly_rounded::cos(x);
 }
 
 }  // namespace zevivad::math

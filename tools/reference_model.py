@@ -16,6 +16,35 @@ import struct
 import sys
 from decimal import Decimal, ROUND_HALF_UP, ROUND_FLOOR
 
+import gmpy2
+
+
+# The elementary functions correctly rounded, as the program defines them:
+# MPFR in binary64's precision and exponent range, a subnormal result
+# rounded as IEEE 754 rounds it. math.sqrt is correctly rounded already.
+_BINARY64 = gmpy2.ieee(64)
+
+
+def _rounded(function, *args):
+    with gmpy2.local_context(_BINARY64):
+        return float(function(*[gmpy2.mpfr(a) for a in args]))
+
+
+def cr_pow(x, y):
+    return _rounded(lambda a, b: a ** b, x, y)
+
+
+def cr_exp(x):
+    return _rounded(gmpy2.exp, x)
+
+
+def cr_log10(x):
+    return _rounded(gmpy2.log10, x)
+
+
+def cr_cos(x):
+    return _rounded(gmpy2.cos, x)
+
 
 def sp(x):
     """A decimal constant of the method: rounded to binary32, widened."""
@@ -150,7 +179,7 @@ def hull_form(d):
     TF = d['TF']
     V = d['VOL']
     h['LWL'] = L
-    h['L3V'] = math.pow(L, 3.0) / V
+    h['L3V'] = cr_pow(L, 3.0) / V
     T = h['T'] = (TF + d['TA']) * 0.5
     CB = h['CB'] = V / (L * B * T)
     CM = h['CM'] = d['AM'] / (B * T)
@@ -167,12 +196,12 @@ def hull_form(d):
     h['S'] = S
     iE = d['iE']
     if not iE > 0:
-        a = math.pow(1.0 - CP - sp(0.0225) * lcb, sp(0.6367))
-        b = math.pow(L / B, sp(0.80856))
-        c = math.pow(LR / B, sp(0.34574))
-        dd = math.pow(1.0 - CWP, sp(0.30484))
-        e = math.pow(100.0 / h['L3V'], sp(0.16302))
-        iE = 1.0 + 89.0 * math.exp(-(a * b * c * dd * e))
+        a = cr_pow(1.0 - CP - sp(0.0225) * lcb, sp(0.6367))
+        b = cr_pow(L / B, sp(0.80856))
+        c = cr_pow(LR / B, sp(0.34574))
+        dd = cr_pow(1.0 - CWP, sp(0.30484))
+        e = cr_pow(100.0 / h['L3V'], sp(0.16302))
+        iE = 1.0 + 89.0 * cr_exp(-(a * b * c * dd * e))
     h['iE'] = iE
     # coefficients
     S1, S2, S3 = d['SAPPi']
@@ -181,42 +210,42 @@ def hull_form(d):
     SK = (1.0 + k1_) * S1 + (1.0 + k2_) * S2 + (1.0 + k3_) * S3
     h['k2eq'] = SK / SAPP - 1.0 if SAPP >= sp(0.001) else 0.0
     c14 = 1.0 + sp(0.011) * d['Cstern']
-    h['k1'] = (sp(0.487118) * c14 * math.pow(B / L, sp(1.06806)) * math.pow(T / L, sp(0.46106))
-               * math.pow(L / LR, sp(0.121563)) * math.pow(h['L3V'], sp(0.36486))
-               * math.pow(1.0 - CP, sp(-0.604247)) - sp(0.07))
+    h['k1'] = (sp(0.487118) * c14 * cr_pow(B / L, sp(1.06806)) * cr_pow(T / L, sp(0.46106))
+               * cr_pow(L / LR, sp(0.121563)) * cr_pow(h['L3V'], sp(0.36486))
+               * cr_pow(1.0 - CP, sp(-0.604247)) - sp(0.07))
     ABT = d['ABT']
-    c3 = sp(0.56) * math.pow(ABT, 1.5) / (B * T * (sp(0.31) * math.sqrt(ABT) + TF - h['hB']))
-    h['c2'] = math.exp(sp(-1.89) * math.sqrt(c3))
+    c3 = sp(0.56) * cr_pow(ABT, 1.5) / (B * T * (sp(0.31) * math.sqrt(ABT) + TF - h['hB']))
+    h['c2'] = cr_exp(sp(-1.89) * math.sqrt(c3))
     h['c4'] = TF / L if TF / L <= sp(0.04) else sp(0.04)
     h['c5'] = 1.0 - sp(0.8) * d['AT'] / (B * T * CM)
     if B / L < sp(0.11):
-        c7 = sp(0.229577) * math.pow(B / L, sp(0.33333))
+        c7 = sp(0.229577) * cr_pow(B / L, sp(0.33333))
     elif B / L <= 0.25:
         c7 = B / L
     else:
         c7 = 0.5 - 0.0625 * L / B
-    h['c1'] = (2223105.0 * math.pow(c7, sp(3.78613)) * math.pow(T / B, sp(1.07961))
-               * math.pow(90.0 - iE, sp(-1.37565)))
+    h['c1'] = (2223105.0 * cr_pow(c7, sp(3.78613)) * cr_pow(T / B, sp(1.07961))
+               * cr_pow(90.0 - iE, sp(-1.37565)))
     L3V = h['L3V']
     if L3V <= 512.0:
         h['c15'] = sp(-1.69385)
     elif L3V < sp(1726.91):
-        h['c15'] = sp(-1.69385) + (math.pow(L3V, sp(0.33333)) - 8.0) / sp(2.36)
+        h['c15'] = sp(-1.69385) + (cr_pow(L3V, sp(0.33333)) - 8.0) / sp(2.36)
     else:
         h['c15'] = 0.0
     if CP <= sp(0.8):
-        c16 = (sp(8.07981) - sp(13.8673) * CP) * CP + sp(6.984388) * math.pow(CP, 3.0)
+        c16 = (sp(8.07981) - sp(13.8673) * CP) * CP + sp(6.984388) * cr_pow(CP, 3.0)
     else:
         c16 = sp(1.73014) - sp(0.7067) * CP
-    h['c17'] = (sp(6919.3) * math.pow(CM, sp(-1.3346)) * math.pow(V / math.pow(L, 3.0), sp(2.00977))
-                * math.pow(L / B - 2.0, sp(1.40692)))
+    h['c17'] = (sp(6919.3) * cr_pow(CM, sp(-1.3346)) * cr_pow(V / cr_pow(L, 3.0), sp(2.00977))
+                * cr_pow(L / B - 2.0, sp(1.40692)))
     if L / B <= 12.0:
         h['lambda'] = sp(1.446) * CP - sp(0.03) * L / B
     else:
         h['lambda'] = sp(1.446) * CP - sp(0.36)
-    h['m1'] = (sp(0.0140407) * L / T - sp(1.75254) * math.pow(V, sp(0.333333)) / L
+    h['m1'] = (sp(0.0140407) * L / T - sp(1.75254) * cr_pow(V, sp(0.333333)) / L
                - sp(4.79323) * B / L - c16)
-    h['m3'] = sp(-7.2035) * math.pow(B / L, sp(0.326869)) * math.pow(T / B, sp(0.605375))
+    h['m3'] = sp(-7.2035) * cr_pow(B / L, sp(0.326869)) * cr_pow(T / B, sp(0.605375))
     return h
 
 
@@ -228,12 +257,12 @@ class Resistance:
         self.RW055 = self.rw(sp(0.55), self.m4(sp(0.55)), h['c17'], h['m3'])
 
     def m4(self, Fn):
-        return sp(0.4) * self.h['c15'] * math.exp(sp(-0.034) * math.pow(Fn, sp(-3.29)))
+        return sp(0.4) * self.h['c15'] * cr_exp(sp(-0.034) * cr_pow(Fn, sp(-3.29)))
 
     def rw(self, Fn, m4, c, m):
         h, d = self.h, self.d
         return (c * h['c2'] * h['c5'] * d['VOL'] * d['rho'] * G
-                * math.exp(m * math.pow(Fn, sp(-0.9)) + m4 * math.cos(h['lambda'] * math.pow(Fn, -2.0))))
+                * cr_exp(m * cr_pow(Fn, sp(-0.9)) + m4 * cr_cos(h['lambda'] * cr_pow(Fn, -2.0))))
 
     def at(self, Vms):
         h, d = self.h, self.d
@@ -241,21 +270,21 @@ class Resistance:
         r = {}
         Fn = r['Fn'] = Vms / math.sqrt(G * L)
         Re = Vms * L / d['nu']
-        x = math.log10(Re) - 2.0
+        x = cr_log10(Re) - 2.0
         CF = r['CF'] = sp(0.075) / (x * x)
         r['CPV'] = CF * h['k1']
         r['CAPP'] = (h['SAPP'] / S) * (1.0 + h['k2eq']) * CF + sp(6.2832) * (d['dTH'] * d['dTH']) * d['CBTO'] / S
         if not self.CA > 0:
-            self.CA = (sp(0.006) * math.pow(L + 100.0, sp(-0.16)) - sp(0.00205)
-                       + sp(0.003) * math.sqrt(L / sp(7.5)) * math.pow(h['CB'], 4.0) * h['c2'] * (sp(0.04) - h['c4'])
-                       + (sp(0.105) * math.pow(d['ks'], sp(0.333333)) - sp(0.005579)) / math.pow(L, sp(0.333333)))
+            self.CA = (sp(0.006) * cr_pow(L + 100.0, sp(-0.16)) - sp(0.00205)
+                       + sp(0.003) * math.sqrt(L / sp(7.5)) * cr_pow(h['CB'], 4.0) * h['c2'] * (sp(0.04) - h['c4'])
+                       + (sp(0.105) * cr_pow(d['ks'], sp(0.333333)) - sp(0.005579)) / cr_pow(L, sp(0.333333)))
         r['CA'] = self.CA
         if d['ABT'] / d['AM'] < sp(0.001):
             r['CPB'] = 0.0
         else:
             PB = sp(0.56) * math.sqrt(d['ABT']) / (d['TF'] - 1.5 * h['hB'])
             Fni = Vms / math.sqrt(G * (d['TF'] - h['hB'] - 0.25 * math.sqrt(d['ABT'])) + sp(0.15) * (Vms * Vms))
-            r['CPB'] = (sp(0.22) * G * math.exp(-3.0 / (PB * PB)) * math.pow(Fni, 3.0) * math.pow(d['ABT'], 1.5)
+            r['CPB'] = (sp(0.22) * G * cr_exp(-3.0 / (PB * PB)) * cr_pow(Fni, 3.0) * cr_pow(d['ABT'], 1.5)
                         / ((1.0 + Fni * Fni) * (Vms * Vms) * S))
         if d['AT'] / d['AM'] < sp(0.001):
             r['CPT'] = 0.0
@@ -329,7 +358,7 @@ def fit(x, y, M):
         return None
 
     def pw(base, e):
-        return math.pow(1.0 if e == 0 else base, float(e))
+        return cr_pow(1.0 if e == 0 else base, float(e))
     A = []
     b = []
     for r in range(1, M + 1):
@@ -350,7 +379,7 @@ def fit(x, y, M):
 def poly(c, x):
     s = 0.0
     for i, ci in enumerate(c):
-        s = s + math.pow(x, float(i)) * ci
+        s = s + cr_pow(x, float(i)) * ci
     return s
 
 
@@ -456,23 +485,23 @@ def run(path, typed):
     if not twin:
         c8 = B * S / (L * D * TA) if B / TA < 5.0 else S * (7.0 * B / TA - 25.0) / (L * D * (B / TA - 3.0))
         c9 = c8 if c8 <= 28.0 else 32.0 - 16.0 / (c8 - 24.0)
-        c11 = TA / D if TA / D < 2.0 else sp(0.0833333) * math.pow(TA / D, 3.0) + sp(1.333333)
+        c11 = TA / D if TA / D < 2.0 else sp(0.0833333) * cr_pow(TA / D, 3.0) + sp(1.333333)
         if CP <= sp(0.7):
             c19 = sp(0.12997) / (sp(0.95) - CB) - sp(0.11056) / (sp(0.95) - CP)
         else:
             c19 = sp(0.18567) / (sp(1.3571) - CM) - sp(0.71276) + sp(0.38648) * CP
         c20 = 1.0 + sp(0.015) * d['Cstern']
         CP1 = sp(1.45) * CP - sp(0.315) - sp(0.0225) * lcb
-        t = (sp(0.25014) * math.pow(B / L, sp(0.28956)) * math.pow(math.sqrt(B * T) / D, sp(0.2624))
-             / math.pow(1.0 - CP + sp(0.0225) * lcb, sp(0.01762)) + sp(0.0015) * d['Cstern'])
+        t = (sp(0.25014) * cr_pow(B / L, sp(0.28956)) * cr_pow(math.sqrt(B * T) / D, sp(0.2624))
+             / cr_pow(1.0 - CP + sp(0.0225) * lcb, sp(0.01762)) + sp(0.0015) * d['Cstern'])
         etaR = sp(0.9922) - sp(0.05908) * d['AEA0'] + sp(0.07424) * (CP - sp(0.0225) * lcb)
     else:
         t = sp(0.325) * CB - sp(0.1885) * D / math.sqrt(B * T)
         etaR = sp(0.9737) + sp(0.111) * (CP - sp(0.0225) * lcb) - sp(0.06325) * d['P'] / D
     dKT = dKQ = 0.0
     if IJ != 1:
-        X = math.log10(d['c075'] / d['kprop'])
-        A = math.pow(X * sp(1.62) + sp(1.89), -2.5)
+        X = cr_log10(d['c075'] / d['kprop'])
+        A = cr_pow(X * sp(1.62) + sp(1.89), -2.5)
         dCD = (sp(0.003605) - A) * (d['tc075'] * 4.0 + 2.0)
         dKT = ((((dCD * d['P']) * d['Z']) * d['c075']) * sp(0.3)) / (D * D)
         dKQ = -((((dCD * d['Z']) * d['c075']) * 0.25) / D)
@@ -508,9 +537,9 @@ def run(path, typed):
             q0 = (d['AEA0'] * sp(0.1194) - d['Z'] * sp(0.00249)) + sp(0.06218)
             r['kn'] = r['kp'] = 1.0
             if q > q0 and d['AEA0'] >= sp(0.749) and d['AEA0'] <= sp(1.051) and 3.5 < d['Z'] < 5.5:
-                E = math.pow(q - q0, sp(1.2))
-                r['kn'] = ((E * math.pow(10.0 - d['Z'], sp(-2.223))) * math.pow(d['AEA0'], sp(-1.746))) * sp(46.4301) + 1.0
-                r['kp'] = ((E * math.pow(10.0 - d['Z'], sp(-1.4478))) * math.pow(d['AEA0'], sp(-2.2514))) * sp(15.1845) + 1.0
+                E = cr_pow(q - q0, sp(1.2))
+                r['kn'] = ((E * cr_pow(10.0 - d['Z'], sp(-2.223))) * cr_pow(d['AEA0'], sp(-1.746))) * sp(46.4301) + 1.0
+                r['kp'] = ((E * cr_pow(10.0 - d['Z'], sp(-1.4478))) * cr_pow(d['AEA0'], sp(-2.2514))) * sp(15.1845) + 1.0
             r['N'] = ((((1.0 - w) * Vms) * 60.0) / J) / D
         r['RT'] = ((((Vms * Vms) * d['rho']) * S) * r['CT']) * 0.5
         r['PE'] = r['RT'] * Vms
