@@ -7,6 +7,7 @@
 #include <string>
 
 #include "numeric/checked_math.h"
+#include "numeric/multiprecision.h"
 #include "run/run_sequence.h"
 
 namespace zevivad {
@@ -85,14 +86,15 @@ TEST(FloatingPointEnvironment, UnderflowAndInexactResultsGoOn) {
       ::testing::ExitedWithCode(7), "");
 }
 
-TEST(CheckedMath, ValuesInsideTheDomainsAreTheLibraryValues) {
+TEST(CheckedMath, ValuesInsideTheDomainsAreTheCorrectlyRoundedValues) {
   EXPECT_EQ(math::sqrt(-0.0), -0.0);
   EXPECT_EQ(math::pow(-2.0, 3.0), -8.0);  // a negative base with a whole exponent
   EXPECT_EQ(math::pow(0.0, 0.0), 1.0);
   EXPECT_EQ(math::pow(0.0, 1.5), 0.0);
-  EXPECT_EQ(math::pow(2.0, 1000.0), std::pow(2.0, 1000.0));  // near overflow, still finite
-  EXPECT_EQ(math::exp(709.5), std::exp(709.5));
-  EXPECT_EQ(math::cos(9223372036854774784.0), std::cos(9223372036854774784.0));  // just below 2^63
+  EXPECT_EQ(math::pow(2.0, 1000.0), 0x1p1000);  // near overflow, still finite
+  EXPECT_EQ(math::pow(1.7, 1000.0), math::multiprecision::pow(1.7, 1000.0));
+  EXPECT_EQ(math::exp(709.5), math::multiprecision::exp(709.5));
+  EXPECT_EQ(math::cos(9223372036854774784.0), math::multiprecision::cos(9223372036854774784.0));  // just below 2^63
   EXPECT_EQ(math::log10(1000.0), 3.0);
 }
 

@@ -1,0 +1,342 @@
+// The correctly rounded functions: the same bits as multiple precision for
+// random arguments, hard cases and special values; the quick and careful
+// evaluations within their stated error bounds; the floating-point
+// environment left as it was.
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "numeric/elementary_functions.h"
+#include "numeric/floating_point.h"
+#include "numeric/multiprecision.h"
+#include "run/run_sequence.h"
+#include "tests/fixtures/elementary_arguments.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::ArgumentRange;
+using fixtures::Arguments;
+using fixtures::Elementary;
+using math::DoubleDouble;
+namespace cr = math::correctly_rounded;
+namespace mp = math::multiprecision;
+
+std::uint64_t bitsOf(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+double evaluate(Elementary f, Arguments a, bool reference) {
+  switch (f) {
+    case Elementary::Exp:
+      return reference ? mp::exp(a.x) : cr::exp(a.x);
+    case Elementary::Log10:
+      return reference ? mp::log10(a.x) : cr::log10(a.x);
+    case Elementary::Pow:
+      return reference ? mp::pow(a.x, a.y) : cr::pow(a.x, a.y);
+    case Elementary::Cos:
+      return reference ? mp::cos(a.x) : cr::cos(a.x);
+  }
+  return 0.0;
+}
+
+const char* nameOf(Elementary f) {
+  switch (f) {
+    case Elementary::Exp:
+      return "exp";
+    case Elementary::Log10:
+      return "log10";
+    case Elementary::Pow:
+      return "pow";
+    case Elementary::Cos:
+      return "cos";
+  }
+  return "";
+}
+
+// Bit for bit, NaNs alike whatever their payload.
+void expectSameBits(Elementary f, Arguments a, double got, double want) {
+  if (std::isnan(got) && std::isnan(want)) return;
+  EXPECT_EQ(bitsOf(got), bitsOf(want)) << nameOf(f) << std::hexfloat << "(" << a.x << ", " << a.y << ") = " << got
+                                       << ", correctly rounded " << want;
+}
+
+struct Sampled {
+  Elementary function;
+  ArgumentRange range;
+};
+
+class AgainstMultiplePrecision : public ::testing::TestWithParam<Sampled> {};
+
+// The full count (10^7 of each) is tests/numeric/elementary_functions_sweep.
+TEST_P(AgainstMultiplePrecision, EveryRandomArgumentRoundsAlike) {
+  const Sampled s = GetParam();
+  fixtures::ElementaryArguments arguments(s.function, s.range, 20261225);
+  int mismatches = 0;
+  for (int i = 0; i < 100000 && mismatches < 5; ++i) {
+    Arguments a = arguments.next();
+    double got = evaluate(s.function, a, false);
+    double want = evaluate(s.function, a, true);
+    if (bitsOf(got) != bitsOf(want) && !(std::isnan(got) && std::isnan(want))) {
+      ++mismatches;
+      expectSameBits(s.function, a, got, want);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFunctionAndRange, AgainstMultiplePrecision,
+                         ::testing::Values(Sampled{Elementary::Exp, ArgumentRange::Method},
+                                           Sampled{Elementary::Exp, ArgumentRange::Whole},
+                                           Sampled{Elementary::Log10, ArgumentRange::Method},
+                                           Sampled{Elementary::Log10, ArgumentRange::Whole},
+                                           Sampled{Elementary::Pow, ArgumentRange::Method},
+                                           Sampled{Elementary::Pow, ArgumentRange::Whole},
+                                           Sampled{Elementary::Cos, ArgumentRange::Method},
+                                           Sampled{Elementary::Cos, ArgumentRange::Whole}));
+
+// Arguments whose exact value lies within 2^-72 to 2^-109 of a midpoint of
+// two doubles, where a rounding test with too small an error bound would
+// round the wrong way: the closest of 10^8 random arguments in the method's
+// ranges (measured by the careful evaluation against a midpoint), the
+// first-order cases of exp near 0, exact midpoints of whole and half powers,
+// and results in the subnormal range.
+struct HardCase {
+  Elementary function;
+  double x;
+  double y;
+};
+
+const HardCase kHardCases[] = {
+    {Elementary::Exp, -0x1.74fe3dd2be4ffp+4, 0},
+    {Elementary::Exp, 0x1.24182fdb4446p+2, 0},
+    {Elementary::Exp, -0x1.577aa82024474p+3, 0},
+    {Elementary::Exp, 0x1.2c79338c03ae6p+5, 0},
+    {Elementary::Exp, -0x1p-54, 0},  // 1 - 2^-54 + 2^-109: just above the midpoint below 1
+    {Elementary::Exp, 0x1p-53, 0},
+    {Elementary::Exp, -0x1p-53, 0},
+    {Elementary::Exp, -740.0, 0},  // subnormal
+    {Elementary::Exp, -745.1332191019411, 0},
+    {Elementary::Exp, 709.782712893384, 0},  // the largest finite result
+    {Elementary::Log10, 0x1.46a4335769741p-2, 0},
+    {Elementary::Log10, 0x1.44ed5a4395594p-2, 0},
+    {Elementary::Log10, 0x1.1779d25795687p+0, 0},
+    {Elementary::Log10, 0x1.8fec90ca35d1p+1, 0},
+    {Elementary::Log10, 0x1.0000000000001p+0, 0},
+    {Elementary::Log10, 0x1.fffffffffffffp-1, 0},
+    {Elementary::Log10, 0x1p-1074, 0},
+    {Elementary::Pow, 0x1.37661e0a68108p+11, -0x1.7691d0db1a894p-1},
+    {Elementary::Pow, 0x1.a4803d3ae49bcp+19, -0x1.2f5f7baab9966p+0},
+    {Elementary::Pow, 0x1.54c45c963cc38p+19, 0x1.021a0edcb6cbp-2},
+    {Elementary::Pow, 0x1.e1a023ecb1d2cp-14, 0x1.2591f58c64396p+1},
+    {Elementary::Pow, 134217727.0, 2.0},           // (2^27 - 1)^2 is a midpoint
+    {Elementary::Pow, 262143.0, 3.0},              // (2^18 - 1)^3 too
+    {Elementary::Pow, -262143.0, 3.0},             // and its negative
+    {Elementary::Pow, 68718952449.0, 1.5},         // (2^18 - 1)^2 to the 3/2
+    {Elementary::Pow, 8191.0, 4.0},                // (2^13 - 1)^4: 52 bits, exact
+    {Elementary::Pow, 0x1p-1000, 1.07},            // subnormal
+    {Elementary::Pow, 10.0, -307.6},               // subnormal
+    {Elementary::Pow, 0x1.fffffffffffffp+1023, 1.0000000000000002},  // overflow
+    {Elementary::Cos, -0x1.423fc11c7cc8p+10, 0},
+    {Elementary::Cos, -0x1.d5188b848ccbcp+9, 0},
+    {Elementary::Cos, -0x1.57eec710d3f22p+10, 0},
+    {Elementary::Cos, 0x1.8ead103ed2f1cp+9, 0},
+    {Elementary::Cos, 0x1.921fb54442d18p+0, 0},  // the double nearest pi/2
+    {Elementary::Cos, 0x1.921fb54442d18p+1, 0},  // and pi
+    {Elementary::Cos, 0x1p-26, 0},
+    {Elementary::Cos, 0x1.6a09e667f3bcdp-27, 0},
+    {Elementary::Cos, 1e22, 0},
+    {Elementary::Cos, 0x1.fffffffffffffp+62, 0},
+};
+
+TEST(ElementaryFunctions, HardCasesRoundAsMultiplePrecisionDoes) {
+  for (const HardCase& c : kHardCases) {
+    Arguments a{c.x, c.y};
+    expectSameBits(c.function, a, evaluate(c.function, a, false), evaluate(c.function, a, true));
+  }
+}
+
+TEST(ElementaryFunctions, ExactResultsAndSpecialValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int k = 0; k <= 22; ++k) {
+    double power = 1.0;
+    for (int i = 0; i < k; ++i) power *= 10.0;
+    EXPECT_EQ(cr::log10(power), k);
+    EXPECT_EQ(cr::pow(10.0, k), power);
+  }
+  struct Case {
+    double got;
+    double want;
+  };
+  const Case cases[] = {
+      {cr::exp(1.0), 0x1.5bf0a8b145769p+1},
+      {cr::exp(0.0), 1.0},
+      {cr::exp(-inf), 0.0},
+      {cr::exp(inf), inf},
+      {cr::exp(1000.0), inf},
+      {cr::exp(-1000.0), 0.0},
+      {cr::log10(1.0), 0.0},
+      {cr::log10(0.0), -inf},
+      {cr::log10(inf), inf},
+      {cr::pow(nan, 0.0), 1.0},
+      {cr::pow(1.0, nan), 1.0},
+      {cr::pow(-1.0, inf), 1.0},
+      {cr::pow(-2.0, 3.0), -8.0},
+      {cr::pow(-2.0, -3.0), -0.125},
+      {cr::pow(-0.0, 3.0), -0.0},
+      {cr::pow(0.0, -2.0), inf},
+      {cr::pow(-0.0, -3.0), -inf},
+      {cr::pow(4.0, 0.5), 2.0},
+      {cr::pow(0.25, 1.5), 0.125},
+      {cr::pow(2.0, 1024.0), inf},
+      {cr::pow(2.0, -1074.0), 0x1p-1074},
+      {cr::pow(2.0, -1076.0), 0.0},
+      {cr::pow(0.5, inf), 0.0},
+      {cr::pow(2.0, -inf), 0.0},
+      {cr::pow(-inf, 3.0), -inf},
+      {cr::pow(1.0 + 0x1p-52, 0x1p64), inf},
+      {cr::pow(-(1.0 + 0x1p-52), 0x1p64), inf},
+      {cr::pow(1.0 - 0x1p-53, 0x1p64), 0.0},
+      {cr::cos(0.0), 1.0},
+      {cr::cos(-0x1p-30), 1.0},
+      {cr::cos(1.0), 0x1.14a280fb5068cp-1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bitsOf(c.got), bitsOf(c.want)) << std::hexfloat << c.got << " " << c.want;
+  EXPECT_TRUE(std::isnan(cr::pow(nan, 1.0)));
+  EXPECT_TRUE(std::isnan(cr::exp(nan)));
+  EXPECT_TRUE(std::isnan(cr::log10(nan)));
+  EXPECT_TRUE(std::isnan(cr::cos(nan)));
+}
+
+// The relative error of an evaluation against 300 bits.
+class Exact {
+ public:
+  Exact() {
+    mpfr_init2(value_, 300);
+    mpfr_init2(scratch_, 300);
+  }
+  ~Exact() {
+    mpfr_clear(value_);
+    mpfr_clear(scratch_);
+  }
+  mpfr_ptr value() { return value_; }
+  double relativeError(DoubleDouble v) {
+    mpfr_set_d(scratch_, v.hi, MPFR_RNDN);
+    mpfr_add_d(scratch_, scratch_, v.lo, MPFR_RNDN);
+    mpfr_sub(scratch_, scratch_, value_, MPFR_RNDN);
+    mpfr_div(scratch_, scratch_, value_, MPFR_RNDN);
+    return std::fabs(mpfr_get_d(scratch_, MPFR_RNDN));
+  }
+
+ private:
+  mpfr_t value_;
+  mpfr_t scratch_;
+};
+
+// The rounding tests are right only if the evaluations keep within these
+// bounds; a fault in a table, a polynomial or a reduction shows here long
+// before it turns a rounding.
+TEST(ElementaryFunctions, EvaluationsStayWithinTheirErrorBounds) {
+  namespace detail = cr::detail;
+  fixtures::ElementaryArguments expArguments(Elementary::Exp, ArgumentRange::Whole, 1);
+  fixtures::ElementaryArguments logArguments(Elementary::Log10, ArgumentRange::Whole, 2);
+  fixtures::ElementaryArguments cosArguments(Elementary::Cos, ArgumentRange::Method, 3);
+  std::mt19937_64 random(4);
+  Exact exact;
+  double worst[5] = {0, 0, 0, 0, 0};
+  mpfr_t x;
+  mpfr_init2(x, 300);
+  for (int i = 0; i < 40000; ++i) {
+    // exp of a double-double argument, as pow hands it on.
+    double e = expArguments.next().x;
+    if (e < -708.0 || e > 709.7) e = std::fmod(e, 700.0);
+    double el = (i & 1) ? e * 0x1p-54 * (static_cast<double>(random() % 2001) / 1000.0 - 1.0) : 0.0;
+    mpfr_set_d(x, e, MPFR_RNDN);
+    mpfr_add_d(x, x, el, MPFR_RNDN);
+    int scale;
+    DoubleDouble quick = detail::expQuick(e, el, scale);
+    mpfr_exp(exact.value(), x, MPFR_RNDN);
+    mpfr_mul_2si(exact.value(), exact.value(), -scale, MPFR_RNDN);
+    worst[0] = std::max(worst[0], exact.relativeError(quick));
+    DoubleDouble careful = detail::expApproximation(e, el, scale);
+    mpfr_exp(exact.value(), x, MPFR_RNDN);
+    mpfr_mul_2si(exact.value(), exact.value(), -scale, MPFR_RNDN);
+    worst[1] = std::max(worst[1], exact.relativeError(careful));
+
+    // ln, half of the arguments near 1 where ln x is small.
+    double l = logArguments.next().x;
+    if (i & 1) l = 1.0 + std::ldexp(static_cast<double>(random() % 2001) / 1000.0 - 1.0, -(i % 40) - 1);
+    if (l == 0.0 || l == 1.0 || !std::isfinite(l)) continue;
+    mpfr_set_d(x, l, MPFR_RNDN);
+    mpfr_log(exact.value(), x, MPFR_RNDN);
+    worst[2] = std::max(worst[2], exact.relativeError(detail::lnQuick(l)));
+    worst[3] = std::max(worst[3], exact.relativeError(detail::lnApproximation(l)));
+
+    double c = cosArguments.next().x;
+    DoubleDouble cosine;
+    if (std::fabs(c) >= 0x1p-27 && detail::cosApproximation(c, cosine)) {
+      mpfr_set_d(x, c, MPFR_RNDN);
+      mpfr_cos(exact.value(), x, MPFR_RNDN);
+      worst[4] = std::max(worst[4], exact.relativeError(cosine));
+    }
+  }
+  mpfr_clear(x);
+  EXPECT_LT(worst[0], detail::kQuickErrorBelow) << "exp, quick";
+  EXPECT_LT(worst[1], detail::kErrorBelow) << "exp, careful";
+  EXPECT_LT(worst[2], detail::kQuickErrorBelow) << "ln, quick";
+  EXPECT_LT(worst[3], detail::kErrorBelow) << "ln, careful";
+  EXPECT_LT(worst[4], detail::kErrorBelow) << "cos";
+}
+
+// A trial of the run masks the traps and reads the flags afterwards: no
+// evaluation may raise a flag of its own for an argument with a finite
+// result, nor take away one raised before it, on either path.
+TEST(ElementaryFunctions, RaiseNoTrappedFlagAndKeepTheCallersFlags) {
+  TrapsMask masked;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (Elementary f : {Elementary::Exp, Elementary::Log10, Elementary::Pow, Elementary::Cos}) {
+    fixtures::ElementaryArguments arguments(f, ArgumentRange::Method, 5);
+    for (int i = 0; i < 20000; ++i) (void)evaluate(f, arguments.next(), false);
+  }
+  for (const HardCase& c : kHardCases) {
+    if (c.function == Elementary::Pow && c.x > 1e300) continue;  // overflows
+    (void)evaluate(c.function, Arguments{c.x, c.y}, false);
+  }
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+
+  volatile double big = 1e308;
+  volatile double result = big * 10.0;  // raises overflow, masked
+  (void)result;
+  (void)mp::exp(-740.0);
+  (void)cr::pow(0x1p-1000, 1.07);
+  EXPECT_NE(std::fetestexcept(FE_OVERFLOW), 0);
+}
+
+// With the run's traps unmasked the slow path computes through without a
+// trap of its own and leaves the traps as they were: the division after it
+// still ends the run.
+TEST(ElementaryFunctions, TheSlowPathKeepsTheRunsTraps) {
+  EXPECT_EXIT(
+      {
+        installRunFaultHandling();
+        volatile double x = -740.0;
+        double sum = cr::exp(x) + cr::cos(1e22) + cr::pow(0x1p-1000, 1.07) + cr::pow(134217727.0, 2.0);
+        volatile double zero = 0.0;
+        volatile double r = sum / zero;
+        (void)r;
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(131), "M6103");
+}
+
+}  // namespace
+}  // namespace zevivad
