@@ -4,16 +4,21 @@
 #include <cstdio>
 
 #include "companion/decimal_text.h"
+#include "numeric/elementary_functions.h"
 
 namespace zevivad {
 namespace {
+
+// The powers correctly rounded, as the method's, so that the cards are the
+// same on every machine.
+inline double power(double x, double y) { return math::correctly_rounded::pow(x, y); }
 
 template <std::size_t N>
 double sum(const std::array<BSeriesTerm, N>& terms, const BSeriesScrew& screw, double J) {
   double total = 0.0;
   for (const BSeriesTerm& term : terms)
-    total = total + term.C * std::pow(J, term.s) * std::pow(screw.PD, term.t) * std::pow(screw.AEA0, term.u) *
-                        std::pow(screw.Z, term.v);
+    total = total + term.C * power(J, term.s) * power(screw.PD, term.t) * power(screw.AEA0, term.u) *
+                        power(screw.Z, term.v);
   return total;
 }
 

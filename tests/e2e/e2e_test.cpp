@@ -144,9 +144,13 @@ TEST(Ships, ContainerShipPowersAndRevolutionsMakeSense) {
   EXPECT_NEAR(records.back()[PE] / 1000.0, 16.6, 0.1);  // MW at 22 knots
 }
 
+// The smaller container ship (0.9 LWL, 0.92 B, pitch 4 m) is there for its
+// scratch file: with the C library's functions, one of them not correctly
+// rounded, the last digit of a value on its third line differs.
 INSTANTIATE_TEST_SUITE_P(Decks, WholeRun,
                          ::testing::Values(Expected{"container_ship.dat", 9, 9}, Expected{"twin_screw.dat", 11, 9},
-                                           Expected{"single_point.dat", 1, 7}),
+                                           Expected{"single_point.dat", 1, 7},
+                                           Expected{"smaller_container_ship.dat", 9, 9}),
                          [](const auto& info) { return fs::path(info.param.deck).stem().string(); });
 
 // A deck of the example ship with one card replaced.

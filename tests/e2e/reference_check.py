@@ -10,7 +10,7 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 model = os.path.join(here, '..', '..', 'tools', 'reference_model.py')
 failed = False
-for deck in ['container_ship', 'twin_screw', 'single_point']:
+for deck in ['container_ship', 'twin_screw', 'single_point', 'smaller_container_ship']:
     with tempfile.TemporaryDirectory() as work:
         shutil.copy(os.path.join(here, 'decks', deck + '.dat'), work)
         subprocess.run([sys.executable, model, deck + '.dat', deck + '.dat'], cwd=work, check=True)

@@ -93,15 +93,13 @@ TEST_P(AgainstMultiplePrecision, EveryRandomArgumentRoundsAlike) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFunctionAndRange, AgainstMultiplePrecision,
-                         ::testing::Values(Sampled{Elementary::Exp, ArgumentRange::Method},
-                                           Sampled{Elementary::Exp, ArgumentRange::Whole},
-                                           Sampled{Elementary::Log10, ArgumentRange::Method},
-                                           Sampled{Elementary::Log10, ArgumentRange::Whole},
-                                           Sampled{Elementary::Pow, ArgumentRange::Method},
-                                           Sampled{Elementary::Pow, ArgumentRange::Whole},
-                                           Sampled{Elementary::Cos, ArgumentRange::Method},
-                                           Sampled{Elementary::Cos, ArgumentRange::Whole}));
+INSTANTIATE_TEST_SUITE_P(
+    EachFunctionAndRange, AgainstMultiplePrecision,
+    ::testing::Values(Sampled{Elementary::Exp, ArgumentRange::Method}, Sampled{Elementary::Exp, ArgumentRange::Whole},
+                      Sampled{Elementary::Log10, ArgumentRange::Method},
+                      Sampled{Elementary::Log10, ArgumentRange::Whole}, Sampled{Elementary::Pow, ArgumentRange::Method},
+                      Sampled{Elementary::Pow, ArgumentRange::Whole}, Sampled{Elementary::Cos, ArgumentRange::Method},
+                      Sampled{Elementary::Cos, ArgumentRange::Whole}));
 
 // Arguments whose exact value lies within 2^-72 to 2^-109 of a midpoint of
 // two doubles, where a rounding test with too small an error bound would
@@ -137,13 +135,13 @@ const HardCase kHardCases[] = {
     {Elementary::Pow, 0x1.a4803d3ae49bcp+19, -0x1.2f5f7baab9966p+0},
     {Elementary::Pow, 0x1.54c45c963cc38p+19, 0x1.021a0edcb6cbp-2},
     {Elementary::Pow, 0x1.e1a023ecb1d2cp-14, 0x1.2591f58c64396p+1},
-    {Elementary::Pow, 134217727.0, 2.0},           // (2^27 - 1)^2 is a midpoint
-    {Elementary::Pow, 262143.0, 3.0},              // (2^18 - 1)^3 too
-    {Elementary::Pow, -262143.0, 3.0},             // and its negative
-    {Elementary::Pow, 68718952449.0, 1.5},         // (2^18 - 1)^2 to the 3/2
-    {Elementary::Pow, 8191.0, 4.0},                // (2^13 - 1)^4: 52 bits, exact
-    {Elementary::Pow, 0x1p-1000, 1.07},            // subnormal
-    {Elementary::Pow, 10.0, -307.6},               // subnormal
+    {Elementary::Pow, 134217727.0, 2.0},                             // (2^27 - 1)^2 is a midpoint
+    {Elementary::Pow, 262143.0, 3.0},                                // (2^18 - 1)^3 too
+    {Elementary::Pow, -262143.0, 3.0},                               // and its negative
+    {Elementary::Pow, 68718952449.0, 1.5},                           // (2^18 - 1)^2 to the 3/2
+    {Elementary::Pow, 8191.0, 4.0},                                  // (2^13 - 1)^4: 52 bits, exact
+    {Elementary::Pow, 0x1p-1000, 1.07},                              // subnormal
+    {Elementary::Pow, 10.0, -307.6},                                 // subnormal
     {Elementary::Pow, 0x1.fffffffffffffp+1023, 1.0000000000000002},  // overflow
     {Elementary::Cos, -0x1.423fc11c7cc8p+10, 0},
     {Elementary::Cos, -0x1.d5188b848ccbcp+9, 0},
