@@ -49,6 +49,17 @@ inline DoubleDouble twoProduct(double a, double b) {
   return {p, e};
 }
 
+// p + e == a * a exactly, one split fewer than twoProduct(a, a).
+inline DoubleDouble twoSquare(double a) {
+  const double splitter = 134217729.0;  // 2^27 + 1
+  double p = a * a;
+  double ca = splitter * a;
+  double ah = ca - (ca - a);
+  double al = a - ah;
+  double e = ((ah * ah - p) + 2.0 * ah * al) + al * al;
+  return {p, e};
+}
+
 // a * b, relative error below 2^-103.
 inline DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
   DoubleDouble p = twoProduct(a.hi, b.hi);

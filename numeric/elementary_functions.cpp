@@ -139,15 +139,65 @@ LogArgument splitLogArgument(double x) {
   return {e, i, fromBits((bits & 0x000fffffffffffffULL) | (biased << 52))};
 }
 
+// x = k pi/2 + r, |r| <= pi/4 (a little more at the rounding of k), for
+// |x| < 2^20; r is within 2^-102 of x - k pi/2. Where sin r is the result,
+// that is certain to 2^-90 of it only for |r| >= 2^-12.
+DoubleDouble reducedByHalfPi(double x, int& k) {
+  double kd = (x * kTwoByPi + kShifter) - kShifter;
+  k = static_cast<int>(kd);
+  double a = x - kd * kHalfPi[0];  // exact: |k| < 2^20 and a 33-bit piece
+  double b = kd * kHalfPi[1];
+  double c = kd * kHalfPi[2];
+  DoubleDouble d = twoProduct(kd, kHalfPi[3]);
+  DoubleDouble s = twoSum(a, -b);
+  DoubleDouble t = twoSum(s.hi, -c);
+  return twoSum(t.hi, ((s.lo + t.lo) - d.hi) - d.lo);
+}
+
 }  // namespace
 
 namespace detail {
 
+bool cosQuick(double x, DoubleDouble& value) {
+  int k;
+  DoubleDouble r = reducedByHalfPi(x, k);
+  bool sine = (k & 1) != 0;
+  if (sine && magnitude(r.hi) < 0x1p-12) return false;
+  // r = j/64 + u, |u| <= 2^-7; cos u - 1 and sin u - u in double.
+  double jd = (r.hi * 64.0 + kShifter) - kShifter;
+  int j = static_cast<int>(jd);
+  DoubleDouble u = twoSum(r.hi - jd * (1.0 / 64.0), r.lo);
+  double uh = u.hi;
+  double u2 = uh * uh;
+  double cosU = u2 * (-0.5 + u2 * (1.0 / 24.0 + u2 * (-1.0 / 720.0 + u2 * (1.0 / 40320.0)))) - uh * u.lo;
+  double sinU = u.lo + uh * u2 * (-1.0 / 6.0 + u2 * (1.0 / 120.0 - u2 * (1.0 / 5040.0)));
+  int index = j < 0 ? -j : j;
+  DoubleDouble sinA = j < 0 ? negated(kSinOfJBy64[index]) : kSinOfJBy64[index];
+  DoubleDouble cosA = kCosOfJBy64[index];
+  DoubleDouble result;
+  if (sine) {  // sin r = sin a + sin a (cos u - 1) + cos a sin u
+    DoubleDouble p = twoProduct(cosA.hi, uh);
+    double small = sinA.lo + sinA.hi * cosU + (p.lo + cosA.hi * sinU + cosA.lo * uh);
+    DoubleDouble sum = twoSum(sinA.hi, p.hi);
+    result = fastTwoSum(sum.hi, sum.lo + small);
+  } else {  // cos r = cos a + cos a (cos u - 1) - sin a sin u
+    DoubleDouble p = twoProduct(sinA.hi, uh);
+    double small = cosA.lo + cosA.hi * cosU - (p.lo + sinA.hi * sinU + sinA.lo * uh);
+    DoubleDouble sum = twoSum(cosA.hi, -p.hi);
+    result = fastTwoSum(sum.hi, sum.lo + small);
+  }
+  int quadrant = k & 3;
+  value = (quadrant == 1 || quadrant == 2) ? negated(result) : result;
+  return true;
+}
+
 DoubleDouble lnQuick(double x) {
   LogArgument a = splitLogArgument(x);
-  // r = m c1 - 1 exactly, |r| < 2^-7; ln x = e ln 2 - ln c1 + ln(1 + r).
-  DoubleDouble p = twoProduct(a.m, kLogReciprocal1[a.i]);
-  DoubleDouble r = twoSum(p.hi - 1.0, p.lo);
+  // r = m c1 - 1, |r| < 2^-7, to 2^-86: m = head + tail with a 33-bit head,
+  // whose product with the 20-bit c1 is exact; ln x = e ln 2 - ln c1 + ln(1 + r).
+  double c1 = kLogReciprocal1[a.i];
+  double mHead = (a.m + 0x1.8p20) - 0x1.8p20;
+  DoubleDouble r = twoSum(mHead * c1 - 1.0, (a.m - mHead) * c1);
   double rh = r.hi;
   // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ... + r^8/11), the square exact;
   // the polynomial in Estrin's order, for a shorter chain of dependent steps.
@@ -156,7 +206,7 @@ DoubleDouble lnQuick(double x) {
   double q = ((1.0 / 3.0 - 0.25 * rh) + r2 * (0.2 - rh * (1.0 / 6.0))) +
              r4 * (((1.0 / 7.0 - 0.125 * rh) + r2 * (1.0 / 9.0 - 0.1 * rh)) + r4 * (1.0 / 11.0));
   double tail = r2 * rh * q;
-  DoubleDouble square = twoProduct(rh, rh);
+  DoubleDouble square = twoSquare(rh);
   DoubleDouble s = twoSum(rh, -0.5 * square.hi);
   double lo = s.lo + (r.lo - (0.5 * square.lo + rh * r.lo) + tail);
   double ed = static_cast<double>(a.e);
@@ -181,13 +231,16 @@ DoubleDouble expQuick(double xh, double xl, int& scale) {
   double q = r2 * ((0.5 + rh * (1.0 / 6.0)) +
                    r2 * ((1.0 / 24.0 + rh * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + rh * (1.0 / 5040.0)))) +
              rh * rl;
+  // 2^(j/128) exp r = (th + tl)(1 + rh + rl + q), rh = head + tail with a
+  // 25-bit head (a multiple of 2^-33) whose product with th is exact.
   int j = n & 127;
   scale = n >> 7;
-  DoubleDouble t = kExp2By128[j];
-  DoubleDouble p = twoProduct(t.hi, rh);
-  double rest = t.hi * (rl + q) + t.lo * (1.0 + rh);
-  DoubleDouble sum = twoSum(t.hi, p.hi);
-  return fastTwoSum(sum.hi, sum.lo + (p.lo + rest));
+  double th = kExp2By128Head[j];
+  double tl = kExp2By128Tail[j];
+  double head = (rh + 0x1.8p19) - 0x1.8p19;
+  DoubleDouble sum = fastTwoSum(th, th * head);
+  double rest = th * ((rh - head) + (rl + q)) + tl * (1.0 + (rh + q));
+  return fastTwoSum(sum.hi, sum.lo + rest);
 }
 
 DoubleDouble expApproximation(double xh, double xl, int& scale) {
@@ -230,18 +283,8 @@ DoubleDouble lnApproximation(double x) {
 }
 
 bool cosApproximation(double x, DoubleDouble& value) {
-  // x = k pi/2 + r, |r| <= pi/4 (a little more at the rounding of k).
-  double kd = (x * kTwoByPi + kShifter) - kShifter;
-  int k = static_cast<int>(kd);
-  double a = x - kd * kHalfPi[0];  // exact: |k| < 2^20 and a 33-bit piece
-  double b = kd * kHalfPi[1];
-  double c = kd * kHalfPi[2];
-  DoubleDouble d = twoProduct(kd, kHalfPi[3]);
-  DoubleDouble s = twoSum(a, -b);
-  DoubleDouble t = twoSum(s.hi, -c);
-  DoubleDouble r = twoSum(t.hi, ((s.lo + t.lo) - d.hi) - d.lo);
-  // r is within 2^-102 of x - k pi/2; where sin r is the result, that is
-  // certain to 2^-90 of it only for |r| >= 2^-12.
+  int k;
+  DoubleDouble r = reducedByHalfPi(x, k);
   bool sine = (k & 1) != 0;
   if (sine && magnitude(r.hi) < 0x1p-12) return false;
 
@@ -351,11 +394,12 @@ double cos(double x) {
   double ax = magnitude(x);
   if (!(ax < kInfinity)) return x - x;
   if (ax < 0x1p-27) return 1.0;
+  if (ax >= 0x1p20) return multiprecision::cos(x);
   DoubleDouble value;
-  if (ax >= 0x1p20 || !detail::cosApproximation(x, value)) return multiprecision::cos(x);
   double rounded;
-  if (!roundsSurely(value, detail::kRoundingBound, rounded)) return multiprecision::cos(x);
-  return rounded;
+  if (detail::cosQuick(x, value) && roundsSurely(value, detail::kCosQuickRoundingBound, rounded)) return rounded;
+  if (detail::cosApproximation(x, value) && roundsSurely(value, detail::kRoundingBound, rounded)) return rounded;
+  return multiprecision::cos(x);
 }
 
 }  // namespace zevivad::math::correctly_rounded

@@ -18,12 +18,11 @@
 //                            midpoint of ...528 and ...530: ties to even)
 //   cos(1.0)          -> 0x1.14a280fb5068cp-1
 //
-// exp, log10 and pow first evaluate quickly, to about 2^-69, mostly in
-// double arithmetic with the few error-free steps that need it, and return
-// that value rounded when its error bound leaves no doubt about the
-// rounding (all but about one argument in 200). Otherwise, and for cos
-// always, they evaluate in double-double arithmetic to about 2^-103 with a
-// bound of 2^-80; where even that leaves the rounding in doubt (about once
+// Each first evaluates quickly, to about 2^-67, mostly in double arithmetic
+// with the few error-free steps that need it, and returns that value
+// rounded when its error bound leaves no doubt about the rounding (all but
+// about one argument in 500). Otherwise it evaluates in double-double
+// arithmetic to about 2^-103 with a bound of 2^-80; where even that leaves the rounding in doubt (about once
 // in 10^7 random arguments, at exact midpoints such as some whole powers,
 // for results in the subnormal range and for cos of an argument above 2^20)
 // they evaluate again in multiple precision (multiprecision.h).
@@ -43,13 +42,20 @@ namespace detail {
 // (pow's takes (1 + |y ln x|) times it), a thousand times for the others.
 inline constexpr double kQuickErrorBelow = 0x1p-66;
 inline constexpr double kQuickRoundingBound = 0x1p-64;
+// cos's quick evaluation loses two bits more where sin r is the result and
+// r lies between 1/128 and 3/128: there sin(1/64) + cos(1/64) sin(r - 1/64)
+// cancels to half of its first term.
+inline constexpr double kCosQuickErrorBelow = 0x1p-64;
+inline constexpr double kCosQuickRoundingBound = 0x1p-62;
 inline constexpr double kErrorBelow = 0x1p-90;
 inline constexpr double kRoundingBound = 0x1p-80;
 
 // The quick evaluations: exp(xh + xl) = value * 2^scale, value within
-// [0.99, 2.01], and ln x, as the careful ones below take their arguments.
+// [0.99, 2.01], ln x and cos x, as the careful ones below take their
+// arguments.
 DoubleDouble expQuick(double xh, double xl, int& scale);
 DoubleDouble lnQuick(double x);
+bool cosQuick(double x, DoubleDouble& value);
 
 // exp(xh + xl) = value * 2^scale, value within [0.99, 2.01]; for
 // -709 <= xh <= 710 and |xl| <= 2^-40.

@@ -76,7 +76,11 @@ out.append('const double kLn2By4096[3] = {%s};' % ', '.join(p.hex() for p in ln2
 out.append('const double kInvLn2Times4096 = %s;' % hexfloat(4096 / ln2))
 out.append('const double kLn2By128[2] = {%s};' % ', '.join(p.hex() for p in pieces(ln2 / 128, 34, 1)))
 out.append('const double kInvLn2Times128 = %s;' % hexfloat(128 / ln2))
-out.append(table('kExp2By128', [gmpy2.exp2(mpfr(i) / 128) for i in range(128)]))
+# 2^(j/128) as a 28-bit head, exact in its product with a 25-bit number,
+# and a tail.
+exp2_128 = [gmpy2.exp2(mpfr(i) / 128) for i in range(128)]
+out.append(doubles('kExp2By128Head', [float(mpfr(v, 28)) for v in exp2_128]))
+out.append(doubles('kExp2By128Tail', [float(v - mpfr(float(mpfr(v, 28)))) for v in exp2_128]))
 out.append(table('kExp2By64', [gmpy2.exp2(mpfr(i) / 64) for i in range(64)]))
 out.append(table('kExp2By4096', [gmpy2.exp2(mpfr(i) / 4096) for i in range(64)]))
 out.append('')
@@ -95,7 +99,8 @@ for i in range(128):
     centre = 1 + (mpfr(i) + mpfr('0.5')) / 128
     if i >= 53:
         centre = centre / 2
-    c = 1.0 if i in (0, 127) else float(1 / centre)
+    # 20 bits, so that c1 times the 33-bit head of a mantissa is exact.
+    c = 1.0 if i in (0, 127) else float(mpfr(1 / centre, 20))
     c1.append(c)
 out.append(doubles('kLogReciprocal1', c1))
 out.append(table('kLogMinusLn1', [-gmpy2.log(mpfr(c)) for c in c1]))

@@ -250,7 +250,7 @@ TEST(ElementaryFunctions, EvaluationsStayWithinTheirErrorBounds) {
   fixtures::ElementaryArguments cosArguments(Elementary::Cos, ArgumentRange::Method, 3);
   std::mt19937_64 random(4);
   Exact exact;
-  double worst[5] = {0, 0, 0, 0, 0};
+  double worst[6] = {0, 0, 0, 0, 0, 0};
   mpfr_t x;
   mpfr_init2(x, 300);
   for (int i = 0; i < 40000; ++i) {
@@ -279,20 +279,23 @@ TEST(ElementaryFunctions, EvaluationsStayWithinTheirErrorBounds) {
     worst[2] = std::max(worst[2], exact.relativeError(detail::lnQuick(l)));
     worst[3] = std::max(worst[3], exact.relativeError(detail::lnApproximation(l)));
 
+    // cos, half of the arguments where its quick evaluation is weakest.
     double c = cosArguments.next().x;
+    if (i & 1) c = std::ldexp(static_cast<double>(random() % 200001) / 100000.0 + 1.0, -7);
+    if (i % 4 == 1) c = 0x1.921fb54442d18p+0 * static_cast<double>(random() % 100000) + c;
     DoubleDouble cosine;
-    if (std::fabs(c) >= 0x1p-27 && detail::cosApproximation(c, cosine)) {
-      mpfr_set_d(x, c, MPFR_RNDN);
-      mpfr_cos(exact.value(), x, MPFR_RNDN);
-      worst[4] = std::max(worst[4], exact.relativeError(cosine));
-    }
+    mpfr_set_d(x, c, MPFR_RNDN);
+    mpfr_cos(exact.value(), x, MPFR_RNDN);
+    if (detail::cosQuick(c, cosine)) worst[4] = std::max(worst[4], exact.relativeError(cosine));
+    if (detail::cosApproximation(c, cosine)) worst[5] = std::max(worst[5], exact.relativeError(cosine));
   }
   mpfr_clear(x);
   EXPECT_LT(worst[0], detail::kQuickErrorBelow) << "exp, quick";
   EXPECT_LT(worst[1], detail::kErrorBelow) << "exp, careful";
   EXPECT_LT(worst[2], detail::kQuickErrorBelow) << "ln, quick";
   EXPECT_LT(worst[3], detail::kErrorBelow) << "ln, careful";
-  EXPECT_LT(worst[4], detail::kErrorBelow) << "cos";
+  EXPECT_LT(worst[4], detail::kCosQuickErrorBelow) << "cos, quick";
+  EXPECT_LT(worst[5], detail::kErrorBelow) << "cos, careful";
 }
 
 // A trial of the run masks the traps and reads the flags afterwards: no
