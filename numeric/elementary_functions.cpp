@@ -154,11 +154,7 @@ DoubleDouble reducedByHalfPi(double x, int& k) {
   return twoSum(t.hi, ((s.lo + t.lo) - d.hi) - d.lo);
 }
 
-}  // namespace
-
-namespace detail {
-
-bool cosQuick(double x, DoubleDouble& value) {
+inline bool cosQuickInline(double x, DoubleDouble& value) {
   int k;
   DoubleDouble r = reducedByHalfPi(x, k);
   bool sine = (k & 1) != 0;
@@ -191,7 +187,7 @@ bool cosQuick(double x, DoubleDouble& value) {
   return true;
 }
 
-DoubleDouble lnQuick(double x) {
+inline DoubleDouble lnQuickInline(double x) {
   LogArgument a = splitLogArgument(x);
   // r = m c1 - 1, |r| < 2^-7, to 2^-86: m = head + tail with a 33-bit head,
   // whose product with the 20-bit c1 is exact; ln x = e ln 2 - ln c1 + ln(1 + r).
@@ -206,23 +202,30 @@ DoubleDouble lnQuick(double x) {
   double q = ((1.0 / 3.0 - 0.25 * rh) + r2 * (0.2 - rh * (1.0 / 6.0))) +
              r4 * (((1.0 / 7.0 - 0.125 * rh) + r2 * (1.0 / 9.0 - 0.1 * rh)) + r4 * (1.0 / 11.0));
   double tail = r2 * rh * q;
-  DoubleDouble square = twoSquare(rh);
-  DoubleDouble s = twoSum(rh, -0.5 * square.hi);
-  double lo = s.lo + (r.lo - (0.5 * square.lo + rh * r.lo) + tail);
+  // r^2 = h^2 + t (h + r) with h, r rounded to a multiple of 2^-33: h^2 exact.
+  double h = (rh + 0x1.8p19) - 0x1.8p19;
+  double squareHi = h * h;
+  double squareLo = (rh - h) * (h + rh);
+  DoubleDouble s = fastTwoSum(rh, -0.5 * squareHi);
+  double lo = s.lo + (r.lo - (0.5 * squareLo + rh * r.lo) + tail);
+  // The sums need no two-sum: e ln 2, -ln c1 and ln(1 + r) each exceed the
+  // next in magnitude, or the larger is zero (e = 0, c1 = 1).
   double ed = static_cast<double>(a.e);
-  DoubleDouble head = twoSum(ed * kLn2Head, kLogMinusLn1[a.i].hi);
-  DoubleDouble sum = twoSum(head.hi, s.hi);
+  DoubleDouble head = fastTwoSum(ed * kLn2Head, kLogMinusLn1[a.i].hi);
+  DoubleDouble sum = fastTwoSum(head.hi, s.hi);
   lo = lo + ((head.lo + sum.lo) + (kLogMinusLn1[a.i].lo + ed * kLn2Tail.hi));
-  return twoSum(sum.hi, lo);
+  return fastTwoSum(sum.hi, lo);
 }
 
-DoubleDouble expQuick(double xh, double xl, int& scale) {
+// With a low part (pow's y ln x) or without (exp's x).
+template <bool kLowPart>
+inline DoubleDouble expQuickInline(double xh, double xl, int& scale) {
   // x = (128 m + j) ln2/128 + r: exp x = 2^m 2^(j/128) exp r, |r| <= 2^-8.5.
   double nd = (xh * kInvLn2Times128 + kShifter) - kShifter;
   int n = static_cast<int>(nd);
   double a = xh - nd * kLn2By128[0];  // exact: nd * head has at most 53 bits
   DoubleDouble r = twoSum(a, -(nd * kLn2By128[1]));
-  r = twoSum(r.hi, r.lo + xl);
+  if (kLowPart) r = twoSum(r.hi, r.lo + xl);
   double rh = r.hi;
   double rl = r.lo;
   // exp r - 1 = rh + rl + rh^2 (1/2 + rh/6 + ... + rh^5/5040) + rh rl, the
@@ -242,6 +245,16 @@ DoubleDouble expQuick(double xh, double xl, int& scale) {
   double rest = th * ((rh - head) + (rl + q)) + tl * (1.0 + (rh + q));
   return fastTwoSum(sum.hi, sum.lo + rest);
 }
+
+}  // namespace
+
+namespace detail {
+
+bool cosQuick(double x, DoubleDouble& value) { return cosQuickInline(x, value); }
+
+DoubleDouble lnQuick(double x) { return lnQuickInline(x); }
+
+DoubleDouble expQuick(double xh, double xl, int& scale) { return expQuickInline<true>(xh, xl, scale); }
 
 DoubleDouble expApproximation(double xh, double xl, int& scale) {
   // x = n ln2/4096 + r, n = 4096 m + 64 j1 + j2: exp x = 2^m 2^(j1/64) 2^(j2/4096) exp r.
@@ -314,7 +327,7 @@ double exp(double x) {
   if (x < kExpNormalFrom) return multiprecision::exp(x);
   int scale;
   double rounded;
-  DoubleDouble value = detail::expQuick(x, 0.0, scale);
+  DoubleDouble value = expQuickInline<false>(x, 0.0, scale);
   if (roundsSurely(value, detail::kQuickRoundingBound, rounded)) return scaled(rounded, scale);
   value = detail::expApproximation(x, 0.0, scale);
   if (roundsSurely(value, detail::kRoundingBound, rounded)) return scaled(rounded, scale);
@@ -327,7 +340,7 @@ double log10(double x) {
   if (x == 0.0) return -kInfinity;
   if (x == kInfinity) return x;
   double rounded;
-  DoubleDouble value = multiply(detail::lnQuick(x), kInvLn10);
+  DoubleDouble value = multiply(lnQuickInline(x), kInvLn10);
   if (roundsSurely(value, detail::kQuickRoundingBound, rounded)) return rounded;
   value = multiply(detail::lnApproximation(x), kInvLn10);
   if (roundsSurely(value, detail::kRoundingBound, rounded)) return rounded;
@@ -370,7 +383,7 @@ double pow(double x, double y) {
   }
 
   // x^y = exp(y ln x): an error of ln x relative e makes one of |y ln x| e.
-  DoubleDouble ln = detail::lnQuick(ax);
+  DoubleDouble ln = lnQuickInline(ax);
   DoubleDouble t = twoProduct(y, ln.hi);
   t = fastTwoSum(t.hi, t.lo + y * ln.lo);
   if (t.hi > kExpOverflowsAbove) return infinity;
@@ -378,7 +391,7 @@ double pow(double x, double y) {
   if (t.hi < kExpNormalFrom) return multiprecision::pow(x, y);
   int scale;
   double rounded;
-  DoubleDouble value = detail::expQuick(t.hi, t.lo, scale);
+  DoubleDouble value = expQuickInline<true>(t.hi, t.lo, scale);
   double bound = (1.0 + magnitude(t.hi)) * detail::kQuickRoundingBound;
   if (!roundsSurely(value, bound, rounded)) {
     ln = detail::lnApproximation(ax);
@@ -397,7 +410,7 @@ double cos(double x) {
   if (ax >= 0x1p20) return multiprecision::cos(x);
   DoubleDouble value;
   double rounded;
-  if (detail::cosQuick(x, value) && roundsSurely(value, detail::kCosQuickRoundingBound, rounded)) return rounded;
+  if (cosQuickInline(x, value) && roundsSurely(value, detail::kCosQuickRoundingBound, rounded)) return rounded;
   if (detail::cosApproximation(x, value) && roundsSurely(value, detail::kRoundingBound, rounded)) return rounded;
   return multiprecision::cos(x);
 }

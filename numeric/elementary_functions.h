@@ -18,7 +18,7 @@
 //                            midpoint of ...528 and ...530: ties to even)
 //   cos(1.0)          -> 0x1.14a280fb5068cp-1
 //
-// Each first evaluates quickly, to about 2^-67, mostly in double arithmetic
+// Each first evaluates quickly, to about 2^-66, mostly in double arithmetic
 // with the few error-free steps that need it, and returns that value
 // rounded when its error bound leaves no doubt about the rounding (all but
 // about one argument in 500). Otherwise it evaluates in double-double
@@ -39,9 +39,13 @@ double cos(double x);
 namespace detail {
 // The relative errors the evaluations are certain to stay below, and the
 // bounds their rounding tests use: four times larger for the quick ones
-// (pow's takes (1 + |y ln x|) times it), a thousand times for the others.
-inline constexpr double kQuickErrorBelow = 0x1p-66;
-inline constexpr double kQuickRoundingBound = 0x1p-64;
+// (pow's takes (1 + |y ln x|) times it), a thousand times for the careful
+// ones.
+// ln's quick evaluation is at its weakest, about 2^-66.5, for x just
+// below 1 + 2^-7, where ln x is about r and the four roundings of r^3/3, a
+// 2^-15.6 part of it, weigh most; exp's stays below 2^-68.
+inline constexpr double kQuickErrorBelow = 0x1p-65;
+inline constexpr double kQuickRoundingBound = 0x1p-63;
 // cos's quick evaluation loses two bits more where sin r is the result and
 // r lies between 1/128 and 3/128: there sin(1/64) + cos(1/64) sin(r - 1/64)
 // cancels to half of its first term.
