@@ -67,7 +67,7 @@ DoubleDouble expm1Small(DoubleDouble r) {
   double w = 1.0 / 24.0 + rh * (1.0 / 120.0 + rh * (1.0 / 720.0 + rh * (1.0 / 5040.0)));
   DoubleDouble g = add(multiply(kSixth, rh), rh * (rh * w) + r.lo * (1.0 / 6.0));
   DoubleDouble h = add(g, 0.5);
-  DoubleDouble square = twoProduct(rh, rh);
+  DoubleDouble square = twoSquare(rh);
   square = fastTwoSum(square.hi, square.lo + 2.0 * rh * r.lo);
   return add(r, multiply(square, h));
 }
@@ -122,7 +122,7 @@ struct LogArgument {
   double m;
 };
 
-LogArgument splitLogArgument(double x) {
+inline LogArgument splitLogArgument(double x) {
   int e = 0;
   if (x < 0x1p-1022) {
     x *= 0x1p54;
@@ -142,7 +142,7 @@ LogArgument splitLogArgument(double x) {
 // x = k pi/2 + r, |r| <= pi/4 (a little more at the rounding of k), for
 // |x| < 2^20; r is within 2^-102 of x - k pi/2. Where sin r is the result,
 // that is certain to 2^-90 of it only for |r| >= 2^-12.
-DoubleDouble reducedByHalfPi(double x, int& k) {
+inline DoubleDouble reducedByHalfPi(double x, int& k) {
   double kd = (x * kTwoByPi + kShifter) - kShifter;
   k = static_cast<int>(kd);
   double a = x - kd * kHalfPi[0];  // exact: |k| < 2^20 and a 33-bit piece
@@ -154,24 +154,45 @@ DoubleDouble reducedByHalfPi(double x, int& k) {
   return twoSum(t.hi, ((s.lo + t.lo) - d.hi) - d.lo);
 }
 
-inline bool cosQuickInline(double x, DoubleDouble& value) {
+// x = k pi/2 + j/64 + u, |u| <= 2^-7, with sin and cos of j/64; false
+// where x lies so near an odd multiple of pi/2 that r leaves the bound in
+// doubt. cos x is then, by k's quadrant, cos r, -sin r, -cos r or sin r.
+struct CosArgument {
+  bool sine;
+  bool negative;
+  DoubleDouble u;
+  DoubleDouble sinA;
+  DoubleDouble cosA;
+};
+
+inline bool splitCosArgument(double x, CosArgument& a) {
   int k;
   DoubleDouble r = reducedByHalfPi(x, k);
-  bool sine = (k & 1) != 0;
-  if (sine && magnitude(r.hi) < 0x1p-12) return false;
-  // r = j/64 + u, |u| <= 2^-7; cos u - 1 and sin u - u in double.
+  a.sine = (k & 1) != 0;
+  if (a.sine && magnitude(r.hi) < 0x1p-12) return false;
+  int quadrant = k & 3;
+  a.negative = quadrant == 1 || quadrant == 2;
   double jd = (r.hi * 64.0 + kShifter) - kShifter;
   int j = static_cast<int>(jd);
-  DoubleDouble u = twoSum(r.hi - jd * (1.0 / 64.0), r.lo);
-  double uh = u.hi;
-  double u2 = uh * uh;
-  double cosU = u2 * (-0.5 + u2 * (1.0 / 24.0 + u2 * (-1.0 / 720.0 + u2 * (1.0 / 40320.0)))) - uh * u.lo;
-  double sinU = u.lo + uh * u2 * (-1.0 / 6.0 + u2 * (1.0 / 120.0 - u2 * (1.0 / 5040.0)));
+  a.u = twoSum(r.hi - jd * (1.0 / 64.0), r.lo);  // r.hi - j/64 exact
   int index = j < 0 ? -j : j;
-  DoubleDouble sinA = j < 0 ? negated(kSinOfJBy64[index]) : kSinOfJBy64[index];
-  DoubleDouble cosA = kCosOfJBy64[index];
+  a.sinA = j < 0 ? negated(kSinOfJBy64[index]) : kSinOfJBy64[index];
+  a.cosA = kCosOfJBy64[index];
+  return true;
+}
+
+inline bool cosQuickInline(double x, DoubleDouble& value) {
+  CosArgument a;
+  if (!splitCosArgument(x, a)) return false;
+  // cos u - 1 and sin u - u in double.
+  double uh = a.u.hi;
+  double u2 = uh * uh;
+  double cosU = u2 * (-0.5 + u2 * (1.0 / 24.0 + u2 * (-1.0 / 720.0 + u2 * (1.0 / 40320.0)))) - uh * a.u.lo;
+  double sinU = a.u.lo + uh * u2 * (-1.0 / 6.0 + u2 * (1.0 / 120.0 - u2 * (1.0 / 5040.0)));
+  const DoubleDouble& sinA = a.sinA;
+  const DoubleDouble& cosA = a.cosA;
   DoubleDouble result;
-  if (sine) {  // sin r = sin a + sin a (cos u - 1) + cos a sin u
+  if (a.sine) {  // sin r = sin a + sin a (cos u - 1) + cos a sin u
     DoubleDouble p = twoProduct(cosA.hi, uh);
     double small = sinA.lo + sinA.hi * cosU + (p.lo + cosA.hi * sinU + cosA.lo * uh);
     DoubleDouble sum = twoSum(sinA.hi, p.hi);
@@ -182,8 +203,7 @@ inline bool cosQuickInline(double x, DoubleDouble& value) {
     DoubleDouble sum = twoSum(cosA.hi, -p.hi);
     result = fastTwoSum(sum.hi, sum.lo + small);
   }
-  int quadrant = k & 3;
-  value = (quadrant == 1 || quadrant == 2) ? negated(result) : result;
+  value = a.negative ? negated(result) : result;
   return true;
 }
 
@@ -296,25 +316,13 @@ DoubleDouble lnApproximation(double x) {
 }
 
 bool cosApproximation(double x, DoubleDouble& value) {
-  int k;
-  DoubleDouble r = reducedByHalfPi(x, k);
-  bool sine = (k & 1) != 0;
-  if (sine && magnitude(r.hi) < 0x1p-12) return false;
-
-  // r = j/64 + u, |u| <= 2^-7: sin and cos of r from those of j/64 and u.
-  double jd = (r.hi * 64.0 + kShifter) - kShifter;
-  int j = static_cast<int>(jd);
-  DoubleDouble u = twoSum(r.hi - jd * (1.0 / 64.0), r.lo);
+  CosArgument a;
+  if (!splitCosArgument(x, a)) return false;
   DoubleDouble sinU, cosU;
-  sinCosSmall(u, sinU, cosU);
-  int index = j < 0 ? -j : j;
-  DoubleDouble sinA = j < 0 ? negated(kSinOfJBy64[index]) : kSinOfJBy64[index];
-  DoubleDouble cosA = kCosOfJBy64[index];
-  DoubleDouble result =
-      sine ? add(multiply(sinA, cosU), multiply(cosA, sinU)) : add(multiply(cosA, cosU), negated(multiply(sinA, sinU)));
-  // cos(r + k pi/2) is cos r, -sin r, -cos r, sin r.
-  int quadrant = k & 3;
-  value = (quadrant == 1 || quadrant == 2) ? negated(result) : result;
+  sinCosSmall(a.u, sinU, cosU);
+  DoubleDouble result = a.sine ? add(multiply(a.sinA, cosU), multiply(a.cosA, sinU))
+                               : add(multiply(a.cosA, cosU), negated(multiply(a.sinA, sinU)));
+  value = a.negative ? negated(result) : result;
   return true;
 }
 
