@@ -140,8 +140,7 @@ inline LogArgument splitLogArgument(double x) {
 }
 
 // x = k pi/2 + r, |r| <= pi/4 (a little more at the rounding of k), for
-// |x| < 2^20; r is within 2^-102 of x - k pi/2. Where sin r is the result,
-// that is certain to 2^-90 of it only for |r| >= 2^-12.
+// |x| < 2^20; r is within 2^-102 of x - k pi/2.
 inline DoubleDouble reducedByHalfPi(double x, int& k) {
   double kd = (x * kTwoByPi + kShifter) - kShifter;
   k = static_cast<int>(kd);
@@ -155,8 +154,9 @@ inline DoubleDouble reducedByHalfPi(double x, int& k) {
 }
 
 // x = k pi/2 + j/64 + u, |u| <= 2^-7, with sin and cos of j/64; false
-// where x lies so near an odd multiple of pi/2 that r leaves the bound in
-// doubt. cos x is then, by k's quadrant, cos r, -sin r, -cos r or sin r.
+// where sin r is the result and |r| < least, so near an odd multiple of
+// pi/2 that r's error of 2^-102 could be more than the evaluation's bound
+// allows. cos x is then, by k's quadrant, cos r, -sin r, -cos r or sin r.
 struct CosArgument {
   bool sine;
   bool negative;
@@ -165,11 +165,11 @@ struct CosArgument {
   DoubleDouble cosA;
 };
 
-inline bool splitCosArgument(double x, CosArgument& a) {
+inline bool splitCosArgument(double x, double least, CosArgument& a) {
   int k;
   DoubleDouble r = reducedByHalfPi(x, k);
   a.sine = (k & 1) != 0;
-  if (a.sine && magnitude(r.hi) < 0x1p-12) return false;
+  if (a.sine && magnitude(r.hi) < least) return false;
   int quadrant = k & 3;
   a.negative = quadrant == 1 || quadrant == 2;
   double jd = (r.hi * 64.0 + kShifter) - kShifter;
@@ -183,7 +183,7 @@ inline bool splitCosArgument(double x, CosArgument& a) {
 
 inline bool cosQuickInline(double x, DoubleDouble& value) {
   CosArgument a;
-  if (!splitCosArgument(x, a)) return false;
+  if (!splitCosArgument(x, 0x1p-36, a)) return false;  // 2^-102 / 2^-36: 2^-66
   // cos u - 1 and sin u - u in double.
   double uh = a.u.hi;
   double u2 = uh * uh;
@@ -317,7 +317,7 @@ DoubleDouble lnApproximation(double x) {
 
 bool cosApproximation(double x, DoubleDouble& value) {
   CosArgument a;
-  if (!splitCosArgument(x, a)) return false;
+  if (!splitCosArgument(x, 0x1p-12, a)) return false;  // 2^-102 / 2^-12: 2^-90
   DoubleDouble sinU, cosU;
   sinCosSmall(a.u, sinU, cosU);
   DoubleDouble result = a.sine ? add(multiply(a.sinA, cosU), multiply(a.cosA, sinU))

@@ -20,12 +20,15 @@
 //
 // Each first evaluates quickly, to about 2^-66, mostly in double arithmetic
 // with the few error-free steps that need it, and returns that value
-// rounded when its error bound leaves no doubt about the rounding (all but
-// about one argument in 500). Otherwise it evaluates in double-double
-// arithmetic to about 2^-103 with a bound of 2^-80; where even that leaves the rounding in doubt (about once
-// in 10^7 random arguments, at exact midpoints such as some whole powers,
-// for results in the subnormal range and for cos of an argument above 2^20)
-// they evaluate again in multiple precision (multiprecision.h).
+// rounded when its error bound leaves no doubt about the rounding (on the
+// method's arguments all but one in 700 for exp, in 12,000 for log10, in
+// 300 for cos and in 60 for pow, whose bound grows with |y ln x|).
+// Otherwise it evaluates in double-double arithmetic to about 2^-103 with a
+// bound of 2^-80. Where even that leaves the rounding in doubt (fewer than
+// one argument in 10^7, as well as exact midpoints such as some whole
+// powers), for results in the subnormal range and for cos of an argument
+// above 2^20 or within 2^-12 of an odd multiple of pi/2, it evaluates again
+// in multiple precision (multiprecision.h).
 
 #include "numeric/double_double.h"
 
@@ -67,7 +70,8 @@ DoubleDouble expApproximation(double xh, double xl, int& scale);
 // ln x for a positive finite x.
 DoubleDouble lnApproximation(double x);
 // cos x for 2^-27 <= |x| < 2^20; false where x lies so near an odd multiple
-// of pi / 2 that the reduced argument leaves the bound in doubt.
+// of pi / 2 (within 2^-12, the quick one within 2^-36) that the reduced
+// argument leaves the bound in doubt.
 bool cosApproximation(double x, DoubleDouble& value);
 }  // namespace detail
 

@@ -283,6 +283,11 @@ TEST(ElementaryFunctions, EvaluationsStayWithinTheirErrorBounds) {
     double c = cosArguments.next().x;
     if (i & 1) c = std::ldexp(static_cast<double>(random() % 200001) / 100000.0 + 1.0, -7);
     if (i % 4 == 1) c = 0x1.921fb54442d18p+0 * static_cast<double>(random() % 100000) + c;
+    // and near odd multiples of pi/2, where the reduction's error weighs most
+    if (i % 4 == 2) {
+      double odd = static_cast<double>(2 * (random() % 300000) + 1);
+      c = odd * 0x1.921fb54442d18p+0 + std::ldexp(static_cast<double>(random() % 2001) / 1000.0 - 1.0, -12 - i % 24);
+    }
     DoubleDouble cosine;
     mpfr_set_d(x, c, MPFR_RNDN);
     mpfr_cos(exact.value(), x, MPFR_RNDN);
