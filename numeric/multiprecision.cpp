@@ -46,9 +46,10 @@ class Number {
   mpfr_t value_;
 };
 
-// MPFR rounds to 53 bits with an unbounded exponent below; subnormalize
-// then rounds once more to the bits a subnormal keeps, from the ternary
-// value of the first rounding, as IEEE's single rounding would.
+// MPFR rounds to 53 bits within binary64's exponent range; subnormalize
+// then rounds a result below 2^-1022 once more, to the bits a subnormal
+// keeps, knowing the direction of the first rounding, so that the two give
+// what IEEE's single rounding gives.
 template <class F>
 double rounded(F compute) {
   Number result(0.0);
