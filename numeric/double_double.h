@@ -13,6 +13,12 @@
 //   twoProduct(0x1.8p0, 3.0)  -> {4.5, 0.0}
 //   twoProduct(1 + 2^-30, 1 + 2^-30) -> {1 + 2^-29, 2^-60}
 
+#include <cfloat>
+
+// The transformations are exact only if each operation rounds once to
+// double: no wider intermediate precision (as the x87 unit has).
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round every operation to double");
+
 namespace zevivad::math {
 
 struct DoubleDouble {
