@@ -1,4 +1,4 @@
-// The B-series diagrams: the table against the shared source and its check
+// The B-series diagrams: the table against the published one and its check
 // values, the cards as the deck reader reads them, zevivad-bseries run as a
 // program, and a pitch study that changes the propeller.
 
@@ -42,11 +42,14 @@ TEST(BSeries, CheckValuesOfTheSeries) {
   EXPECT_NEAR(best, 0.6946, 0.00005);
 }
 
-// The project's table is the shared source's, term by term, where that
-// source lies beside the project.
-TEST(BSeries, TableIsTheSharedSource) {
-  std::ifstream in(std::string(ZEVIVAD_SOURCE_DIR) + "/../shared/bseries/coefficients.csv");
-  if (!in) GTEST_SKIP() << "no shared/bseries/coefficients.csv beside the project";
+// The program's table is the published one, term by term: tests/bseries/
+// coefficients.csv holds Oosterveld and van Oossanen's table (1975) as two
+// independent transcriptions give it (the KQ term (P/D)^6 (AE/A0)^2 Z^2 as
+// -0.0004659, with four further ones, where one has -0.0004689), one row a
+// term in the order of summation, apart from the program's own table.
+TEST(BSeries, TableIsThePublishedOne) {
+  std::ifstream in(std::string(ZEVIVAD_SOURCE_DIR) + "/tests/bseries/coefficients.csv");
+  ASSERT_TRUE(in) << "tests/bseries/coefficients.csv";
   std::string line;
   std::getline(in, line);  // the header
   std::map<std::string, std::size_t> count;
