@@ -249,9 +249,9 @@ TEST(FailingDeck, FaultDuringTheSpeedLoopKeepsTheSpeedsCompleted) {
   EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
-// A long range is evaluated ahead on the other processors. A fault still
-// ends the run at its own speed: the scratch file holds the records of the
-// speeds before it, exactly those a range ending just before it writes.
+// A fault far into a long range ends the run at its own speed: the scratch
+// file holds the records of the speeds before it, exactly those a range
+// ending just before it writes.
 TEST(FailingDeck, FaultInALongRangeKeepsExactlyTheSpeedsBeforeIt) {
   const struct {
     const char* what;

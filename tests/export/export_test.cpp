@@ -74,8 +74,8 @@ TEST_P(Export, JsonNumbersReadBackToTheScratchFileValues) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, Export, testing::Values("container_ship", "twin_screw", "single_point"));
 
-// A long range is evaluated ahead on the other processors, as zevivad
-// evaluates it: the same words in the same order.
+// A long range: the same words in the same order as zevivad's scratch
+// file.
 TEST(ExportLongRange, HoldsTheWordsOfZevivadsScratchFile) {
   RunDirectory dir;
   dir.put("deck.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "      200.      205.       32.       10.       10.      180.    42640."},
         FaultCase{"FirstSpeedZero", 2, "     1.025                                       0.       22.        1."},
         FaultCase{"SecondSpeedOverflows", 2, "     1.025                                     10.   1.E+151   1.E+150"},
-        // Long ranges, evaluated ahead: a power of the second speed, and
-        // an operation somewhere past 10^57 knots, overflow.
+        // Long ranges: a power of the second speed, and an operation
+        // somewhere past 10^57 knots, overflow.
         FaultCase{"LongRangeSecondSpeedOverflows", 2,
                   "     1.025                                     10.  1.5E+148   1.E+145"},
         FaultCase{"LongRangeOverflowsOnTheWay", 2,
