@@ -50,8 +50,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 // The layout rules of the report that hold for every deck.
 void checkReportLayout(const std::string& report, int IJ, int speeds) {
   auto lines = linesOf(report);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(52 + (IJ == 1 ? 0 : IJ) + (14 + 6 + speeds + 3 + 5 + speeds) +
-                                                   (14 + 6 + speeds)));
+  ASSERT_EQ(lines.size(),
+            static_cast<std::size_t>(52 + (IJ == 1 ? 0 : IJ) + (14 + 6 + speeds + 3 + 5 + speeds) + (14 + 6 + speeds)));
   std::vector<std::size_t> pages;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == "1") pages.push_back(i);
@@ -120,12 +120,12 @@ TEST(Ships, ContainerShipPowersAndRevolutionsMakeSense) {
   enum { V = 0, CT = 9, w = 10, J = 12, etaD = 18, PE = 20, N = 21, PD = 22, kn = 23, kp = 25 };
   for (std::size_t i = 0; i < records.size(); ++i) {
     const auto& r = records[i];
-    EXPECT_GT(r[PD], r[PE]) << r[V];              // the propulsive efficiency is below 1
+    EXPECT_GT(r[PD], r[PE]) << r[V];  // the propulsive efficiency is below 1
     EXPECT_GT(r[etaD], 0.5);
     EXPECT_LT(r[etaD], 0.8);
-    EXPECT_GT(r[N], 60.0);                          // a 6 m propeller: 60 to 200 1/min
+    EXPECT_GT(r[N], 60.0);  // a 6 m propeller: 60 to 200 1/min
     EXPECT_LT(r[N], 200.0);
-    EXPECT_GT(r[w], 0.2);                           // a single screw's wake
+    EXPECT_GT(r[w], 0.2);  // a single screw's wake
     EXPECT_LT(r[w], 0.45);
     EXPECT_GE(r[kp], r[kn]);
     if (i > 0) {
@@ -153,25 +153,35 @@ INSTANTIATE_TEST_SUITE_P(Decks, WholeRun,
                                            Expected{"smaller_container_ship.dat", 9, 9}),
                          [](const auto& info) { return fs::path(info.param.deck).stem().string(); });
 
-// A deck of the example ship with one card replaced.
-std::string exampleWith(int card, const std::string& text) {
-  std::string deck = readFile(kData / "decks" / "container_ship.dat");
-  std::size_t begin = 0;
-  for (int i = 1; i < card; ++i) begin = deck.find('\n', begin) + 1;
-  std::size_t end = deck.find("\r\n", begin);
-  return deck.replace(begin, end - begin, text);
-}
-
 const std::string kEarlierReport = "an earlier report\r\n";
 const std::string kEarlierScratch = "earlier speed results\r\n";
 
+// A deck of the example ship with some of its cards replaced.
+std::string exampleWith(const std::vector<std::pair<int, std::string>>& cards) {
+  std::string deck = readFile(kData / "decks" / "container_ship.dat");
+  for (const auto& [card, text] : cards) {
+    std::size_t begin = 0;
+    for (int i = 1; i < card; ++i) begin = deck.find('\n', begin) + 1;
+    std::size_t end = deck.find("\r\n", begin);
+    deck.replace(begin, end - begin, text);
+  }
+  return deck;
+}
+
+std::string exampleWith(int card, const std::string& text) { return exampleWith({{card, text}}); }
+
 struct FailureRun {
   const char* what;
-  int card;
-  std::string text;
+  std::vector<std::pair<int, std::string>> cards;  // the example's cards replaced
   int status;
   std::string err;
-  bool reportStarted;  // the failure comes while page 1 is written
+  // What the files hold after it: the earlier scratch file (-1) or the
+  // records of so many speeds; the earlier report (nullptr) or page 1 up to
+  // a line it holds, and whether page 1 ends with that line.
+  int scratchSpeeds;
+  const char* reportHolds;
+  bool reportEndsThere;
+  std::string firstSpeed = "       14.000000000000000";  // the first record's speed, as written
 };
 
 void PrintTo(const FailureRun& f, std::ostream* os) { *os << f.what; }
@@ -181,73 +191,108 @@ class FailingDeck : public ::testing::TestWithParam<FailureRun> {};
 TEST_P(FailingDeck, EndsWithItsReportAndLeavesTheFilesWhereItStopped) {
   const FailureRun& f = GetParam();
   RunDirectory dir;
-  dir.put("deck.dat", exampleWith(f.card, f.text));
+  // An earlier scratch file longer than the records of any of these runs.
+  const std::string earlierScratch = kEarlierScratch + std::string(10000, '#');
+  dir.put("deck.dat", exampleWith(f.cards));
   dir.put("ZEVIVAD.PRT", kEarlierReport);
-  dir.put("ZEVIVAD.TMP", kEarlierScratch);
+  dir.put("ZEVIVAD.TMP", earlierScratch);
   Outcome o = dir.run("deck.dat\n");
   EXPECT_EQ(o.status, f.status);
   EXPECT_EQ(o.err, f.err);
   EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
-  if (f.reportStarted) {
-    // The speeds are complete; page 1 as far as it was written.
-    EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
-    std::string report = dir.get("ZEVIVAD.PRT");
-    EXPECT_EQ(report.rfind("1\r\n", 0), 0u);
-    EXPECT_NE(report.find("   10xKQpr\r\n"), std::string::npos);
-    EXPECT_EQ(report.find("str. 2"), std::string::npos);
+  const std::string scratch = dir.get("ZEVIVAD.TMP");
+  if (f.scratchSpeeds < 0) {
+    EXPECT_EQ(scratch, earlierScratch);
   } else {
-    EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
-    EXPECT_EQ(dir.get("ZEVIVAD.TMP"), kEarlierScratch);
+    EXPECT_EQ(scratch.size(), static_cast<std::size_t>(f.scratchSpeeds) * 9u * 77u);
+    EXPECT_EQ(scratch.substr(0, 25), f.firstSpeed) << "this run's first record";
+  }
+  const std::string report = dir.get("ZEVIVAD.PRT");
+  if (f.reportHolds == nullptr) {
+    EXPECT_EQ(report, kEarlierReport);
+  } else {
+    EXPECT_EQ(report.rfind("1\r\n", 0), 0u);
+    EXPECT_NE(report.find(f.reportHolds), std::string::npos);
+    EXPECT_EQ(report.find("str. 2"), std::string::npos);
+    if (f.reportEndsThere) {
+      EXPECT_TRUE(report.ends_with(f.reportHolds)) << report.substr(report.size() - 80);
+    }
   }
 }
 
 const char* kMath = "\r\nrun-time error ";
+const std::string kDivideByZero = std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n";
+const std::string kInvalid = std::string(kMath) + "M6101: MATH\r\n- floating-point error: invalid\r\n";
+const std::string kZeroFirstAdvanceRatio = " 9 0.000 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingDeck,
     ::testing::Values(
-        FailureRun{"ZeroAdvanceRatio", 7, " 9 0.000 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850", 131,
-                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", false},
-        FailureRun{"ZeroTorque", 9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000", 131,
-                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", true},
-        FailureRun{"FirstSpeedZero", 2, "     1.025                                       0.       22.        1.", 1,
-                   std::string(kMath) + "M6202: MATH\r\n- log10: SING error\r\n", false},
-        FailureRun{"ZeroBreadth", 3, "      200.      205.        0.       10.       10.       97.    42640.", 131,
-                   std::string(kMath) + "M6103: MATH\r\n- floating-point error: divide by 0\r\n", false},
-        FailureRun{"CentreOfBuoyancyFarForward", 3,
-                   "      200.      205.       32.       10.       10.      180.    42640.", 1,
-                   std::string(kMath) + "M6201: MATH\r\n- pow: DOMAIN error\r\n", false},
-        FailureRun{"RealFieldWithALetter", 3, "      200.      2O5.       32.       10.       10.       97.    42640.",
-                   1, std::string(kMath) + "F6103: READ(deck.dat)\r\n- invalid character in a real field\r\n", false}),
+        FailureRun{"ZeroAdvanceRatio", {{7, kZeroFirstAdvanceRatio}}, 131, kDivideByZero, -1, nullptr, false},
+        // ... and zero thrust there: 0/0.
+        FailureRun{"ZeroAdvanceRatioWithZeroThrust",
+                   {{7, kZeroFirstAdvanceRatio}, {8, "   0.000 0.275 0.242 0.212 0.176 0.137 0.095 0.052 0.032"}},
+                   129,
+                   kInvalid,
+                   -1,
+                   nullptr,
+                   false},
+        // Page 1 is being written when the last point's torque divides.
+        FailureRun{"ZeroTorque",
+                   {{9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000"}},
+                   131,
+                   kDivideByZero,
+                   9,
+                   "   10xKQpr\r\n",
+                   false},
+        FailureRun{"FirstSpeedZero",
+                   {{2, "     1.025                                       0.       22.        1."}},
+                   1,
+                   std::string(kMath) + "M6202: MATH\r\n- log10: SING error\r\n",
+                   -1,
+                   nullptr,
+                   false},
+        // The second speed, 10^150 knots, overflows the cavitation correction:
+        // the first speed's records are written out at the fault.
+        FailureRun{"FaultDuringTheSpeedLoop",
+                   {{2, "     1.025" + std::string(30, ' ') + "       10.   1.E+151   1.E+150"}},
+                   1,
+                   std::string(kMath) + "M6203: MATH\r\n- pow: OVERFLOW error\r\n",
+                   1,
+                   nullptr,
+                   false,
+                   "       10.000000000000000"},
+        FailureRun{"ZeroBreadth",
+                   {{3, "      200.      205.        0.       10.       10.       97.    42640."}},
+                   131,
+                   kDivideByZero,
+                   -1,
+                   nullptr,
+                   false},
+        FailureRun{"CentreOfBuoyancyFarForward",
+                   {{3, "      200.      205.       32.       10.       10.      180.    42640."}},
+                   1,
+                   std::string(kMath) + "M6201: MATH\r\n- pow: DOMAIN error\r\n",
+                   -1,
+                   nullptr,
+                   false},
+        FailureRun{"RealFieldWithALetter",
+                   {{3, "      200.      2O5.       32.       10.       10.       97.    42640."}},
+                   1,
+                   std::string(kMath) + "F6103: READ(deck.dat)\r\n- invalid character in a real field\r\n",
+                   -1,
+                   nullptr,
+                   false},
+        // Page 1 up to the propeller's title; the line with the number is not
+        // written.
+        FailureRun{"NumberOfPropellersBeyondThirtyTwoBits",
+                   {{6, " 3.E9   4.        6.       3.3       4.8      0.75"}},
+                   129,
+                   kInvalid,
+                   9,
+                   "     VIJAK\r\n",
+                   true}),
     [](const auto& info) { return std::string(info.param.what); });
-
-TEST(FailingDeck, ZeroAdvanceRatioWithZeroThrustIsAnInvalidOperation) {
-  RunDirectory dir;
-  std::string deck = exampleWith(7, " 9 0.000 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.850");
-  std::size_t k8 = deck.find("   0.303");
-  deck.replace(k8, 8, "   0.000");
-  dir.put("deck.dat", deck);
-  dir.put("ZEVIVAD.PRT", kEarlierReport);
-  Outcome o = dir.run("deck.dat\n");
-  EXPECT_EQ(o.status, 129);
-  EXPECT_EQ(o.err, std::string(kMath) + "M6101: MATH\r\n- floating-point error: invalid\r\n");
-  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
-}
-
-TEST(FailingDeck, FaultDuringTheSpeedLoopKeepsTheSpeedsCompleted) {
-  // The second speed, 10^150 knots, overflows the cavitation correction.
-  RunDirectory dir;
-  dir.put("deck.dat", exampleWith(2, "     1.025" + std::string(30, ' ') + "       10.   1.E+151   1.E+150"));
-  dir.put("ZEVIVAD.PRT", kEarlierReport);
-  dir.put("ZEVIVAD.TMP", std::string(10000, '#'));
-  Outcome o = dir.run("deck.dat\n");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, std::string(kMath) + "M6203: MATH\r\n- pow: OVERFLOW error\r\n");
-  const std::string scratch = dir.get("ZEVIVAD.TMP");
-  EXPECT_EQ(scratch.size(), 9u * 77u);  // the first speed, written out at the fault
-  EXPECT_EQ(scratch.substr(0, 25), "       10.000000000000000");
-  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
-}
 
 // A fault far into a long range ends the run at its own speed: the scratch
 // file holds the records of the speeds before it, exactly those a range
@@ -293,20 +338,6 @@ TEST(FailingDeck, FaultInALongRangeKeepsExactlyTheSpeedsBeforeIt) {
     EXPECT_EQ(b.status, 0) << shorter;
     EXPECT_EQ(before.get("ZEVIVAD.TMP"), scratch) << shorter;
   }
-}
-
-TEST(FailingDeck, NumberOfPropellersBeyondThirtyTwoBitsWhilePageOneIsWritten) {
-  RunDirectory dir;
-  dir.put("deck.dat", exampleWith(6, " 3.E9   4.        6.       3.3       4.8      0.75"));
-  dir.put("ZEVIVAD.PRT", kEarlierReport);
-  Outcome o = dir.run("deck.dat\n");
-  EXPECT_EQ(o.status, 129);
-  EXPECT_EQ(o.err, std::string(kMath) + "M6101: MATH\r\n- floating-point error: invalid\r\n");
-  const std::string report = dir.get("ZEVIVAD.PRT");
-  // Page 1 up to the propeller title; the line with the number is not written.
-  EXPECT_NE(report.find("     VIJAK\r\n"), std::string::npos);
-  EXPECT_EQ(report.substr(report.size() - 12), "     VIJAK\r\n");
-  EXPECT_EQ(dir.get("ZEVIVAD.TMP").size(), 9u * 9u * 77u);
 }
 
 TEST(Dialogue, DeckNameFromTheCommandLineAndTheRepeatedQuestion) {
@@ -432,9 +463,14 @@ TEST_P(FileFaults, EndWithTheirReportAndLeaveTheOtherFileAsItShouldBe) {
   EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
   auto check = [&](const char* name, After after, const std::string& earlier) {
     switch (after) {
-      case After::Earlier: EXPECT_EQ(dir.get(name), earlier) << name; break;
-      case After::Missing: EXPECT_FALSE(dir.has(name)) << name; break;
-      case After::Untouched: break;  // the fault itself stands there
+      case After::Earlier:
+        EXPECT_EQ(dir.get(name), earlier) << name;
+        break;
+      case After::Missing:
+        EXPECT_FALSE(dir.has(name)) << name;
+        break;
+      case After::Untouched:
+        break;  // the fault itself stands there
       case After::ThisRunsRecords:
         EXPECT_EQ(dir.get(name), readFile(kData / "expected" / "container_ship.TMP")) << name;
         break;
@@ -481,8 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
                   After::Earlier, false},
         FileFault{"ReportFileOnAFullDisk",
                   [](const RunDirectory& d) { fs::create_symlink("/dev/full", d / "ZEVIVAD.PRT"); }, Before::Earlier,
-                  Before::Missing, kReportStart + "F6503: WRITE(ZEVIVAD.PRT)" + kWriteError,
-                  After::ThisRunsRecords, After::Untouched, false},
+                  Before::Missing, kReportStart + "F6503: WRITE(ZEVIVAD.PRT)" + kWriteError, After::ThisRunsRecords,
+                  After::Untouched, false},
         FileFault{"ReadOnlyDirectory",
                   [](const RunDirectory& d) { fs::permissions(d / "", fs::perms::owner_read | fs::perms::owner_exec); },
                   Before::Missing, Before::Missing, kReportStart + "F6414: OPEN(ZEVIVAD.TMP)" + kCannotOpen,
