@@ -12,6 +12,11 @@
 
 namespace zevivad {
 
+// The most speeds a study's variant computes when --max-speeds does not say
+// otherwise, and the most a deck of zevivad-serve's page may have: a longer
+// range is refused before it is run.
+inline constexpr std::int64_t kDefaultMaxSpeeds = 10000;
+
 struct Study {
   BaseDeck base;
   std::string deckName;  // as given

@@ -5,13 +5,15 @@
 // server never computes: a fault of the arithmetic ends the worker after
 // its answer, and the server starts another.
 
+#include "companion/study.h"
+
 namespace zevivad {
 
 // The loop; returns when the server closes the pipe.
 int runServeWorker();
 
-// The most speeds a run of the page computes (as zevivad-sweep's default
-// --max-speeds): a longer range is refused before it is run.
-inline constexpr long long kServeMaxSpeeds = 10000;
+// The most speeds a run of the page computes: a longer range is refused
+// before it is run.
+inline constexpr long long kServeMaxSpeeds = kDefaultMaxSpeeds;
 
 }  // namespace zevivad

@@ -255,7 +255,7 @@ static int body(int argc, char** argv) {
   PoolSettings settings;
   settings.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
                                    : processorsAvailable();
-  settings.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : 10000;
+  settings.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : kDefaultMaxSpeeds;
   std::int64_t shard = 1, shards = 1;
   if (line.has("shard")) {
     const std::string s = line.value("shard");

@@ -25,7 +25,7 @@ struct PoolSettings {
   int jobs = 1;
   std::int64_t first = 0;  // the variants first ... end - 1 (from 0)
   std::int64_t end = 0;
-  std::int64_t maxSpeeds = 10000;
+  std::int64_t maxSpeeds = kDefaultMaxSpeeds;
   std::string decksDirectory;  // empty: no variant decks written
   std::int64_t speedsPerVariant = 1;  // about, to size the blocks handed out
   BestAt best;                        // the value each variant reports for --best
