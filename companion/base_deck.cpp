@@ -45,8 +45,7 @@ std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* fai
 }
 
 std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::string& name, std::string* failure) {
-  MemoryFileSystem files;
-  files.files[name].content = deck;
+  MemoryFileSystem files(name, deck);
   SpanRecorder recorder;
   DeckReadResult read = loadDeck(files, name, &recorder);
   if (auto* f = std::get_if<Failure>(&read)) {
@@ -64,8 +63,7 @@ std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::stri
 }
 
 BaseDeck BaseDeck::forTyping(const std::string& deck, const std::string& name) {
-  MemoryFileSystem files;
-  files.files[name].content = deck;
+  MemoryFileSystem files(name, deck);
   SpanRecorder recorder;
   {
     // Only where the fields stand matters here: the completion's

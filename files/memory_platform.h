@@ -40,6 +40,10 @@ struct MemoryFile {
 
 class MemoryFileSystem : public FileSystem {
  public:
+  MemoryFileSystem() = default;
+  // A file system of one file: MemoryFileSystem files("deck.dat", text).
+  MemoryFileSystem(const std::string& name, std::string content) { files[name].content = std::move(content); }
+
   std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) override;
   std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) override;
 

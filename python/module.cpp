@@ -71,8 +71,7 @@ py::list catalogue() {
 // The deck's fields as read (not completed), or its failure: the code and
 // the message zevivad gives.
 py::dict parseDeck(const std::string& text, const std::string& name) {
-  MemoryFileSystem files;
-  files.files[name].content = text;
+  MemoryFileSystem files(name, text);
   auto source = files.openForReading(name, nullptr);
   RecordReader reader(*source);
   const DeckReadResult read = readInputDeck(reader, name);

@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
     if (!readLength(&nameLength) || !readLength(&textLength)) return 0;
     std::string name(nameLength, '\0'), text(textLength, '\0');
     if (!readAllBytes(0, name.data(), name.size()) || !readAllBytes(0, text.data(), text.size())) return 0;
-    MemoryFileSystem memory;
-    memory.files[name].content = text;
+    MemoryFileSystem memory(name, text);
     StringSource reply(name + "\n");
     StringSink out, errors;
     files = &memory;

@@ -173,8 +173,7 @@ void runAsZevivad(const WorkRequest& request, ProgramRun& run) {
 // whose reading or completion would fault is left to the run, which ends
 // with that fault as zevivad does.
 std::optional<WorkAnswer> refusedRange(const WorkRequest& request) {
-  MemoryFileSystem files;
-  files.files[request.name].content = request.deck;
+  MemoryFileSystem files(request.name, request.deck);
   std::int64_t speeds = 0;
   const TrialComputation trial;
   const bool clean = withoutFault([&] {
@@ -247,8 +246,7 @@ WorkAnswer run(const WorkRequest& request) {
   runAsZevivad(request, program);
   // Again, as zevivad-export: the same deck, the same arithmetic, so it
   // goes as far as the program's run went.
-  MemoryFileSystem files;
-  files.files[request.name].content = request.deck;
+  MemoryFileSystem files(request.name, request.deck);
   ProbeRecorder recorder;
   auto prepared = prepareDeck(files, request.name, &recorder);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
@@ -288,8 +286,7 @@ WorkAnswer run(const WorkRequest& request) {
 }
 
 WorkAnswer check(const WorkRequest& request) {
-  MemoryFileSystem files;
-  files.files[request.name].content = request.deck;
+  MemoryFileSystem files(request.name, request.deck);
   Json j = checkJson(checkAsTheProgram(files, request.name));
   asUtf8(j);
   WorkAnswer answer;
@@ -313,8 +310,7 @@ WorkAnswer file(const WorkRequest& request, const Json& options) {
   }
   if (which != "csv" && which != "json") return errorAnswer(400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
   if (auto refused = refusedRange(request)) return *refused;
-  MemoryFileSystem files;
-  files.files[request.name].content = request.deck;
+  MemoryFileSystem files(request.name, request.deck);
   auto prepared = prepareDeck(files, request.name);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
     const std::string why = end->kind == DeckEnd::Kind::Failure ? reportOnOneLine(failureReport(*end->failure))

@@ -47,8 +47,7 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
     current.spool = -1;
   }
   current.spooled = 0;
-  MemoryFileSystem files;
-  files.files[deckName].content = deckText;
+  MemoryFileSystem files(deckName, deckText);
   ProbeRecorder recorder;
   auto prepared = prepareDeck(files, deckName, &recorder);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {

@@ -87,8 +87,7 @@ TEST(BSeries, CardsReadBackByTheDeckReader) {
     const BSeriesDiagram d = bseriesDiagram({5, 0.9, 1.2}, points);
     ASSERT_EQ(d.J.size(), static_cast<std::size_t>(points));
     const std::string deck = fixtures::deckText("container_ship.dat");
-    MemoryFileSystem files;
-    files.files["deck.dat"].content = deckWithCards(deck, d);
+    MemoryFileSystem files("deck.dat", deckWithCards(deck, d));
     auto opened = files.openForReading("deck.dat", nullptr);
     RecordReader reader(*opened);
     const DeckReadResult read = readInputDeck(reader, "deck.dat");

@@ -27,8 +27,7 @@ const std::filesystem::path kData = ZEVIVAD_E2E_DATA;
 
 
 InputDeck completedDeck(const std::string& deckText) {
-  MemoryFileSystem files;
-  files.files["deck.dat"].content = deckText;
+  MemoryFileSystem files("deck.dat", deckText);
   DeckReadResult read = loadDeck(files, "deck.dat");
   return std::get<InputDeck>(read);
 }
@@ -49,8 +48,7 @@ TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
   Calculation calculation(completedDeck(fixtures::readFile(kData / "decks" / (name + ".dat"))));
   ASSERT_FALSE(calculation.prepare());
 
-  MemoryFileSystem files;
-  files.files[kScratchFileName].content = fixtures::readFile(kData / "expected" / (name + ".TMP"));
+  MemoryFileSystem files(kScratchFileName, fixtures::readFile(kData / "expected" / (name + ".TMP")));
   auto stored = SpeedResultFile::open(files);
   ASSERT_TRUE(stored.ok());
   ASSERT_FALSE(stored.value()->rewind());

@@ -241,8 +241,7 @@ TEST(Check, ReadAndUsedAreWhatTheProgramHolds) {
     dir.copyDeck(name);
     const Json j = check(dir, name).json;
 
-    MemoryFileSystem files;
-    files.files[name].content = fixtures::deckText(name);
+    MemoryFileSystem files(name, fixtures::deckText(name));
     auto opened = files.openForReading(name, nullptr);
     RecordReader reader(*opened);
     const InputDeck read = std::get<InputDeck>(readInputDeck(reader, name));

@@ -26,8 +26,7 @@ const std::filesystem::path kData = ZEVIVAD_E2E_DATA;
 constexpr int kSpeeds = 1100;
 
 InputDeck exampleDeck() {
-  MemoryFileSystem files;
-  files.files["deck.dat"].content = fixtures::readFile(kData / "decks" / "container_ship.dat");
+  MemoryFileSystem files("deck.dat", fixtures::readFile(kData / "decks" / "container_ship.dat"));
   return std::get<InputDeck>(loadDeck(files, "deck.dat"));
 }
 

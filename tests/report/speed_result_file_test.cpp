@@ -96,8 +96,7 @@ TEST(SpeedResultFile, RoundTripOfRandomDoublesKeepsSixteenDigits) {
 }
 
 TEST(SpeedResultFile, DamagedScratchFileIsAReadFailure) {
-  MemoryFileSystem files;
-  files.files["ZEVIVAD.TMP"].content = " 1.0 2.0 3.0\r\n";
+  MemoryFileSystem files("ZEVIVAD.TMP", " 1.0 2.0 3.0\r\n");
   auto opened = SpeedResultFile::open(files);
   ASSERT_TRUE(opened.ok());
   SpeedResultFile& file = *opened.value();
