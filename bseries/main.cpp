@@ -93,7 +93,7 @@ static int body(int argc, char** argv) {
   }
   std::unique_ptr<Output> out = outputOrEnd(output);
   out->write(text);
-  if (Status s = out->finish()) endWithFailure(*s);
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;
 }
 

@@ -193,7 +193,7 @@ void Output::write(std::string_view text) {
   }
 }
 
-Status Output::finish() {
+MaybeFailure Output::finish() {
   flushBuffer();
   finished_ = true;
   strike(standardOutputs, this);

@@ -83,7 +83,7 @@ class Output {
   bool failed() const { return failed_; }
   // Writes out the rest and, for a file, puts it in place; a failure to
   // write is F6503 WRITE(path).
-  Status finish();
+  MaybeFailure finish();
 
   // failure, when given, is what ends the process: a JSON text that asks
   // for it (setFailureAtTermination) closes with its failure object.

@@ -37,7 +37,7 @@ namespace {
 
 class DiscardingSink : public RecordSink {
  public:
-  Status record(std::string_view, bool) override { return std::nullopt; }
+  MaybeFailure record(std::string_view, bool) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ class CardReader {
     if (!failure_ && reader_.readFailed()) fail(FailureCode::F6502);
   }
 
-  const Status& failure() const { return failure_; }
+  const MaybeFailure& failure() const { return failure_; }
 
  private:
   void fail(FailureCode code) { failure_ = Failure::file(code, Statement::Read, deckName_); }
@@ -78,7 +78,7 @@ class CardReader {
   RecordReader& reader_;
   const std::string& deckName_;
   DeckReadListener* listener_;
-  Status failure_;
+  MaybeFailure failure_;
 };
 
 // The catalogue's fields of one card that a deck with IJ points reads: on

@@ -61,7 +61,7 @@ static int body(int argc, char** argv) {
 
   std::unique_ptr<Output> out = outputOrEnd(output);
   writeExport(request, *deck.calculation, deck.range, *out);
-  if (Status s = out->finish()) endWithFailure(*s);
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;
 }
 

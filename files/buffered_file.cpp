@@ -43,7 +43,7 @@ BufferedFile::~BufferedFile() {
   }
 }
 
-Status BufferedFile::write(std::string_view text) {
+MaybeFailure BufferedFile::write(std::string_view text) {
   if (!shortened_) {
     shortened_ = true;
     if (!file_->truncateAtPosition())
@@ -51,7 +51,7 @@ Status BufferedFile::write(std::string_view text) {
   }
   while (!text.empty()) {
     if (outputLength_ == kOutputSize) {
-      if (Status s = flushOutput()) return s;
+      if (MaybeFailure s = flushOutput()) return s;
     }
     std::size_t n = std::min(text.size(), kOutputSize - outputLength_);
     std::memcpy(output_.get() + outputLength_, text.data(), n);
@@ -61,7 +61,7 @@ Status BufferedFile::write(std::string_view text) {
   return std::nullopt;
 }
 
-Status BufferedFile::flushOutput() {
+MaybeFailure BufferedFile::flushOutput() {
   std::size_t n = outputLength_;
   outputLength_ = 0;
   if (n > 0 && !file_->write(output_.get(), n))
@@ -69,15 +69,15 @@ Status BufferedFile::flushOutput() {
   return std::nullopt;
 }
 
-Status BufferedFile::rewind() {
-  if (Status s = flushOutput()) return s;
+MaybeFailure BufferedFile::rewind() {
+  if (MaybeFailure s = flushOutput()) return s;
   inputBegin_ = inputEnd_ = 0;
   atEnd_ = false;
   if (!file_->rewind()) return Failure::file(FailureCode::F6502, Statement::Read, name_);
   return std::nullopt;
 }
 
-Status BufferedFile::refill() {
+MaybeFailure BufferedFile::refill() {
   if (inputBegin_ > 0) {
     std::memmove(input_.get(), input_.get() + inputBegin_, inputEnd_ - inputBegin_);
     inputEnd_ -= inputBegin_;
@@ -102,7 +102,7 @@ Result<std::string_view> BufferedFile::nextWord() {
     inputBegin_ = static_cast<std::size_t>(skipWordSeparators(buffer + inputBegin_, buffer + inputEnd_) - buffer);
     if (inputBegin_ < inputEnd_) break;
     if (atEnd_) return std::string_view();
-    if (Status s = refill()) return *s;
+    if (MaybeFailure s = refill()) return *s;
   }
   for (;;) {
     const std::size_t begin = inputBegin_;
@@ -111,18 +111,18 @@ Result<std::string_view> BufferedFile::nextWord() {
       inputBegin_ = stop;
       return std::string_view(buffer + begin, stop - begin);
     }
-    if (Status s = refill()) return *s;
+    if (MaybeFailure s = refill()) return *s;
   }
 }
 
 Result<std::string_view> BufferedFile::peek(std::size_t n) {
   while (inputEnd_ - inputBegin_ < n && !atEnd_) {
-    if (Status s = refill()) return *s;
+    if (MaybeFailure s = refill()) return *s;
   }
   return std::string_view(input_.get() + inputBegin_, inputEnd_ - inputBegin_);
 }
 
-Status BufferedFile::skipLine() {
+MaybeFailure BufferedFile::skipLine() {
   for (;;) {
     const char* begin = input_.get() + inputBegin_;
     const void* lf = std::memchr(begin, '\n', inputEnd_ - inputBegin_);
@@ -132,14 +132,14 @@ Status BufferedFile::skipLine() {
     }
     inputBegin_ = inputEnd_;
     if (atEnd_) return std::nullopt;
-    if (Status s = refill()) return s;
+    if (MaybeFailure s = refill()) return s;
   }
 }
 
-Status BufferedFile::close() {
+MaybeFailure BufferedFile::close() {
   if (closed_) return std::nullopt;
   closed_ = true;
-  Status s = flushOutput();
+  MaybeFailure s = flushOutput();
   bool closedWell = file_->close();
   if (s) return s;
   if (!closedWell) return Failure::file(FailureCode::F6503, Statement::Write, name_);

@@ -29,22 +29,22 @@ class BufferedFile {
 
   const std::string& name() const { return name_; }
 
-  Status write(std::string_view text);
+  MaybeFailure write(std::string_view text);
   // Writes out pending output.
-  Status flush() { return flushOutput(); }
+  MaybeFailure flush() { return flushOutput(); }
   // Completes pending output and positions the file at its start.
-  Status rewind();
+  MaybeFailure rewind();
   // The next blank-separated word of the input (blanks, CR and LF separate
   // words); empty at the end of the file. A read error is a failure.
   Result<std::string_view> nextWord();
   // Skips the rest of the current line, its line feed included.
-  Status skipLine();
+  MaybeFailure skipLine();
   // The buffered input from the current position, at least n bytes of it
   // unless the file ends first (n at most a quarter of the buffer); consume
   // moves the position on.
   Result<std::string_view> peek(std::size_t n);
   void consume(std::size_t n) { inputBegin_ += n; }
-  Status close();
+  MaybeFailure close();
 
   // Writes out what is buffered and closes every open BufferedFile; only
   // async-signal-safe calls, for the end of a run on a run-time failure.
@@ -55,8 +55,8 @@ class BufferedFile {
   static void forgetAllAfterTermination();
 
  private:
-  Status flushOutput();
-  Status refill();  // keeps the unread input, appends more; sets atEnd_
+  MaybeFailure flushOutput();
+  MaybeFailure refill();  // keeps the unread input, appends more; sets atEnd_
   void emergencyFlush();
 
   std::unique_ptr<DataFile> file_;

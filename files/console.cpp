@@ -5,7 +5,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }
 
-Status Console::record(std::string_view text, bool /*openEnd*/) {
+MaybeFailure Console::record(std::string_view text, bool /*openEnd*/) {
   // The line-control character: every text starts on a new line.
   endOpenLine();
   if (!text.empty()) text.remove_prefix(1);

@@ -19,7 +19,7 @@ class Console : public RecordSink {
  public:
   explicit Console(ByteSink& out) : out_(out) {}
 
-  Status record(std::string_view text, bool openEnd) override;
+  MaybeFailure record(std::string_view text, bool openEnd) override;
 
   // A reply has been typed: it ended its own line.
   void replyTyped() { lineOpen_ = false; }

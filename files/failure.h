@@ -69,8 +69,9 @@ int exitStatusOf(FailureCode code);              // 1, 129, 131 or 132
 std::size_t formatFailureReport(const Failure& failure, char* out, std::size_t capacity);
 std::string failureReport(const Failure& failure);
 
-// Success, or the failure that ends the run.
-using Status = std::optional<Failure>;
+// Nothing on success, or the failure that ends the run; true when there is
+// a failure:  if (MaybeFailure s = file.write(text)) return s;
+using MaybeFailure = std::optional<Failure>;
 
 template <class T>
 class Result {

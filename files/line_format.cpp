@@ -122,15 +122,15 @@ class FormatRun {
     if (memo_ != nullptr && memo_->fields.size() < values.size()) memo_->fields.resize(values.size());
   }
 
-  Status run(const std::vector<FormatItem>& items) {
-    Status status = runItems(items);
+  MaybeFailure run(const std::vector<FormatItem>& items) {
+    MaybeFailure status = runItems(items);
     if (status) return status;
     return sink_.record(record_, openEnd_);
   }
 
  private:
   // Returns a failure of the sink; stopped_ says the values ran out.
-  Status runItems(const std::vector<FormatItem>& items) {
+  MaybeFailure runItems(const std::vector<FormatItem>& items) {
     for (const FormatItem& item : items) {
       switch (item.kind) {
         case FormatItem::Kind::Literal:
@@ -142,14 +142,14 @@ class FormatRun {
           break;
         case FormatItem::Kind::RecordEnd: {
           pending_ = 0;
-          Status s = sink_.record(record_, false);
+          MaybeFailure s = sink_.record(record_, false);
           record_.clear();
           if (s) return s;
           break;
         }
         case FormatItem::Kind::Group:
           for (int k = 0; k < item.count && !stopped_; ++k) {
-            if (Status s = runItems(item.items)) return s;
+            if (MaybeFailure s = runItems(item.items)) return s;
           }
           break;
         case FormatItem::Kind::OpenEnd:
@@ -224,13 +224,13 @@ class FormatRun {
 
 LineFormat::LineFormat(std::string_view notation) : items_(Parser(notation).parseAll()) {}
 
-Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values) {
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values) {
   FormatRun run(sink, values);
   return run.run(format.items());
 }
 
-Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
-                      EditedFields& memo) {
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+                            EditedFields& memo) {
   FormatRun run(sink, values, &memo);
   return run.run(format.items());
 }

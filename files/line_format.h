@@ -61,10 +61,10 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // One complete record; openEnd when the format ended with '\'.
-  virtual Status record(std::string_view text, bool openEnd) = 0;
+  virtual MaybeFailure record(std::string_view text, bool openEnd) = 0;
 };
 
-Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values);
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values);
 
 // For many writes of one format, as a table's rows: the text each real
 // field was last edited to, by the value's place in the write, and the
@@ -83,16 +83,16 @@ class EditedFields {
   std::string record;
 };
 
-Status writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
-                      EditedFields& memo);
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+                            EditedFields& memo);
 
-inline Status writeFormatted(RecordSink& sink, const LineFormat& format, std::initializer_list<FormatValue> values,
-                             EditedFields& memo) {
+inline MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format,
+                                   std::initializer_list<FormatValue> values, EditedFields& memo) {
   return writeFormatted(sink, format, std::span<const FormatValue>(values.begin(), values.size()), memo);
 }
 
-inline Status writeFormatted(RecordSink& sink, const LineFormat& format,
-                             std::initializer_list<FormatValue> values) {
+inline MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format,
+                                   std::initializer_list<FormatValue> values) {
   return writeFormatted(sink, format, std::span<const FormatValue>(values.begin(), values.size()));
 }
 

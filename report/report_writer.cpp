@@ -50,18 +50,19 @@ const LineFormat kPowerHeading(
     "6X,'cvor',6X,'kN',2(7X,'kW'),3X,'o/min',14X,'kW',10X,'o/min',/");
 const LineFormat kPowerRow("5X,F5.2,F8.1,2F9.1,F8.1,F7.3,F9.1,F7.3,F8.1");
 
-Status writeHeader(RecordSink& sink, const InputDeck& deck, int page) {
+MaybeFailure writeHeader(RecordSink& sink, const InputDeck& deck, int page) {
   return writeFormatted(sink, kPageHeader,
                         {std::int32_t{page}, std::string_view(deck.objectTitle),
                          std::string_view(deck.calculationTitle), std::string_view(deck.deckFileName)});
 }
 
-Status writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+MaybeFailure writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm& hull,
+                              const OpenWaterFits& fits) {
   // Each value is formed just before its line is written, so a value that
   // cannot be formed ends the report right there. A value computed here is
   // formed only while the writes succeed: after a failed write its fault
   // would hide the failure.
-  Status status;
+  MaybeFailure status;
   auto line = [&](const char* label, const char* unit, double value) {
     if (!status) status = writeFormatted(sink, dataLine(label, "F10.3", unit), {value});
   };
@@ -116,14 +117,13 @@ Status writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm&
   if (deck.IJ != 1) {
     for (int I = 1; I <= deck.IJ; ++I) {
       const OpenWaterRow row = openWaterRow(deck, fits, I);
-      if (Status s = writeFormatted(sink, kDiagramRow,
-                                    {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
+      if (MaybeFailure s =
+              writeFormatted(sink, kDiagramRow, {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
         return s;
     }
   }
   return std::nullopt;
 }
-
 
 // The fields each per-speed table prints, for reading back only those.
 constexpr std::uint32_t bit(int field) { return std::uint32_t{1} << (field - 1); }
@@ -137,19 +137,19 @@ constexpr std::uint32_t kPropulsionFields =
 constexpr std::uint32_t kPowerFields =
     bit(1) | bit(20) | bit(21) | bit(22) | bit(23) | bit(24) | bit(25) | bit(26) | bit(27);
 
-Status resistanceRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
+MaybeFailure resistanceRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
   return writeFormatted(sink, kResistanceRow,
                         {r.V, r.Fn, r.CF * 1000.0, r.CPV * 1000.0, r.CAPP * 1000.0, r.CW * 1000.0, r.CPB * 1000.0,
                          r.CPT * 1000.0, r.CA * 1000.0, r.CT * 1000.0},
                         memo);
 }
 
-Status propulsionRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
+MaybeFailure propulsionRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
   return writeFormatted(sink, kPropulsionRow, {r.V, r.w, r.t, r.J, r.KT, r.KQ, r.etaO, r.etaH, r.etaR, r.etaD},
                         memo);
 }
 
-Status powerRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
+MaybeFailure powerRow(RecordSink& sink, const SpeedResult& r, EditedFields& memo) {
   return writeFormatted(sink, kPowerRow, {r.V, r.RT, r.PE, r.PD, r.N, r.kp, r.PDk, r.kn, r.Nk}, memo);
 }
 
@@ -161,50 +161,50 @@ Result<std::unique_ptr<ReportWriter>> ReportWriter::open(FileSystem& files) {
   return std::unique_ptr<ReportWriter>(new ReportWriter(std::move(file.value())));
 }
 
-Status ReportWriter::record(std::string_view text, bool) {
-  if (Status s = file_->write(text)) return s;
+MaybeFailure ReportWriter::record(std::string_view text, bool) {
+  if (MaybeFailure s = file_->write(text)) return s;
   return file_->write("\r\n");
 }
 
-Status ReportWriter::writePageHeader(const InputDeck& deck, int page) { return writeHeader(*this, deck, page); }
+MaybeFailure ReportWriter::writePageHeader(const InputDeck& deck, int page) { return writeHeader(*this, deck, page); }
 
-Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
-  if (Status s = writeHeader(sink, deck, 1)) return s;
+MaybeFailure writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+  if (MaybeFailure s = writeHeader(sink, deck, 1)) return s;
   return writePageOneBody(sink, deck, hull, fits);
 }
 
-Status ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {
-  if (Status s = writePageHeader(deck, 2)) return s;
-  if (Status s = writeFormatted(*this, kResistanceHeading, {})) return s;
-  if (Status s = speeds.rewind()) return s;
-  if (Status s = writeTable(speeds, kResistanceFields, resistanceRow)) return s;
-  if (Status s = writeFormatted(*this, kPropulsionHeading, {})) return s;
-  if (Status s = speeds.rewind()) return s;
+MaybeFailure ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {
+  if (MaybeFailure s = writePageHeader(deck, 2)) return s;
+  if (MaybeFailure s = writeFormatted(*this, kResistanceHeading, {})) return s;
+  if (MaybeFailure s = speeds.rewind()) return s;
+  if (MaybeFailure s = writeTable(speeds, kResistanceFields, resistanceRow)) return s;
+  if (MaybeFailure s = writeFormatted(*this, kPropulsionHeading, {})) return s;
+  if (MaybeFailure s = speeds.rewind()) return s;
   return writeTable(speeds, kPropulsionFields, propulsionRow);
 }
 
-Status ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) {
-  if (Status s = speeds.rewind()) return s;
-  if (Status s = writePageHeader(deck, 3)) return s;
-  if (Status s = writeFormatted(*this, kPowerHeading, {})) return s;
+MaybeFailure ReportWriter::writePage3(const InputDeck& deck, SpeedResultFile& speeds) {
+  if (MaybeFailure s = speeds.rewind()) return s;
+  if (MaybeFailure s = writePageHeader(deck, 3)) return s;
+  if (MaybeFailure s = writeFormatted(*this, kPowerHeading, {})) return s;
   return writeTable(speeds, kPowerFields, powerRow);
 }
 
-Status ReportWriter::writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row) {
+MaybeFailure ReportWriter::writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row) {
   EditedFields memo;  // the rows of a range repeat values at their places
   for (std::int64_t k = 0; k < speeds.speedCount(); ++k) {
     auto read = speeds.readNext(fields);
     if (!read.ok()) return read.failure();
-    if (Status s = row(*this, read.value(), memo)) return s;
+    if (MaybeFailure s = row(*this, read.value(), memo)) return s;
   }
   return std::nullopt;
 }
 
-Status ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
-                                 SpeedResultFile& speeds) {
-  if (Status s = writePageOne(*this, deck, hull, fits)) return s;
-  if (Status s = writePage2(deck, speeds)) return s;
-  if (Status s = writePage3(deck, speeds)) return s;
+MaybeFailure ReportWriter::writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
+                                       SpeedResultFile& speeds) {
+  if (MaybeFailure s = writePageOne(*this, deck, hull, fits)) return s;
+  if (MaybeFailure s = writePage2(deck, speeds)) return s;
+  if (MaybeFailure s = writePage3(deck, speeds)) return s;
   return file_->flush();  // a write failure still belongs to the report
 }
 

@@ -26,32 +26,32 @@ inline constexpr const char* kReportFileName = "ZEVIVAD.PRT";
 // a program that computes without writing the report forms it into a sink
 // that keeps nothing, so that a value of the page that cannot be formed
 // ends it as it ends the program's run.
-Status writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
+MaybeFailure writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
 
 // One row of a per-speed table from its speed's record.
-using SpeedRow = Status (*)(RecordSink& sink, const SpeedResult& r, EditedFields& memo);
+using SpeedRow = MaybeFailure (*)(RecordSink& sink, const SpeedResult& r, EditedFields& memo);
 
 class ReportWriter : private RecordSink {
  public:
   static Result<std::unique_ptr<ReportWriter>> open(FileSystem& files);
 
-  Status rewind() { return file_->rewind(); }
+  MaybeFailure rewind() { return file_->rewind(); }
   // Pages 1, 2 and 3. The open-water rows come from the fits (none when
   // IJ = 1).
-  Status writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
-                     SpeedResultFile& speeds);
-  Status close() { return file_->close(); }
+  MaybeFailure writeReport(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits,
+                           SpeedResultFile& speeds);
+  MaybeFailure close() { return file_->close(); }
 
  private:
   explicit ReportWriter(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}
-  Status record(std::string_view text, bool openEnd) override;
+  MaybeFailure record(std::string_view text, bool openEnd) override;
 
-  Status writePageHeader(const InputDeck& deck, int page);
-  Status writePage2(const InputDeck& deck, SpeedResultFile& speeds);
-  Status writePage3(const InputDeck& deck, SpeedResultFile& speeds);
+  MaybeFailure writePageHeader(const InputDeck& deck, int page);
+  MaybeFailure writePage2(const InputDeck& deck, SpeedResultFile& speeds);
+  MaybeFailure writePage3(const InputDeck& deck, SpeedResultFile& speeds);
   // A table: the scratch file read back from where it stands (its start),
   // a row per speed.
-  Status writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row);
+  MaybeFailure writeTable(SpeedResultFile& speeds, std::uint32_t fields, SpeedRow row);
 
   std::unique_ptr<BufferedFile> file_;
 };

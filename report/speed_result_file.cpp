@@ -74,10 +74,10 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
   return std::unique_ptr<SpeedResultFile>(new SpeedResultFile(std::move(file.value())));
 }
 
-Status SpeedResultFile::append(const SpeedResult& result) {
+MaybeFailure SpeedResultFile::append(const SpeedResult& result) {
   line_.clear();
   appendSpeedRecordText(line_, result, &written_);
-  if (Status s = file_->write(line_)) return s;
+  if (MaybeFailure s = file_->write(line_)) return s;
   ++speedCount_;
   return std::nullopt;
 }
@@ -186,7 +186,7 @@ Result<SpeedResult> SpeedResultFile::readNext(std::uint32_t wanted) {
     }
     *field = *value;
   }
-  if (Status s = file_->skipLine()) return *s;
+  if (MaybeFailure s = file_->skipLine()) return *s;
   std::uint32_t bit = 1;
   for (double* field : fieldsInOrder(result)) {
     if (!(wanted & bit)) *field = 0.0;

@@ -24,8 +24,8 @@ class SpeedResultFile {
  public:
   static Result<std::unique_ptr<SpeedResultFile>> open(FileSystem& files);
 
-  Status rewind() { return file_->rewind(); }
-  Status append(const SpeedResult& result);
+  MaybeFailure rewind() { return file_->rewind(); }
+  MaybeFailure append(const SpeedResult& result);
   Result<SpeedResult> readNext() { return readNext(kAllFields); }
   // The record with only the fields in wanted (bit k for field k + 1 of the
   // scratch-file order) converted, the others 0. Every number of the record
@@ -33,14 +33,14 @@ class SpeedResultFile {
   // whole reading fails.
   Result<SpeedResult> readNext(std::uint32_t wanted);
   static constexpr std::uint32_t kAllFields = (std::uint32_t{1} << kSpeedResultFields) - 1;
-  Status close() { return file_->close(); }
+  MaybeFailure close() { return file_->close(); }
 
   // The number of records appended since the speed range was started.
   std::int64_t speedCount() const { return speedCount_; }
   void startSpeedRange() { speedCount_ = 0; }
   // Writes out the records still buffered once the last speed is appended,
   // so a failure to store them is reported before the report is begun.
-  Status finishSpeedRange() { return file_->flush(); }
+  MaybeFailure finishSpeedRange() { return file_->flush(); }
 
  private:
   explicit SpeedResultFile(std::unique_ptr<BufferedFile> file) : file_(std::move(file)) {}

@@ -57,7 +57,7 @@ class Run {
       : platform_(platform), consoleIn_(platform.consoleIn), console_(platform.standardOut) {}
 
   int execute() {
-    Status failure = runToEnd();
+    MaybeFailure failure = runToEnd();
     if (failure) return endOnFailure(*failure);
     return endNormally();
   }
@@ -65,7 +65,7 @@ class Run {
  private:
   // Returns the failure that ends the run, or nothing for every end that
   // goes through the end of the run (the bad-deck ends included).
-  Status runToEnd() {
+  MaybeFailure runToEnd() {
     (void)writeFormatted(console_, kPrompt, {});
     std::optional<std::string> reply = readReply(kReplyWidth);
     const std::string deckFileName = reply ? *reply : std::string(kReplyWidth, ' ');
@@ -87,8 +87,8 @@ class Run {
     report_ = std::move(report.value());
 
     RecordReader cards(*deckFile_);  // positioned at the start of the deck
-    if (Status s = scratch_->rewind()) return s;
-    if (Status s = report_->rewind()) return s;
+    if (MaybeFailure s = scratch_->rewind()) return s;
+    if (MaybeFailure s = report_->rewind()) return s;
 
     DeckReadResult read = readInputDeck(cards, deckName_);
     if (auto* error = std::get_if<DeckError>(&read)) {
@@ -114,8 +114,8 @@ class Run {
       (void)writeFormatted(console_, kDiagramMessage, {});
       return std::nullopt;
     }
-    if (Status s = runSpeeds(range, calculation)) return s;
-    if (Status s = report_->writeReport(calculation.deck(), calculation.hull(), calculation.fits(), *scratch_))
+    if (MaybeFailure s = runSpeeds(range, calculation)) return s;
+    if (MaybeFailure s = report_->writeReport(calculation.deck(), calculation.hull(), calculation.fits(), *scratch_))
       return s;
     return std::nullopt;
   }
@@ -145,23 +145,23 @@ class Run {
     }
   }
 
-  Status runSpeeds(const SpeedRange& range, const Calculation& calculation) {
+  MaybeFailure runSpeeds(const SpeedRange& range, const Calculation& calculation) {
     scratch_->startSpeedRange();
     for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      if (Status s = scratch_->append(calculation.evaluate(Vms).result)) return s;
+      if (MaybeFailure s = scratch_->append(calculation.evaluate(Vms).result)) return s;
     }
     return scratch_->finishSpeedRange();
   }
 
   int endNormally() {
-    Status closing;
+    MaybeFailure closing;
     if (scratch_) closing = scratch_->close();
     if (closing) return endOnFailure(*closing);
     console_.endOpenLine();
     platform_.standardOut.write(kClosingLine.data(), kClosingLine.size());
     deckFile_.reset();
     if (report_) {
-      if (Status s = report_->close()) return endOnFailure(*s);
+      if (MaybeFailure s = report_->close()) return endOnFailure(*s);
     }
     return 0;
   }

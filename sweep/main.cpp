@@ -344,7 +344,7 @@ static int body(int argc, char** argv) {
   Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
   std::map<std::string, std::int64_t> statuses;
   std::map<int, std::int64_t> crashSignals;
-  const Status poolFailure = runPool(
+  const MaybeFailure poolFailure = runPool(
       study, settings,
       [&](std::int64_t v, const VariantView& r) {
         if (binary) table.rows(*out, v, r);
@@ -359,7 +359,7 @@ static int body(int argc, char** argv) {
       [&](std::int64_t done) { progress.update(done); });
   if (poolFailure) endWithFailure(*poolFailure);
   if (binary) table.finish(*out);
-  if (Status s = out->finish()) endWithFailure(*s);
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
   progress.update(settings.end - settings.first, true);
 
   if (!quiet) {

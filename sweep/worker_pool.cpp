@@ -290,7 +290,7 @@ class Pool {
       if (r.spool >= 0) ::close(r.spool);
   }
 
-  Status run(const ResultSink& sink, const ProgressSink& progress) {
+  MaybeFailure run(const ResultSink& sink, const ProgressSink& progress) {
     sink_ = &sink;
     nextWrite_ = nextDispatch_ = settings_.first;
     std::vector<pollfd> fds(workers_.size());
@@ -557,12 +557,13 @@ class Pool {
   std::int64_t blockSize_ = 1;
   const ResultSink* sink_ = nullptr;
   bool stopped_ = false;
-  Status fatal_;
+  MaybeFailure fatal_;
 };
 
 }  // namespace
 
-Status runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink, const ProgressSink& progress) {
+MaybeFailure runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink,
+                     const ProgressSink& progress) {
   if (settings.first >= settings.end) return std::nullopt;
   setInterruptHook(stopWorkersForTermination);
   Pool pool(study, settings);

@@ -55,7 +55,7 @@ using ProgressSink = std::function<void(std::int64_t done)>;
 
 // Nothing, or the failure that ended the pool: a worker's failed write of a
 // variant deck (F6503 WRITE(path)).
-Status runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink, const ProgressSink& progress);
-
+MaybeFailure runPool(const Study& study, const PoolSettings& settings, const ResultSink& sink,
+                     const ProgressSink& progress);
 
 }  // namespace zevivad

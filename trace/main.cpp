@@ -223,7 +223,7 @@ static int body(int argc, char** argv) {
   } speeds(tracer, calculation, traced);
   runAsTheProgram(calculation, range, &speeds);
   tracer.end();
-  if (Status s = out->finish()) endWithFailure(*s);
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;
 }
 

@@ -9,7 +9,7 @@ namespace zevivad {
 namespace {
 
 struct Records : RecordSink {
-  Status record(std::string_view text, bool openEnd) override {
+  MaybeFailure record(std::string_view text, bool openEnd) override {
     lines.emplace_back(text);
     open.push_back(openEnd);
     return std::nullopt;
@@ -54,13 +54,13 @@ TEST(LineFormat, OpenEndIsPassedToTheSink) {
 
 TEST(LineFormat, SinkFailureEndsTheWrite) {
   struct Failing : RecordSink {
-    Status record(std::string_view, bool) override {
+    MaybeFailure record(std::string_view, bool) override {
       ++calls;
       return Failure::file(FailureCode::F6503, Statement::Write, "X");
     }
     int calls = 0;
   } sink;
-  Status s = writeFormatted(sink, LineFormat("'A',/,'B',/,'C'"), {});
+  MaybeFailure s = writeFormatted(sink, LineFormat("'A',/,'B',/,'C'"), {});
   ASSERT_TRUE(s);
   EXPECT_EQ(s->code, FailureCode::F6503);
   EXPECT_EQ(sink.calls, 1);

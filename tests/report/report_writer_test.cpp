@@ -62,8 +62,8 @@ Written writeReport(const std::function<void(MemoryFileSystem&)>& change) {
   EXPECT_FALSE(scratch.value()->finishSpeedRange());
   change(files);
   Written w;
-  if (Status s = report.value()->writeReport(calculation.deck(), calculation.hull(), calculation.fits(),
-                                             *scratch.value()))
+  if (MaybeFailure s =
+          report.value()->writeReport(calculation.deck(), calculation.hull(), calculation.fits(), *scratch.value()))
     w.failure = s->code;
   (void)report.value()->close();
   w.report = files.files[kReportFileName].content;
