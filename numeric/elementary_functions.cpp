@@ -372,8 +372,12 @@ double pow(double x, double y) {
     if (ax == 1.0) return 1.0;
     return (ax > 1.0) == (y > 0.0) ? kInfinity : 0.0;
   }
-  // |y| >= 2^64 with x != 1 puts |y ln x| above 2^11: far past either end.
-  if (magnitude(y) >= 0x1p64) return (ax > 1.0) == (y > 0.0) ? infinity : zero;
+  // |y| >= 2^64 is an even whole number; with |x| != 1 it puts |y ln |x||
+  // above 2^11, far past either end.
+  if (magnitude(y) >= 0x1p64) {
+    if (ax == 1.0) return 1.0;
+    return (ax > 1.0) == (y > 0.0) ? kInfinity : 0.0;
+  }
 
   // Whole powers the method takes most (its polynomials' terms), exactly:
   // x^1 and x^2 and 1/x round once, x^3 and x^4 are within 2^-100 in

@@ -204,6 +204,9 @@ TEST(ElementaryFunctions, ExactResultsAndSpecialValues) {
       {cr::pow(1.0 + 0x1p-52, 0x1p64), inf},
       {cr::pow(-(1.0 + 0x1p-52), 0x1p64), inf},
       {cr::pow(1.0 - 0x1p-53, 0x1p64), 0.0},
+      {cr::pow(-1.0, -0x1.8p880), 1.0},  // found by the fuzzer: a huge even power of -1
+      {cr::pow(-1.0, 0x1p64), 1.0},
+      {cr::pow(-2.0, 0x1p64), inf},
       {cr::cos(0.0), 1.0},
       {cr::cos(-0x1p-30), 1.0},
       {cr::cos(1.0), 0x1.14a280fb5068cp-1},
