@@ -67,7 +67,8 @@ TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
   EXPECT_EQ(speeds * 9u * 77u, files.files[kScratchFileName].content.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, ExpectedScratchFile, testing::Values("container_ship", "twin_screw", "single_point"));
+INSTANTIATE_TEST_SUITE_P(Decks, ExpectedScratchFile,
+                         testing::Values("container_ship", "twin_screw", "single_point", "smaller_container_ship"));
 
 TEST(Calculation, WorkingValuesOfASpeedAreTheOnesBehindItsRecord) {
   Calculation calculation(completedDeck(fixtures::readFile(kData / "decks" / "container_ship.dat")));

@@ -269,24 +269,27 @@ struct Fitted {
   }
 };
 
-TEST(OperatingPoint, FormulasInTheirStatedOrder) {
+// The values worked out apart, by tools/reference_model.py's fits of the
+// same diagram and its formulas in their stated order: any other order of
+// the operations, a fused multiply-add or another polynomial would change
+// their last bits.
+TEST(OperatingPoint, ValuesOfTheFormulasInTheirStatedOrder) {
   Fitted f;
   ScaleCorrection c{1e-5, 3e-5, -2e-5};
   SpeedInputs in{8.0, 0.0025, 0.3, 0.2, 1.0, 7700.0};
   const OperatingPoint r = solveOperatingPoint(in, f.deck, f.fits, c);
-  EXPECT_EQ(r.etaH, (1.0 - 0.2) / (1.0 - 0.3));
-  const double KTJ2 = ((((7700.0 / (6.0 * 6.0)) / (1.0 - 0.2)) / ((1.0 - 0.3) * (1.0 - 0.3))) / 1.0) * 0.0025 / 2.0;
-  EXPECT_EQ(r.KTJ2, KTJ2);
-  EXPECT_EQ(r.J, evalPolynomial(f.fits.jOfKTJ2, 5, KTJ2));
-  EXPECT_EQ(r.KT, evalPolynomial(f.fits.ktOfJ, 5, r.J) + 3e-5);
-  EXPECT_EQ(r.KQ, evalPolynomial(f.fits.kqOfJ, 5, r.J) - 2e-5);
-  EXPECT_EQ(r.etaO, (((r.J * r.KT) / r.KQ) / 2.0) / sp(3.1416f));
-  EXPECT_EQ(r.etaD, (r.etaO * r.etaH) * 1.0);
+  EXPECT_EQ(r.etaH, 0x1.2492492492493p+0);  // 1.142857142857143
+  EXPECT_EQ(r.KTJ2, 0x1.5d34d34d34d35p-1);  // 0.6820436507936508
+  EXPECT_EQ(r.J, 0x1.054fc3e32280dp-1);     // 0.5103741850628026
+  EXPECT_EQ(r.KT, 0x1.608b9baa695f8p-3);    // 0.17214128125958417
+  EXPECT_EQ(r.KQ, 0x1.ab6ce1485a16fp-6);    // 0.02608797073608698
+  EXPECT_EQ(r.etaO, 0x1.126c9d3657cc2p-1);  // 0.5359849099003429
+  EXPECT_EQ(r.etaD, 0x1.39a0b3abd20dep-1);  // 0.612554182743249
   const Powers p = computePowers(in, f.deck, r);
-  EXPECT_EQ(p.N, ((((1.0 - 0.3) * 8.0) * 60.0) / r.J) / 6.0);
-  EXPECT_EQ(p.RT, ((((8.0 * 8.0) * 1.025) * 7700.0) * 0.0025) * 0.5);
-  EXPECT_EQ(p.PE, p.RT * 8.0);
-  EXPECT_EQ(p.PD, ((p.PE / r.etaH) / r.etaO) / 1.0);
+  EXPECT_EQ(p.N, 0x1.b6e4c7aa62649p+6);    // 109.72341791368048 1/min
+  EXPECT_EQ(p.RT, 0x1.3bb3333333333p+9);   // 631.4 kN
+  EXPECT_EQ(p.PE, 0x1.3bb3333333333p+12);  // 5051.2 kW
+  EXPECT_EQ(p.PD, 0x1.01b1057b88f8fp+13);  // 8246.127677030656 kW
   EXPECT_NEAR(p.PD, p.PE / r.etaD, 1e-9 * p.PD);
 }
 
