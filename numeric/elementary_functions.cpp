@@ -355,7 +355,15 @@ double log10(double x) {
   return multiprecision::log10(x);
 }
 
-double pow(double x, double y) {
+namespace {
+
+// pow for every x and y but a positive normal x and a finite y below 2^64
+// in magnitude: zeros, infinities, NaNs, negative and subnormal bases, huge
+// exponents. A negative base with a whole y and a subnormal base go on to
+// powOrdinary with the magnitude.
+double powOrdinary(double x, double ax, double y, bool negative);
+
+[[gnu::noinline]] double powSpecial(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (x != x || y != y) return x + y;
   bool negative = false;
@@ -378,7 +386,24 @@ double pow(double x, double y) {
     if (ax == 1.0) return 1.0;
     return (ax > 1.0) == (y > 0.0) ? kInfinity : 0.0;
   }
+  return powOrdinary(x, ax, y, negative);
+}
 
+}  // namespace
+
+double pow(double x, double y) {
+  // A positive normal x and a finite y below 2^64 in magnitude, first.
+  if (bitsOf(x) - 0x0010000000000000ULL < 0x7fe0000000000000ULL && magnitude(y) < 0x1p64)
+    return powOrdinary(x, x, y, false);
+  return powSpecial(x, y);
+}
+
+namespace {
+
+double powOrdinary(double x, double ax, double y, bool negative) {
+  if (y == 0.0 || ax == 1.0) return negative ? -1.0 : 1.0;
+  double zero = negative ? -0.0 : 0.0;
+  double infinity = negative ? -kInfinity : kInfinity;
   // Whole powers the method takes most (its polynomials' terms), exactly:
   // x^1 and x^2 and 1/x round once, x^3 and x^4 are within 2^-100 in
   // double-double; the ranges keep every step clear of overflow and of
@@ -414,6 +439,8 @@ double pow(double x, double y) {
   }
   return scaled(negative ? -rounded : rounded, scale);
 }
+
+}  // namespace
 
 double cos(double x) {
   double ax = magnitude(x);
