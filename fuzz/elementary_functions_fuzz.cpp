@@ -28,6 +28,19 @@ namespace mp = zevivad::math::multiprecision;
   std::abort();
 }
 
+double evaluate(int which, double x, double y, bool reference) {
+  switch (which) {
+    case 0:
+      return reference ? mp::exp(x) : cr::exp(x);
+    case 1:
+      return reference ? mp::log10(x) : cr::log10(x);
+    case 2:
+      return reference ? mp::pow(x, y) : cr::pow(x, y);
+    default:
+      return reference ? mp::cos(x) : cr::cos(x);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,37 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int which = data[0] % 4;
   const char* names[] = {"exp", "log10", "pow", "cos"};
   std::feclearexcept(FE_ALL_EXCEPT);
-  double got = 0.0;
-  switch (which) {
-    case 0:
-      got = cr::exp(x);
-      break;
-    case 1:
-      got = cr::log10(x);
-      break;
-    case 2:
-      got = cr::pow(x, y);
-      break;
-    case 3:
-      got = cr::cos(x);
-      break;
-  }
+  const double got = evaluate(which, x, y, false);
   const bool flagged = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
-  double want = 0.0;
-  switch (which) {
-    case 0:
-      want = mp::exp(x);
-      break;
-    case 1:
-      want = mp::log10(x);
-      break;
-    case 2:
-      want = mp::pow(x, y);
-      break;
-    case 3:
-      want = mp::cos(x);
-      break;
-  }
+  const double want = evaluate(which, x, y, true);
   std::uint64_t a, b;
   std::memcpy(&a, &got, sizeof a);
   std::memcpy(&b, &want, sizeof b);
