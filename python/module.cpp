@@ -34,6 +34,7 @@
 #include "files/failure.h"
 #include "files/memory_platform.h"
 #include "files/posix_platform.h"
+#include "run/run_sequence.h"
 
 namespace py = pybind11;
 using namespace zevivad;
@@ -139,6 +140,10 @@ std::string withBSeries(const std::string& deck, double Z, double AEA0, double P
 struct Answer {
   int status = 0;
   bool ending = false;
+  // How the run ended (runEndName); the failure's code or the refused
+  // deck's console message.
+  std::string end;
+  std::string code;
   py::bytes console, errors, report, scratch;
   std::vector<double> fits;
   py::bytes speeds;  // doubles, 27 a speed, for a run that went through
@@ -169,9 +174,10 @@ class Pool {
       py::gil_scoped_release unlocked;
       written = writeAllBytes(w.in, request.data(), request.size());
     }
-    std::int32_t head[2];
-    std::string parts[4], fits, speeds;
-    const bool read = written && readAll(w, reinterpret_cast<char*>(head), sizeof head) && readPart(w, parts[0]) &&
+    std::int32_t head[3];
+    std::string code, parts[4], fits, speeds;
+    const bool read = written && readAll(w, reinterpret_cast<char*>(head), sizeof head) && readPart(w, code) &&
+                      readPart(w, parts[0]) &&
                       readPart(w, parts[1]) && readPart(w, parts[2]) && readPart(w, parts[3]) && readPart(w, fits) &&
                       readPart(w, speeds);
     if (!read) {
@@ -181,6 +187,9 @@ class Pool {
     Answer a;
     a.status = head[0];
     a.ending = head[1] != 0;
+    const bool known = head[2] >= 0 && head[2] <= static_cast<std::int32_t>(RunEnd::Kind::Failure);
+    a.end = runEndName(known ? static_cast<RunEnd::Kind>(head[2]) : RunEnd::Kind::Failure);
+    a.code = code;
     a.console = py::bytes(parts[0]);
     a.errors = py::bytes(parts[1]);
     a.report = py::bytes(parts[2]);
@@ -340,6 +349,8 @@ PYBIND11_MODULE(_zevivad, m) {
   py::class_<Answer>(m, "Answer")
       .def_readonly("status", &Answer::status)
       .def_readonly("ending", &Answer::ending)
+      .def_readonly("end", &Answer::end)
+      .def_readonly("code", &Answer::code)
       .def_readonly("console", &Answer::console)
       .def_readonly("errors", &Answer::errors)
       .def_readonly("report", &Answer::report)

@@ -6,10 +6,11 @@
 // A request on the standard input: the deck's name (as typed at the
 // prompt) and its text, each as a 64-bit length and its bytes. The answer
 // on the standard output: the exit status, whether the worker ends with
-// it, and as a length and its bytes each: the console output, the error
-// output, ZEVIVAD.PRT, ZEVIVAD.TMP, and of a run that went through the
-// fitted coefficients and the speeds' results as ZEVIVAD.TMP reads back
-// (doubles).
+// it, how the run ended (RunEnd::Kind), and as a length and its bytes each:
+// the failure's code ("M6203") or the refused deck's console message, the
+// console output, the error output, ZEVIVAD.PRT, ZEVIVAD.TMP, and of a run
+// that went through the fitted coefficients and the speeds' results as
+// ZEVIVAD.TMP reads back (doubles).
 
 #include <signal.h>
 #include <unistd.h>
@@ -49,10 +50,11 @@ std::string_view fileText(const char* name) {
   return it == files->files.end() ? std::string_view() : std::string_view(it->second.content);
 }
 
-void answer(std::int32_t status, bool ending, std::string_view errors, const std::vector<double>& fits,
-            const std::vector<double>& speeds = {}) {
-  const std::int32_t head[2] = {status, ending ? 1 : 0};
+void answer(std::int32_t status, bool ending, const RunEnd& end, std::string_view errors,
+            const std::vector<double>& fits, const std::vector<double>& speeds = {}) {
+  const std::int32_t head[3] = {status, ending ? 1 : 0, static_cast<std::int32_t>(end.kind)};
   (void)writeAllBytes(1, reinterpret_cast<const char*>(head), sizeof head);
+  put(end.code ? failureCodeText(*end.code) : end.message ? end.message : "");
   put(console->text);
   put(errors);
   put(fileText(kReportFileName));
@@ -82,7 +84,8 @@ void onFault(MathFault fault, const char* function) {
   char report[256];
   const std::size_t n = formatFailureReport(failure, report, sizeof report);
   BufferedFile::flushAllForTermination();
-  answer(exitStatusOf(failure.code), true, std::string_view(report, n), {});
+  answer(exitStatusOf(failure.code), true, RunEnd{RunEnd::Kind::Failure, nullptr, failure.code},
+         std::string_view(report, n), {});
   _exit(0);
 }
 
@@ -135,9 +138,10 @@ int main(int argc, char** argv) {
     files = &memory;
     console = &out;
     Platform platform{reply, out, errors, memory, {}};
-    const int status = runProgram(platform);
-    const bool through = status == 0 && out.text.find("GRESKA") == std::string::npos;
-    answer(status, false, errors.text, through ? fitsOf(name) : std::vector<double>{},
+    RunEnd end;
+    const int status = runProgram(platform, &end);
+    const bool through = end.kind == RunEnd::Kind::Through;
+    answer(status, false, end, errors.text, through ? fitsOf(name) : std::vector<double>{},
            through ? speedsOf() : std::vector<double>{});
   }
 }

@@ -62,6 +62,8 @@ class Run {
     return endNormally();
   }
 
+  const RunEnd& end() const { return end_; }
+
  private:
   // Returns the failure that ends the run, or nothing for every end that
   // goes through the end of the run (the bad-deck ends included).
@@ -96,6 +98,7 @@ class Run {
                            error->kind == DeckError::Kind::TooFewPoints ? kTooFewPointsMessage
                                                                         : kTooManyPointsMessage,
                            {});
+      refused(RunEnd::Kind::PointCount, deckErrorMessage(*error));
       return std::nullopt;
     }
     if (auto* f = std::get_if<Failure>(&read)) return *f;
@@ -106,12 +109,14 @@ class Run {
     const SpeedRange range = speedRangeOf(deck);
     if (range.neverEnds()) {
       (void)writeFormatted(console_, kStepMessage, {});
+      refused(RunEnd::Kind::NeverEndingRange, kNeverEndingRangeMessage);
       return std::nullopt;
     }
 
     Calculation& calculation = calculation_.emplace(deck);
     if (calculation.prepare()) {
       (void)writeFormatted(console_, kDiagramMessage, {});
+      refused(RunEnd::Kind::FailedFit, kFailedFitMessage);
       return std::nullopt;
     }
     if (MaybeFailure s = runSpeeds(range, calculation)) return s;
@@ -166,7 +171,14 @@ class Run {
     return 0;
   }
 
+  // The message without its first blank, the line control of the console.
+  void refused(RunEnd::Kind kind, const char* message) {
+    end_.kind = kind;
+    end_.message = message[0] == ' ' ? message + 1 : message;
+  }
+
   int endOnFailure(const Failure& failure) {
+    end_ = {RunEnd::Kind::Failure, nullptr, failure.code};
     if (scratch_) (void)scratch_->close();
     if (report_) (void)report_->close();
     deckFile_.reset();
@@ -184,6 +196,7 @@ class Run {
   std::unique_ptr<ReportWriter> report_;
 
   std::optional<Calculation> calculation_;
+  RunEnd end_;
 };
 
 }  // namespace
@@ -193,9 +206,22 @@ void installRunFaultHandling() {
   enableFloatingPointTraps();
 }
 
-int runProgram(Platform& platform) {
+const char* runEndName(RunEnd::Kind kind) {
+  switch (kind) {
+    case RunEnd::Kind::Through: return "through";
+    case RunEnd::Kind::PointCount: return "point-count";
+    case RunEnd::Kind::NeverEndingRange: return "never-ending-range";
+    case RunEnd::Kind::FailedFit: return "failed-fit";
+    case RunEnd::Kind::Failure: break;
+  }
+  return "failure";
+}
+
+int runProgram(Platform& platform, RunEnd* end) {
   Run run(platform);
-  return run.execute();
+  const int status = run.execute();
+  if (end) *end = run.end();
+  return status;
 }
 
 }  // namespace zevivad

@@ -15,13 +15,32 @@
 // output, every file closed with what is buffered written, and status 1,
 // 129, 131 or 132.
 
+#include <optional>
+
+#include "files/failure.h"
 #include "files/platform.h"
 
 namespace zevivad {
 
-// Runs the program on the platform; returns the exit status. Arithmetic and
-// function faults do not return: they end the process with their report.
-int runProgram(Platform& platform);
+// How a run ended, for a caller that must tell the ends apart without
+// reading the console: through, a deck the program refuses with a console
+// message (IJ outside 1 ... 13, a speed range that never ends, a diagram
+// that cannot be fitted), or a run-time failure with its code.
+struct RunEnd {
+  enum class Kind { Through, PointCount, NeverEndingRange, FailedFit, Failure };
+  Kind kind = Kind::Through;
+  const char* message = nullptr;  // the refused deck's console text, without its line control
+  std::optional<FailureCode> code;
+};
+
+// The kind's name: "through", "point-count", "never-ending-range",
+// "failed-fit" or "failure".
+const char* runEndName(RunEnd::Kind kind);
+
+// Runs the program on the platform; returns the exit status and, when asked,
+// how the run ended. Arithmetic and function faults do not return: they end
+// the process with their report.
+int runProgram(Platform& platform, RunEnd* end = nullptr);
 
 // Routes the faults of the floating-point environment to the end of the run:
 // report on the standard error output, buffered files written, exit.

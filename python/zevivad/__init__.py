@@ -312,15 +312,14 @@ def run(deck):
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     answer = _workers().run(deck.name, deck.data())
-    console = answer.console.decode("latin-1")
     errors = answer.errors.decode("latin-1")
-    for text, kind, code in (("GRESKA NA KARTICI K7", DeckError, "IJ"), ("DV <= 0", RangeError, "DV"),
-                             ("GRESKA U OPISU", DiagramError, "diagram")):
-        if text in console:
-            line = next(line for line in console.splitlines() if text in line)
-            raise kind(code, line.strip())
-    if answer.status != 0:
-        code = errors.split("run-time error ", 1)[1][:5] if "run-time error " in errors else str(answer.status)
+    refused = {"point-count": (DeckError, "IJ"), "never-ending-range": (RangeError, "DV"),
+               "failed-fit": (DiagramError, "diagram")}
+    if answer.end in refused:
+        kind, code = refused[answer.end]
+        raise kind(code, answer.code)
+    if answer.end == "failure":
+        code = answer.code
         if code.startswith("M"):
             partial = Result(answer.scratch, answer.report, [])
             failure = RunFailure(code, " ".join(errors.split()), errors, len(partial), partial)

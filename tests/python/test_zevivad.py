@@ -124,8 +124,9 @@ def test_bad_decks_are_deck_errors_with_zevivads_code():
     with pytest.raises(zevivad.DeckError) as missing:
         zevivad.Deck.read("no-such.dat")
     assert missing.value.code == "F6416"
-    with pytest.raises(zevivad.RangeError):
+    with pytest.raises(zevivad.RangeError) as never:
         zevivad.run(zevivad.Deck.parse(with_card("container_ship.dat", 2, "     1.025" + " " * 30 + "       14.       22.        0.")))
+    assert (never.value.code, never.value.message) == ("DV", "GRESKA NA KARTICI K2 : DV <= 0")
 
 
 def test_parse_of_text_is_the_deck():

@@ -43,6 +43,7 @@ struct Outcome {
   int status;
   std::string out;
   std::string err;
+  RunEnd end;
 };
 
 struct Machine {
@@ -53,8 +54,9 @@ struct Machine {
     StringSource in(typed);
     StringSink out, err;
     Platform platform{in, out, err, files, arguments};
-    int status = runProgram(platform);
-    return {status, out.text, err.text};
+    RunEnd end;
+    int status = runProgram(platform, &end);
+    return {status, out.text, err.text, end};
   }
   bool has(const std::string& name) const { return files.files.count(name) != 0; }
   const std::string& content(const std::string& name) { return files.files[name].content; }
@@ -244,6 +246,46 @@ TEST(RunSequence, FailedFitEndsWithTheDiagramMessage) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, std::string("Datoteka: GRESKA U OPISU KT-KQ-JO DIJAGRAMA\r\n") + kClosing);
   EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n");
+}
+
+// A caller tells the ends apart by the run's end, not by its console: each
+// refused deck's kind and message as the console shows it, each failure's
+// code.
+TEST(RunSequence, EachEndIsToldByItsKind) {
+  struct Case {
+    std::string deck;
+    RunEnd::Kind kind;
+    const char* said;  // the message or the failure's code
+  };
+  const Case cases[] = {
+      {kDeck, RunEnd::Kind::Through, nullptr},
+      {withCard(kDeck, 7, " 0"), RunEnd::Kind::PointCount, "GRESKA NA KARTICI K7 : IJ < 1"},
+      {withCard(kDeck, 7, "14"), RunEnd::Kind::PointCount, "GRESKA NA KARTICI K7 : IJ > 13"},
+      {withCard(kDeck, 2, K2("1.025", "14.", "16.", "0.")), RunEnd::Kind::NeverEndingRange,
+       "GRESKA NA KARTICI K2 : DV <= 0"},
+      {withCard(kDeck, 7, " 3 0.500 0.700 0.500"), RunEnd::Kind::FailedFit, "GRESKA U OPISU KT-KQ-JO DIJAGRAMA"},
+      {withCard(kDeck, 3, "      200.      2O5."), RunEnd::Kind::Failure, "F6103"},
+      {kDeck.substr(0, kDeck.rfind("   0.375")), RunEnd::Kind::Failure, "F6501"},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.files.files["deck.dat"].content = c.deck;
+    const Outcome o = m.run("deck.dat\n");
+    EXPECT_EQ(o.end.kind, c.kind) << runEndName(c.kind);
+    if (c.kind == RunEnd::Kind::Failure) {
+      ASSERT_TRUE(o.end.code);
+      EXPECT_STREQ(failureCodeText(*o.end.code), c.said);
+      EXPECT_NE(o.err.find(c.said), std::string::npos);
+    } else if (c.said != nullptr) {
+      ASSERT_NE(o.end.message, nullptr);
+      EXPECT_STREQ(o.end.message, c.said);
+      EXPECT_NE(o.out.find(std::string(c.said) + "\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(o.end.message, nullptr);
+      EXPECT_FALSE(o.end.code);
+    }
+  }
+  EXPECT_STREQ(runEndName(RunEnd::Kind::NeverEndingRange), "never-ending-range");
 }
 
 TEST(RunSequence, FullDiskWhileWritingTheReport) {
