@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "companion/base_deck.h"
+#include "companion/best_variant.h"
 #include "companion/bseries.h"
 #include "companion/parameters.h"
 #include "companion/results_table.h"
@@ -346,6 +348,29 @@ PYBIND11_MODULE(_zevivad, m) {
         return names;
       },
       "The columns of a speed's results, as zevivad-export names them.");
+  m.def(
+      "best_variant",
+      [](const py::dict& columns, const std::string& quantity, double knots, bool greatest) -> py::object {
+        int field = -1;
+        for (int k = 0; k < kSpeedResultFields; ++k)
+          if (quantity == kSpeedResultFieldInfo[k].symbol || quantity == resultsColumnName(k)) field = k;
+        if (field < 0) throw py::value_error(quantity + " is no result of a speed");
+        const std::string column = resultsColumnName(field);
+        const auto variants = columns["variant"].cast<std::vector<long long>>();
+        const auto statuses = columns["status"].cast<std::vector<std::string>>();
+        const auto warnings = columns["warnings"].cast<std::vector<std::string>>();
+        const auto speeds = columns["V_kn"].cast<std::vector<double>>();
+        const auto values = columns[column.c_str()].cast<std::vector<double>>();
+        BestVariant best(BestRequest{{field, knots}, greatest, quantity});
+        for (std::size_t i = 0; i < variants.size(); ++i)
+          best.considerRow(variants[i] - 1, statuses[i], warnings[i],
+                           std::isnan(speeds[i]) ? std::nullopt : std::optional<double>(speeds[i]), values[i], "");
+        best.finishRows();
+        if (!best.variant()) return py::none();
+        return py::make_tuple(*best.variant() + 1, best.value(), column);
+      },
+      py::arg("columns"), py::arg("quantity"), py::arg("knots"), py::arg("greatest"),
+      "The best variant of a sweep's columns by zevivad-sweep --best's rules: (variant, value, column), or None.");
   py::class_<Answer>(m, "Answer")
       .def_readonly("status", &Answer::status)
       .def_readonly("ending", &Answer::ending)

@@ -22,7 +22,7 @@
 #include "deck/speed_range.h"
 #include "companion/study.h"
 #include "files/posix_platform.h"
-#include "sweep/best.h"
+#include "companion/best_variant.h"
 #include "sweep/worker_pool.h"
 #include "companion/shown_number.h"
 

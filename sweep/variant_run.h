@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "companion/best_variant.h"
+
 namespace zevivad {
 
 struct VariantResult {
@@ -35,12 +37,6 @@ struct VariantResult {
   // Of a study's --best: the least value of the result at the speed, as
   // the table holds it, where a speed of the variant is that one.
   std::optional<double> best;
-};
-
-// The result and the speed in knots that --best ranks the variants by.
-struct BestAt {
-  int field = -1;  // in the scratch-file order; -1 for none
-  double knots = 0;
 };
 
 // The result stays valid until the next variant is run.

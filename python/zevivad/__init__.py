@@ -397,23 +397,17 @@ def trace(deck, speed=None):
 
 
 def _best(columns, qty, speed, maximise):
-    """The variant by the sweep's rules: ok, no warning, the least (or greatest) qty at speed."""
-    name = next((c for c in COLUMNS if c == qty or c.split("_")[0] == qty), None)
-    if name is None:
-        raise ValueError(f"{qty} is no result of a speed")
-    chosen = None
-    for i, variant in enumerate(columns["variant"]):
-        if columns["status"][i] != "ok" or columns["warnings"][i] or abs(columns["V_kn"][i] - speed) > 1e-9:
-            continue
-        value = columns[name][i]
-        if chosen is None or (value > chosen[1] if maximise else value < chosen[1]):
-            chosen = (int(variant), value, i)
-    if chosen is None:
+    """The variant by the sweep's rules (the library's): ok, no warning, the least (or greatest) qty
+    at speed."""
+    found = _zevivad.best_variant(columns, qty, float(speed), bool(maximise))
+    if found is None:
         return None
+    variant, value, _ = found
+    row = list(columns["variant"]).index(variant)
     parameters = [c for c in columns if c not in ("variant", "status", "warnings") and c not in COLUMNS]
-    best = {"variant": chosen[0], qty: chosen[1]}
+    best = {"variant": variant, qty: value}
     for p in parameters:
-        best[p] = columns[p][chosen[2]]
+        best[p] = columns[p][row]
     return best
 
 

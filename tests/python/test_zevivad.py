@@ -192,6 +192,23 @@ def test_sweep_is_zevivad_sweeps_table(workdir):
     assert best["variant"] >= 1 and best["B"] in (32.0, 34.0)  # 30 m makes CM above 1: passed over
 
 
+@pytest.mark.parametrize("best, speed, maximise", [("PDk@20", 20, False), ("max:etaD@20", 20, True),
+                                                   ("N@16", 16, False), ("PDk@24.5", 24.5, False)])
+def test_table_best_is_zevivad_sweeps_best(workdir, best, speed, maximise):
+    """The same ranking as zevivad-sweep --best (the library's), warned variants passed over."""
+    deck = os.path.join(workdir, "container_ship.dat")
+    shutil.copy(os.path.join(DECKS, "container_ship.dat"), deck)
+    study = ["B=30:34:1", "P=4.8,5.1"]
+    done = program("zevivad-sweep", "--best", best, "-o", os.devnull, deck, *study)
+    said = done.stderr.decode()
+    table = zevivad.sweep(zevivad.Deck.read(deck), {"B": "30:34:1", "P": [4.8, 5.1]}, jobs=2)
+    chosen = table.best(best.split("@")[0].removeprefix("max:"), speed, maximise=maximise)
+    if done.returncode == 2 or "no variant" in said:  # 24.5 kn is not a speed of the range
+        assert chosen is None
+    else:
+        assert f"variant {chosen['variant']} (B = " in said
+
+
 def test_bseries_is_the_programs_diagram():
     J, KT, KQ10 = zevivad.bseries(4, 0.75, 0.8, points=9)
     cards = program("zevivad-bseries", "--points", "9", "4", "0.75", "0.8").stdout.decode().split("\r\n")
