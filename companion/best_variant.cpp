@@ -43,6 +43,10 @@ std::optional<BestRequest> parseBest(const std::string& text) {
   return r;
 }
 
+std::string bestRequestMistake(const std::string& text) {
+  return "--best takes QTY@V or max:QTY@V, QTY a result such as PDk, not '" + text + "'";
+}
+
 void BestVariant::consider(std::int64_t variant, std::string_view status, std::string_view warnings,
                            std::optional<double> value, const std::string& values) {
   if (keepEach_) each_.push_back({variant, value});

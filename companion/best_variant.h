@@ -31,6 +31,8 @@ struct BestRequest {
 };
 
 std::optional<BestRequest> parseBest(const std::string& text);
+// Why text is no request: "--best takes QTY@V or max:QTY@V, ...".
+std::string bestRequestMistake(const std::string& text);
 
 class BestVariant {
  public:

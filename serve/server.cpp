@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion/best_variant.h"
 #include "companion/parameters.h"
 #include "json/check_json.h"
 #include "companion/text_encoding.h"
@@ -34,6 +35,50 @@ void sendJson(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
   res.set_content(body, uncompressedType("application/json").c_str());
 }
+
+// A study's table ranked by the library as it streams through: its lines
+// fed in pieces, then the ranking as one line "#rank {...}" after the
+// table: the best variant (its number, value and parameters' values, or
+// null), the variants passed over, and each variant's value at the speed.
+class StreamedRanking {
+ public:
+  explicit StreamedRanking(BestRequest request) : best_(std::move(request)), table_(best_) { best_.keepEach(); }
+
+  void feed(std::string_view bytes) {
+    for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
+      pending_.append(bytes.substr(0, end));
+      if (!mistake_) mistake_ = table_.line(pending_, "of the study");
+      pending_.clear();
+    }
+    pending_.append(bytes);
+  }
+
+  std::string line() {
+    if (!pending_.empty() && !mistake_) mistake_ = table_.line(pending_, "of the study");
+    if (!mistake_) mistake_ = table_.finish();
+    Json j;
+    if (auto v = best_.variant())
+      j["best"] = {{"variant", *v + 1}, {"value", best_.value()}, {"values", best_.values()}};
+    else
+      j["best"] = nullptr;
+    j["notOk"] = best_.notOk();
+    j["warned"] = best_.warned();
+    Json each = Json::array();
+    for (const auto& c : best_.each())
+      each.push_back({{"variant", c.variant + 1}, {"value", c.value ? Json(*c.value) : Json(nullptr)}});
+    j["each"] = std::move(each);
+    // A table with no header (no variant ran) ranks nothing; its mistake is
+    // said beside the empty ranking.
+    if (mistake_) j["error"] = *mistake_;
+    return "#rank " + j.dump() + "\n";
+  }
+
+ private:
+  BestVariant best_;
+  BestOfCsv table_;
+  std::string pending_;
+  std::optional<std::string> mistake_;
+};
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", utf8Text(message)}}.dump() + "\n");
@@ -325,10 +370,20 @@ struct ServeServer::Impl {
     if (variants > kMaxSweepVariants)
       return sendError(res, 400, "the study has " + std::to_string(variants) + " variants, more than the " +
                                      std::to_string(kMaxSweepVariants) + " a request may run");
+    // "rank": the table's best variant by --best's rules, ranked as it
+    // streams and sent after it.
+    std::shared_ptr<StreamedRanking> ranking;
+    if (r->body.contains("rank")) {
+      const Json& rank = r->body["rank"];
+      const std::string text = rank.is_string() ? rank.get<std::string>() : rank.dump();
+      auto request = parseBest(text);
+      if (!request) return sendError(res, 400, bestRequestMistake(text));
+      ranking = std::make_shared<StreamedRanking>(std::move(*request));
+    }
     // The sweep's options by name, each passed as a word of its own.
     std::vector<std::string> options;
     for (const auto& [key, value] : r->body.items()) {
-      if (key == "deck" || key == "name" || key == "params" || key == "encoding") continue;
+      if (key == "deck" || key == "name" || key == "params" || key == "encoding" || key == "rank") continue;
       static const char* const allowed[] = {"diagram", "best", "max-speeds", "jobs", "shard"};
       bool known = false;
       for (const char* a : allowed) known = known || key == a;
@@ -359,17 +414,25 @@ struct ServeServer::Impl {
     }
     res.set_chunked_content_provider(
         "text/csv; charset=utf-8",
-        [sweep, first](std::size_t, httplib::DataSink& sink) {
+        [sweep, first, ranking](std::size_t, httplib::DataSink& sink) {
           if (!first->empty()) {
+            if (ranking) ranking->feed(*first);
             const bool written = sink.write(first->data(), first->size());
             first->clear();
             return written;
           }
           char buffer[65536];
           const long n = sweep->read(buffer, sizeof buffer);
-          if (n > 0) return sink.write(buffer, static_cast<std::size_t>(n));
+          if (n > 0) {
+            if (ranking) ranking->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            return sink.write(buffer, static_cast<std::size_t>(n));
+          }
           std::string errors;
           (void)sweep->finish(&errors);
+          if (n == 0 && ranking) {
+            const std::string line = ranking->line();
+            if (!sink.write(line.data(), line.size())) return false;
+          }
           sink.done();
           return n == 0;
         });

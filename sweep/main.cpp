@@ -235,9 +235,7 @@ static int body(int argc, char** argv) {
   std::optional<BestRequest> bestRequest;
   if (line.has("best")) {
     bestRequest = parseBest(line.value("best"));
-    if (!bestRequest)
-      endWithUsageError(kProgram, "--best takes QTY@V or max:QTY@V, QTY a result such as PDk, not '" +
-                                      line.value("best") + "'");
+    if (!bestRequest) endWithUsageError(kProgram, bestRequestMistake(line.value("best")));
   }
   if (line.has("table")) {
     // The best of tables already written: nothing is computed.

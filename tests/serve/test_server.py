@@ -136,6 +136,28 @@ def test_sweep_streams_zevivad_sweeps_bytes(server):
     assert body == program("zevivad-sweep", "--quiet", "--diagram", "bseries", SHIP, "PD=0.9:1.3:0.2").stdout
 
 
+@pytest.mark.parametrize("rank", ["PDk@20", "max:etaD@20", "PDk@20.5", "N@16"])
+def test_a_ranked_sweep_is_the_sweeps_table_and_its_best(server, rank):
+    """The table, then the library's ranking after it; the best is zevivad-sweep --best's."""
+    params = ["B=30:34:1", "P=4.8,5.1"]
+    status, _, body = server.post("/api/sweep", {"deck": DECK, "params": params, "rank": rank})
+    assert status == 200
+    table, _, last = body.rpartition(b"#rank ")
+    assert table == program("zevivad-sweep", "--quiet", SHIP, *params).stdout
+    ranking = json.loads(last)
+    said = program("zevivad-sweep", "--best", rank, "-o", os.devnull, SHIP, *params).stderr.decode()
+    if ranking["best"] is None:
+        assert "no variant" in said or "not a speed" in said or "is no speed" in said, said
+    else:
+        best = ranking["best"]
+        assert f"variant {best['variant']} ({best['values']}), {best['value']:.10g}" in said
+        assert f"{ranking['notOk'] + ranking['warned']} variants: {ranking['notOk']} not ok, " \
+               f"{ranking['warned']} with warnings" in said
+    assert [e["variant"] for e in ranking["each"]] == list(range(1, 11))
+    status, _, body = server.post("/api/sweep", {"deck": DECK, "params": params, "rank": "Power@20"})
+    assert status == 400 and b"--best takes" in body
+
+
 def test_edit_and_variant_decks_are_the_sweeps(server):
     with tempfile.TemporaryDirectory() as directory:
         program("zevivad-sweep", "--quiet", "--decks", directory, "-o", os.devnull, SHIP, "B=33.5", "xT=1.1")

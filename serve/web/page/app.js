@@ -681,37 +681,27 @@ function parseCsv(text) {
   return { header, rows: lines.map((l) => l.split(",")) };
 }
 
-const sameKnots = (a, b) => Math.abs(a - b) <= 1e-9;
-
-// The best variant by zevivad-sweep --best's rules: of the variants whose
-// status is ok and whose deck the check finds no warning in, the least
-// (or greatest) value of the quantity at the speed; the first of equals.
-function bestOf(table, quantity, knots, greatest) {
+// The study's variants as the table lists them, each with its value at the
+// speed and the best variant as the server's ranking gives them: the
+// ranking is the library's (zevivad-sweep --best's rules), not the page's.
+function rankedStudy(table, ranking) {
   const status = table.header.indexOf("status");
-  const speed = table.header.indexOf("V_kn");
-  const units = state.result.units;
-  const k = Object.keys(units).indexOf(quantity);
-  const column = speed + k;
+  const values = new Map(ranking.each.map((e) => [e.variant, e.value]));
   const variants = new Map();
   for (const cells of table.rows) {
     const v = Number(cells[0]);
     if (!variants.has(v)) variants.set(v, { variant: v, status: cells[status], warnings: cells[status + 1],
-      values: table.header.slice(1, status).map((h, j) => [h, cells[j + 1]]), value: null, rows: [] });
-    const entry = variants.get(v);
-    entry.rows.push(cells);
-    if (cells[speed] !== "" && sameKnots(Number(cells[speed]), knots)) {
-      const x = Number(cells[column]);
-      if (entry.value === null || (greatest ? x > entry.value : x < entry.value)) entry.value = x;
-    }
+      values: table.header.slice(1, status).map((h, j) => [h, cells[j + 1]]), value: values.get(v) ?? null });
   }
-  let best = null, notOk = 0, warned = 0;
-  for (const entry of variants.values()) {
-    if (entry.status !== "ok") { ++notOk; continue; }
-    if (entry.warnings !== "") { ++warned; continue; }
-    if (entry.value === null) continue;
-    if (!best || (greatest ? entry.value > best.value : entry.value < best.value)) best = entry;
-  }
-  return { variants: [...variants.values()], best, notOk, warned };
+  const best = ranking.best ? { ...variants.get(ranking.best.variant), value: ranking.best.value } : null;
+  return { variants: [...variants.values()], best, notOk: ranking.notOk, warned: ranking.warned };
+}
+
+// The answer of /api/sweep with "rank": the table, then its ranking as a
+// last line "#rank {...}".
+function splitRanking(text) {
+  const at = text.startsWith("#rank ") ? 0 : text.lastIndexOf("\n#rank ") + 1;
+  return { csv: text.slice(0, at), ranking: JSON.parse(text.slice(at + "#rank ".length)) };
 }
 
 async function runStudy(event) {
@@ -721,7 +711,7 @@ async function runStudy(event) {
   const quantity = $("study-qty").value;
   const knots = Number($("study-speed").value);
   const greatest = $("study-sense").value === "greatest";
-  const body = { deck: state.deck, params };
+  const body = { deck: state.deck, params, rank: (greatest ? "max:" : "") + quantity + "@" + knots };
   if ($("study-bseries").checked) body.diagram = "bseries";
   $("study-outcome").textContent = "running…";
   $("study-actions").hidden = true;
@@ -731,16 +721,16 @@ async function runStudy(event) {
     $("study-outcome").textContent = json.error;
     return;
   }
-  const csv = await response.text();
+  const { csv, ranking } = splitRanking(await response.text());
   const table = parseCsv(csv);
-  const ranked = bestOf(table, quantity, knots, greatest);
+  const ranked = rankedStudy(table, ranking);
   state.study = { csv, table, ranked, params, body };
   const unit = state.result.units[quantity] === "-" ? "" : " " + state.result.units[quantity];
   state.study.unitLabel = unit ? " (" + unit.trim() + ")" : "";
   let text = ranked.variants.length + " variants. ";
   if (ranked.best) {
     text += (greatest ? "greatest " : "least ") + quantity + " at " + knots + " kn: variant " + ranked.best.variant +
-      " (" + ranked.best.values.map(([h, v]) => h + " = " + v).join(", ") + "), " + exact(ranked.best.value) + unit + ".";
+      " (" + ranking.best.values + "), " + exact(ranked.best.value) + unit + ".";
   } else {
     text += "No variant that ran through without a warning has " + quantity + " at " + knots + " kn.";
   }
