@@ -126,15 +126,21 @@ std::optional<std::string> BestOfCsv::line(std::string_view text, const std::str
   if (text.empty()) return std::nullopt;
   if (header_.empty()) return "the table " + where + " has no header line before its rows";
   if (cells.size() != header_.size()) return "a row of " + where + " has not the header's columns";
+  // The parameters' values are the same in every row of a variant: formed
+  // at its first.
+  const std::int64_t variant = std::strtoll(std::string(cells[0]).c_str(), nullptr, 10) - 1;
   std::string values;
-  for (std::size_t k = 1; k < status_; ++k) {
-    if (k > 1) values += ", ";
-    values += header_[k] + " = " + std::string(cells[k]);
+  if (variant != lastVariant_) {
+    lastVariant_ = variant;
+    for (std::size_t k = 1; k < status_; ++k) {
+      if (k > 1) values += ", ";
+      values += header_[k] + " = " + std::string(cells[k]);
+    }
   }
   std::optional<double> knots;
   if (!cells[speed_].empty()) knots = std::strtod(std::string(cells[speed_]).c_str(), nullptr);
-  best_.considerRow(std::strtoll(std::string(cells[0]).c_str(), nullptr, 10) - 1, cells[status_], cells[status_ + 1],
-                    knots, std::strtod(std::string(cells[value_]).c_str(), nullptr), values);
+  best_.considerRow(variant, cells[status_], cells[status_ + 1], knots,
+                    std::strtod(std::string(cells[value_]).c_str(), nullptr), values);
   return std::nullopt;
 }
 

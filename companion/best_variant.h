@@ -48,7 +48,8 @@ class BestVariant {
   // One row of a table, a speed of a variant (from 0), the rows of a variant
   // coming together: its value counts where its speed is the request's
   // (sameKnots); a variant is considered once its rows are all given, at
-  // the next variant's first row or at finishRows.
+  // the next variant's first row or at finishRows. Its status, warnings
+  // and parameters' values are those of its first row.
   void considerRow(std::int64_t variant, std::string_view status, std::string_view warnings,
                    std::optional<double> knots, double value, const std::string& values);
   void finishRows();
@@ -106,6 +107,7 @@ class BestOfCsv {
   BestVariant& best_;
   std::vector<std::string> header_;
   std::size_t status_ = 0, speed_ = 0, value_ = 0;
+  std::int64_t lastVariant_ = -1;
 };
 
 // The best of CSV tables the sweep has written (a shard's without its

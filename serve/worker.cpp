@@ -178,10 +178,10 @@ std::optional<WorkAnswer> refusedRange(const WorkRequest& request) {
   const TrialComputation trial;
   const bool clean = withoutFault([&] {
     auto loaded = loadDeckToRun(files, request.name);
-    if (auto* deck = std::get_if<LoadedDeck>(&loaded)) speeds = deck->range.speedCount(kServeMaxSpeeds);
+    if (auto* deck = std::get_if<LoadedDeck>(&loaded)) speeds = deck->range.speedCount(kDefaultMaxSpeeds);
   });
-  if (clean && speeds > kServeMaxSpeeds)
-    return errorAnswer(400, "the speed range holds more than " + std::to_string(kServeMaxSpeeds) +
+  if (clean && speeds > kDefaultMaxSpeeds)
+    return errorAnswer(400, "the speed range holds more than " + std::to_string(kDefaultMaxSpeeds) +
                                 " speeds, more than the page runs; zevivad-sweep --max-speeds and zevivad run it");
   return std::nullopt;
 }

@@ -5,15 +5,9 @@
 // server never computes: a fault of the arithmetic ends the worker after
 // its answer, and the server starts another.
 
-#include "companion/study.h"
-
 namespace zevivad {
 
 // The loop; returns when the server closes the pipe.
 int runServeWorker();
-
-// The most speeds a run of the page computes: a longer range is refused
-// before it is run.
-inline constexpr long long kServeMaxSpeeds = kDefaultMaxSpeeds;
 
 }  // namespace zevivad
