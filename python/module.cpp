@@ -179,9 +179,8 @@ class Pool {
     std::int32_t head[3];
     std::string code, parts[4], fits, speeds;
     const bool read = written && readAll(w, reinterpret_cast<char*>(head), sizeof head) && readPart(w, code) &&
-                      readPart(w, parts[0]) &&
-                      readPart(w, parts[1]) && readPart(w, parts[2]) && readPart(w, parts[3]) && readPart(w, fits) &&
-                      readPart(w, speeds);
+                      readPart(w, parts[0]) && readPart(w, parts[1]) && readPart(w, parts[2]) &&
+                      readPart(w, parts[3]) && readPart(w, fits) && readPart(w, speeds);
     if (!read) {
       end(w);
       throw std::runtime_error("a zevivad-worker ended without an answer");
