@@ -1,6 +1,5 @@
 #include "companion/probe.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 
 #include "companion/prepared_deck.h"
 #include "files/posix_platform.h"
+#include "process/child_process.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
 
@@ -153,7 +153,7 @@ ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& r
   ProbeResult result;
   int fds[2];
   if (::pipe(fds) != 0) return result;
-  const pid_t child = ::fork();
+  const pid_t child = forkChild();
   if (child < 0) return result;
   if (child == 0) {
     ::close(fds[0]);
@@ -197,8 +197,7 @@ ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& r
     }
   }
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  (void)waitForChild(child);
   if (!result.fault && !result.finished && !result.truncated && !result.failedFit) {
     // The child ended without a word: it was killed or crashed.
     ProbeFault f;

@@ -20,18 +20,6 @@ int unnamedScratchFile();
 // The processors this process may run on (its affinity), at least 1.
 int processorsAvailable();
 
-// A program started with its standard input and output on pipes of ours,
-// every signal at its default and none blocked, whatever this process set
-// (the interpreter's handlers, a server's ignored SIGPIPE).
-struct PipedProcess {
-  int pid = -1;
-  int toChild = -1;    // its standard input
-  int fromChild = -1;  // its standard output
-};
-
-// argv ends with a null pointer; nothing (pid -1) when it cannot start.
-PipedProcess startPiped(const char* program, char* const argv[]);
-
 class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd, bool owned = false) : fd_(fd), owned_(owned) {}

@@ -36,6 +36,7 @@
 #include "files/failure.h"
 #include "files/memory_platform.h"
 #include "files/posix_platform.h"
+#include "process/child_process.h"
 #include "run/run_sequence.h"
 
 namespace py = pybind11;
@@ -272,11 +273,7 @@ class Pool {
   static void stopWorker(Worker& w) {
     if (w.in >= 0) ::close(w.in);
     if (w.out >= 0) ::close(w.out);
-    if (w.pid > 0) {
-      ::kill(w.pid, SIGKILL);
-      while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    (void)endChild(w.pid, true);
     w = Worker{};
   }
 

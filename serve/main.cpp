@@ -3,7 +3,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "companion/command_line.h"
 #include "companion/program_end.h"
 #include "files/posix_platform.h"
+#include "process/child_process.h"
 #include "serve/assets.h"
 #include "serve/server.h"
 #include "serve/worker.h"
@@ -133,17 +133,9 @@ static int body(int argc, char** argv) {
       std::to_string(port) + "/";
   if (std::printf("%s: serving %s\n", kProgram, address.c_str()) < 0 || std::fflush(stdout) != 0) return 1;
   if (line.has("open")) {
-    // The address as one argument of its own, no shell between; the
-    // browser's opener is a grandchild, so that no child is left unwaited.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::fork() == 0) {
-        ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      _exit(0);
-    }
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    // The address as one argument of its own, no shell between.
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
+    startDetached("xdg-open", argv);
   }
   running = &server;
   struct sigaction stop {};

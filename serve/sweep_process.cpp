@@ -1,17 +1,13 @@
 #include "serve/sweep_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "files/posix_platform.h"
-
-extern char** environ;
+#include "process/child_process.h"
 
 namespace zevivad {
 
@@ -40,18 +36,14 @@ std::optional<SweepProcess> SweepProcess::start(const std::string& program, cons
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, table[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
-  posix_spawn_file_actions_adddup2(&actions, deckFd, 3);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  ChildFiles files;
+  files.output = table[1];
+  files.errors = errorsFd;
+  files.fourth = deckFd;
+  const int pid = startProgram(program.c_str(), argv.data(), files);
   ::close(deckFd);
   ::close(table[1]);
-  if (failed != 0) {
+  if (pid < 0) {
     ::close(table[0]);
     ::close(errorsFd);
     *error = "zevivad-sweep cannot be started (" + program + ")";
@@ -75,9 +67,7 @@ SweepProcess::~SweepProcess() {
   if (pid_ > 0) {
     // Killed as a whole: the sweep and its workers, which end when their
     // parent's pipes close.
-    ::kill(pid_, SIGTERM);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    (void)endChild(pid_, true, /*politely=*/true);
   }
 }
 
@@ -90,16 +80,14 @@ long SweepProcess::read(char* buffer, std::size_t n) {
 }
 
 int SweepProcess::finish(std::string* errors) {
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = waitForChild(pid_);
   pid_ = -1;
   errors->clear();
   ::lseek(errors_, 0, SEEK_SET);
   char buffer[4096];
   for (ssize_t n; (n = ::read(errors_, buffer, sizeof buffer)) > 0 && errors->size() < 65536;)
     errors->append(buffer, static_cast<std::size_t>(n));
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status;
 }
 
 }  // namespace zevivad

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/posix_platform.h"
+#include "process/child_process.h"
 
 namespace zevivad {
 namespace {
@@ -46,12 +47,8 @@ bool WorkerPool::start(Worker* worker) {
 
 void WorkerPool::stop(Worker& worker, bool kill) {
   if (worker.toWorker >= 0) ::close(worker.toWorker);
-  if (kill && worker.pid > 0) ::kill(worker.pid, SIGKILL);
   if (worker.fromWorker >= 0) ::close(worker.fromWorker);
-  if (worker.pid > 0) {
-    while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  (void)endChild(worker.pid, kill);
   worker = Worker{};
 }
 

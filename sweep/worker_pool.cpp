@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "files/failure.h"
 #include "files/posix_platform.h"
 #include "numeric/floating_point.h"
+#include "process/child_process.h"
 
 namespace zevivad {
 namespace {
@@ -74,7 +74,7 @@ void stopWorkersForTermination() {
   for (pid_t pid : runningWorkers)
     if (pid > 0) ::kill(pid, SIGKILL);
   for (pid_t pid : runningWorkers)
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    if (pid > 0) (void)waitForChild(pid);
 }
 
 int resultChannel = -1;
@@ -504,7 +504,7 @@ class Pool {
       ::close(tasks[1]);
       return;
     }
-    const pid_t pid = ::fork();
+    const pid_t pid = forkChild();
     if (pid == 0) {
       for (const Worker& other : workers_) {
         if (other.tasks >= 0) ::close(other.tasks);
@@ -527,12 +527,11 @@ class Pool {
   // Waits for a worker that has ended: the signal that ended it, or 0.
   int reap(Worker& w) {
     if (w.pid <= 0) return 0;
-    int status = 0;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int signal = 0;
+    (void)waitForChild(w.pid, &signal);
     strikeWorker(w.pid);
     w.pid = -1;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return signal;
   }
 
   // at once: the sweep stops before its end, and the workers' variants are

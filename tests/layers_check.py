@@ -3,7 +3,8 @@
 
     numeric -> files -> deck -> hull -> propulsion -> calculation -> report -> run
 
-and the companion programs from anything but run/; the Python module's
+and the companion programs (process/, the starting of processes, among
+them) from anything but run/; the Python module's
 worker and the server's, which run decks as the program runs them, from
 run/ too.
 run/run_sequence.cpp reaches the method only through the calculation."""
@@ -13,7 +14,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = ["numeric", "files", "deck", "hull", "propulsion", "calculation", "report", "run"]
-COMPANIONS = ["bseries", "check", "export", "plot", "sweep", "trace", "companion", "json"]
+COMPANIONS = ["process", "bseries", "check", "export", "plot", "sweep", "trace", "companion", "json"]
 RUNNERS = ["python", "serve"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
