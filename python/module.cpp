@@ -4,24 +4,15 @@
 // processes, so that a fault never reaches the interpreter, its
 // floating-point environment or its signals.
 
-#include <errno.h>
-#include <fcntl.h>
 #include <fenv.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "companion/base_deck.h"
@@ -35,8 +26,8 @@
 #include "deck/record_reader.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
-#include "files/posix_platform.h"
-#include "process/child_process.h"
+#include "worker/protocol.h"
+#include "worker/worker_pool.h"
 #include "run/run_sequence.h"
 
 namespace py = pybind11;
@@ -140,6 +131,7 @@ std::string withBSeries(const std::string& deck, double Z, double AEA0, double P
 
 // ---- the workers --------------------------------------------------------------------
 
+// A run as zevivad makes it, from a Program answer of zevivad-worker.
 struct Answer {
   int status = 0;
   bool ending = false;
@@ -152,170 +144,60 @@ struct Answer {
   py::bytes speeds;  // doubles, 27 a speed, for a run that went through
 };
 
-struct Worker {
-  pid_t pid = -1;
-  int in = -1;   // its standard input
-  int out = -1;  // its standard output
-};
-
+// The runners' pool of zevivad-worker processes (no time limit, no memory
+// bound: a script's decks are its own); the GIL released while a worker
+// computes, and Ctrl-C in the interpreter stops that worker and raises
+// KeyboardInterrupt.
 class Pool {
  public:
-  explicit Pool(std::string program, int size) : program_(std::move(program)), size_(std::max(1, size)) {}
-  ~Pool() { shutdown(); }
+  Pool(std::string program, int size) : pool_(std::move(program), PoolLimits{std::max(1, size), -1, 0}) {}
 
-  // The run of a deck in a worker; the GIL released while it computes.
-  // KeyboardInterrupt while waiting stops that worker.
-  Answer run(const std::string& name, const std::string& text) {
-    Worker w = take();
-    std::string request;
-    const std::uint64_t lengths[2] = {name.size(), text.size()};
-    request.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
-    request += name;
-    request += text;
-    bool written;
+  // The answer of a request; an answer that is the pool's or the worker's
+  // error (no worker, a worker gone) raises RuntimeError.
+  WorkAnswer ask(WorkKind kind, const std::string& name, const std::string& deck, const std::string& options = "") {
+    const WorkRequest request{kind, name, deck, options};
+    bool givenUp = false;
+    WorkAnswer answer;
     {
       py::gil_scoped_release unlocked;
-      written = writeAllBytes(w.in, request.data(), request.size());
+      answer = pool_.ask(
+          request,
+          [] {
+            py::gil_scoped_acquire locked;
+            return PyErr_CheckSignals() == 0;
+          },
+          &givenUp);
     }
-    std::int32_t head[3];
-    std::string code, parts[4], fits, speeds;
-    const bool read = written && readAll(w, reinterpret_cast<char*>(head), sizeof head) && readPart(w, code) &&
-                      readPart(w, parts[0]) && readPart(w, parts[1]) && readPart(w, parts[2]) &&
-                      readPart(w, parts[3]) && readPart(w, fits) && readPart(w, speeds);
-    if (!read) {
-      end(w);
-      throw std::runtime_error("a zevivad-worker ended without an answer");
-    }
+    if (givenUp) throw py::error_already_set();
+    if (answer.status >= 500) throw std::runtime_error("zevivad-worker: " + errorOfAnswer(answer));
+    return answer;
+  }
+
+  Answer run(const std::string& name, const std::string& text) {
+    WorkAnswer w = ask(WorkKind::Program, name, text);
+    if (w.parts.size() != kProgramParts) throw std::runtime_error("zevivad-worker: not the answer of a run");
     Answer a;
-    a.status = head[0];
-    a.ending = head[1] != 0;
-    const bool known = head[2] >= 0 && head[2] <= static_cast<std::int32_t>(RunEnd::Kind::Failure);
-    a.end = runEndName(known ? static_cast<RunEnd::Kind>(head[2]) : RunEnd::Kind::Failure);
-    a.code = code;
-    a.console = py::bytes(parts[0]);
-    a.errors = py::bytes(parts[1]);
-    a.report = py::bytes(parts[2]);
-    a.scratch = py::bytes(parts[3]);
-    a.speeds = py::bytes(speeds);
+    a.status = w.exitStatus;
+    a.ending = w.ending;
+    const bool known = w.end >= 0 && w.end <= static_cast<int>(RunEnd::Kind::Failure);
+    a.end = runEndName(known ? static_cast<RunEnd::Kind>(w.end) : RunEnd::Kind::Failure);
+    a.code = w.code;
+    a.console = py::bytes(w.parts[kConsolePart]);
+    a.errors = py::bytes(w.parts[kErrorsPart]);
+    a.report = py::bytes(w.parts[kReportPart]);
+    a.scratch = py::bytes(w.parts[kScratchPart]);
+    a.speeds = py::bytes(w.parts[kSpeedsPart]);
+    const std::string& fits = w.parts[kFitsPart];
     a.fits.resize(fits.size() / sizeof(double));
     std::memcpy(a.fits.data(), fits.data(), a.fits.size() * sizeof(double));
-    if (a.ending) end(w);
-    else give(w);
     return a;
   }
 
-  // Every worker ended and waited for.
-  void shutdown() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Worker& w : idle_) stopWorker(w);
-    idle_.clear();
-    // Workers in use end with their call.
-    closing_ = true;
-  }
-
-  int workers() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
-  }
+  void shutdown() { pool_.shutdown(); }
+  int workers() { return pool_.workers(); }
 
  private:
-  Worker take() {
-    py::gil_scoped_release unlocked;
-    std::unique_lock<std::mutex> lock(mutex_);
-    closing_ = false;
-    available_.wait(lock, [&] { return !idle_.empty() || started_ < size_; });
-    if (!idle_.empty()) {
-      Worker w = idle_.back();
-      idle_.pop_back();
-      return w;
-    }
-    ++started_;
-    lock.unlock();
-    Worker w = spawn();
-    if (w.pid < 0) {
-      std::lock_guard<std::mutex> again(mutex_);
-      --started_;
-      available_.notify_one();
-      throw std::runtime_error("cannot start " + program_);
-    }
-    return w;
-  }
-
-  void give(const Worker& w) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_) {
-      Worker ended = w;
-      stopWorker(ended);
-      --started_;
-    } else {
-      idle_.push_back(w);
-    }
-    available_.notify_one();
-  }
-
-  void end(Worker& w) {
-    stopWorker(w);
-    std::lock_guard<std::mutex> lock(mutex_);
-    --started_;
-    available_.notify_one();
-  }
-
-  Worker spawn() {
-    char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
-    const PipedProcess child = startPiped(program_.c_str(), argv);
-    Worker w;
-    w.pid = child.pid;
-    w.in = child.toChild;
-    w.out = child.fromChild;
-    return w;
-  }
-
-  static void stopWorker(Worker& w) {
-    if (w.in >= 0) ::close(w.in);
-    if (w.out >= 0) ::close(w.out);
-    (void)endChild(w.pid, true);
-    w = Worker{};
-  }
-
-  // n bytes from the worker, the GIL released while waiting; a signal for
-  // the interpreter (Ctrl-C) stops the worker and raises.
-  bool readAll(Worker& w, char* data, std::size_t n) {
-    while (n > 0) {
-      pollfd fd{w.out, POLLIN, 0};
-      int ready;
-      {
-        py::gil_scoped_release unlocked;
-        ready = ::poll(&fd, 1, 100);
-      }
-      if (ready < 0 && errno != EINTR) return false;
-      if (PyErr_CheckSignals() != 0) {
-        end(w);
-        throw py::error_already_set();
-      }
-      if (ready <= 0) continue;
-      const ssize_t got = ::read(w.out, data, n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      data += got;
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-
-  bool readPart(Worker& w, std::string& part) {
-    std::uint64_t n = 0;
-    if (!readAll(w, reinterpret_cast<char*>(&n), sizeof n)) return false;
-    part.resize(n);
-    return readAll(w, part.data(), n);
-  }
-
-  std::string program_;
-  int size_;
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<Worker> idle_;
-  int started_ = 0;
-  bool closing_ = false;
+  WorkerPool pool_;
 };
 
 // The interpreter's floating-point environment, for the tests: the enabled

@@ -2,7 +2,6 @@
 // on the machine's own address; every run in a worker process of its own.
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include "process/child_process.h"
 #include "serve/assets.h"
 #include "serve/server.h"
-#include "serve/worker.h"
 
 namespace {
 
@@ -44,7 +42,7 @@ constexpr const char* kUsage =
     "\n"
     "The JSON API the page uses is in zevivad-serve(1).\n";
 
-// The directory of this program, where zevivad-sweep is installed too.
+// The path of this program, whose directory holds the others.
 std::string selfPath() {
   char path[4096];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -58,32 +56,10 @@ void onStop(int) {
   if (running) running->stop();
 }
 
-// The worker: its address space bounded first (not under AddressSanitizer,
-// whose shadow memory alone is terabytes of address space), then its loop.
-int workerMain(int argc, char** argv) {
-#if defined(__SANITIZE_ADDRESS__)
-  argc = 2;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  argc = 2;
-#endif
-#endif
-  for (int i = 2; i < argc; ++i) {
-    const char* prefix = "--worker-memory=";
-    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
-      const rlim_t bytes = std::strtoull(argv[i] + std::strlen(prefix), nullptr, 10);
-      const rlimit limit{bytes, bytes};
-      (void)setrlimit(RLIMIT_AS, &limit);
-    }
-  }
-  return zevivad::runServeWorker();
-}
-
 }  // namespace
 
 static int body(int argc, char** argv) {
   using namespace zevivad;
-  if (argc >= 2 && std::strcmp(argv[1], "--worker") == 0) return workerMain(argc, argv);
   const CommandLine line =
       commandLineOrEnd(argc, argv, kProgram, kUsage, {{"port", true}, {"bind", true}, {"open"}});
   if (line.operands().size() > 1) endWithUsageError(kProgram, "at most one deck");
@@ -111,9 +87,11 @@ static int body(int argc, char** argv) {
     const std::size_t slash = path.find_last_of('/');
     settings.deckName = slash == std::string::npos ? path : path.substr(slash + 1);
   }
-  settings.workerProgram = selfPath();
-  const std::size_t slash = settings.workerProgram.find_last_of('/');
-  settings.sweepProgram = settings.workerProgram.substr(0, slash + 1) + "zevivad-sweep";
+  // zevivad-worker and zevivad-sweep are installed beside this program.
+  const std::string self = selfPath();
+  const std::string directory = self.substr(0, self.find_last_of('/') + 1);
+  settings.workerProgram = directory + "zevivad-worker";
+  settings.sweepProgram = directory + "zevivad-sweep";
   settings.workers = std::max(2, processorsAvailable());
 
   signal(SIGPIPE, SIG_IGN);

@@ -15,7 +15,7 @@
 #include "deck/deck_catalogue.h"
 #include "serve/assets.h"
 #include "serve/sweep_process.h"
-#include "serve/worker_pool.h"
+#include "worker/worker_pool.h"
 
 namespace zevivad {
 namespace {

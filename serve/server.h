@@ -26,7 +26,7 @@ struct ServeSettings {
   int port = 8080;  // 0: any free port
   std::string deckName;  // the deck the page opens with
   std::string deck;
-  std::string workerProgram;  // the server's own binary
+  std::string workerProgram;  // zevivad-worker
   std::string sweepProgram;   // zevivad-sweep
   int workers = 2;
 };

@@ -15,7 +15,7 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = ["numeric", "files", "deck", "hull", "propulsion", "calculation", "report", "run"]
 COMPANIONS = ["process", "bseries", "check", "export", "plot", "sweep", "trace", "companion", "json"]
-RUNNERS = ["python", "serve"]
+RUNNERS = ["worker", "python", "serve"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 problems = []
@@ -28,7 +28,7 @@ for folder in LAYERS + COMPANIONS + RUNNERS:
                 if top not in LAYERS or LAYERS.index(top) > LAYERS.index(folder):
                     problems.append(where)
             elif folder in RUNNERS:
-                if top not in LAYERS + COMPANIONS + [folder]:
+                if top not in LAYERS + COMPANIONS + (["worker"] if folder != "worker" else []) + [folder]:
                     problems.append(where)
             elif top == "run" or top not in LAYERS + COMPANIONS:
                 problems.append(where)

@@ -302,8 +302,7 @@ def _workers():
     global _pool
     with _pool_lock:
         if _pool is None:
-            program = os.path.join(os.path.dirname(__file__), "zevivad-worker")
-            _pool = _zevivad.Pool(program, len(os.sched_getaffinity(0)))
+            _pool = _zevivad.Pool(os.path.join(_bin(), "zevivad-worker"), len(os.sched_getaffinity(0)))
         return _pool
 
 
@@ -333,14 +332,14 @@ def run(deck):
 
 
 def _bin():
-    """Where the companion programs are: $ZEVIVAD_BIN, the build tree or the prefix beside this
-    package, or the PATH."""
+    """Where zevivad-worker and the companion programs are: $ZEVIVAD_BIN, the build tree or the
+    prefix beside this package, or the PATH."""
     here = os.path.dirname(os.path.abspath(__file__))
     for directory in (os.environ.get("ZEVIVAD_BIN"), os.path.join(here, "..", ".."),
                       os.path.join(here, "..", "..", "..", "..", "bin")):
-        if directory and os.path.exists(os.path.join(directory, "zevivad-check")):
+        if directory and os.path.exists(os.path.join(directory, "zevivad-worker")):
             return directory
-    found = shutil.which("zevivad-check")
+    found = shutil.which("zevivad-worker")
     if found:
         return os.path.dirname(found)
     raise Error("bin", "the companion programs of zevivad are not found; set ZEVIVAD_BIN")

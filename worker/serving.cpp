@@ -1,4 +1,4 @@
-#include "serve/worker.h"
+#include "worker/serving.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -28,7 +28,7 @@
 #include "report/report_writer.h"
 #include "report/speed_result_file.h"
 #include "run/run_sequence.h"
-#include "serve/protocol.h"
+#include "worker/protocol.h"
 
 namespace zevivad {
 namespace {
@@ -42,6 +42,7 @@ struct AtWork {
   StringSink* console = nullptr;
   std::string file;  // of a File request
 };
+
 AtWork atWork;
 
 WorkAnswer jsonAnswer(const Json& j, int status = 200) {
@@ -69,21 +70,57 @@ std::string fileText(MemoryFileSystem& files, const char* name) {
   return it == files.files.end() ? std::string() : it->second.content;
 }
 
-// The speeds ZEVIVAD.TMP holds, each by its symbol, as the scratch file
-// reads back: zevivad-export's objects.
-Json speedsOfScratch(MemoryFileSystem& files) {
-  Json speeds = Json::array();
+// The scratch file's records read back as the report reads them: each
+// value the double its text reads to, 27 a speed.
+std::vector<double> scratchValues(MemoryFileSystem& files) {
+  std::vector<double> values;
   auto scratch = SpeedResultFile::open(files);
-  if (!scratch.ok()) return speeds;
+  if (!scratch.ok()) return values;
   for (;;) {
     auto record = scratch.value()->readNext();
     if (!record.ok()) break;
-    const auto values = valuesInOrder(record.value());
+    for (double x : valuesInOrder(record.value())) values.push_back(x);
+  }
+  return values;
+}
+
+// The speeds ZEVIVAD.TMP holds, each by its symbol: zevivad-export's
+// objects.
+Json speedsOfScratch(MemoryFileSystem& files) {
+  Json speeds = Json::array();
+  const std::vector<double> values = scratchValues(files);
+  for (std::size_t at = 0; at + kSpeedResultFields <= values.size(); at += kSpeedResultFields) {
     Json object;
-    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[at + k];
     speeds.push_back(object);
   }
   return speeds;
+}
+
+std::string bytesOf(const std::vector<double>& values) {
+  return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+}
+
+// A run as zevivad ends it: how, its code, its exit status, its console,
+// error output and files, and of a run that went through the fits and the
+// speeds as doubles.
+WorkAnswer programAnswer(const RunEnd& end, int status, std::string errors, MemoryFileSystem& files,
+                         const std::string& console, const std::vector<double>& fits) {
+  WorkAnswer answer;
+  answer.end = static_cast<int>(end.kind);
+  answer.exitStatus = status;
+  answer.code = end.code ? failureCodeText(*end.code) : end.message ? end.message : "";
+  answer.contentType = "application/x-zevivad-run";
+  answer.parts.resize(kProgramParts);
+  answer.parts[kConsolePart] = console;
+  answer.parts[kErrorsPart] = std::move(errors);
+  answer.parts[kReportPart] = fileText(files, kReportFileName);
+  answer.parts[kScratchPart] = fileText(files, kScratchFileName);
+  if (end.kind == RunEnd::Kind::Through) {
+    answer.parts[kFitsPart] = bytesOf(fits);
+    answer.parts[kSpeedsPart] = bytesOf(scratchValues(files));
+  }
+  return answer;
 }
 
 Json unitsObject() {
@@ -99,9 +136,12 @@ const char* explanationOf(const DeckEnd& end) {
       return std::string_view(end.message) == deckErrorMessage(DeckError{DeckError::Kind::TooFewPoints})
                  ? "K7: the number of open-water diagram points IJ is less than 1."
                  : "K7: the number of open-water diagram points IJ is more than 13.";
-    case DeckEnd::Kind::NeverEndingRange: return "K2: the speed step DV is 0 or less, so the speed range never ends.";
-    case DeckEnd::Kind::FailedFit: return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
-    case DeckEnd::Kind::Failure: break;
+    case DeckEnd::Kind::NeverEndingRange:
+      return "K2: the speed step DV is 0 or less, so the speed range never ends.";
+    case DeckEnd::Kind::FailedFit:
+      return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+    case DeckEnd::Kind::Failure:
+      break;
   }
   return "";
 }
@@ -135,7 +175,12 @@ void onFault(MathFault fault, const char* function) {
   BufferedFile::flushAllForTermination();
   WorkAnswer answer;
   const WorkRequest& request = *atWork.request;
-  if (request.kind == WorkKind::Run) {
+  if (request.kind == WorkKind::Program) {
+    char report[256];
+    const std::size_t n = formatFailureReport(failure, report, sizeof report);
+    answer = programAnswer(RunEnd{RunEnd::Kind::Failure, nullptr, failure.code}, exitStatusOf(failure.code),
+                           std::string(report, n), *atWork.files, atWork.console->text, {});
+  } else if (request.kind == WorkKind::Run) {
     Json j = runHead(request, *atWork.files, atWork.console->text);
     j["failure"] = failureObject(failure, j["speeds"].size());
     answer = jsonAnswer(j);
@@ -160,13 +205,39 @@ struct ProgramRun {
   int status = 0;
 };
 
-void runAsZevivad(const WorkRequest& request, ProgramRun& run) {
+void runAsZevivad(const WorkRequest& request, ProgramRun& run, RunEnd* end = nullptr) {
   run.files.files[request.name].content = request.deck;
   atWork.files = &run.files;
   atWork.console = &run.console;
   StringSource reply(request.name + "\n");
   Platform platform{reply, run.console, run.errors, run.files, {}};
-  run.status = runProgram(platform);
+  run.status = runProgram(platform, end);
+}
+
+// The page-1 coefficients of the three fits: their count, then J of KT/J^2,
+// KT of J and KQ of J.
+std::vector<double> fitsOf(const WorkRequest& request) {
+  MemoryFileSystem files(request.name, request.deck);
+  std::vector<double> out;
+  auto prepared = prepareDeck(files, request.name);
+  if (auto* deck = std::get_if<PreparedDeck>(&prepared)) {
+    const OpenWaterFits& f = deck->calculation->fits();
+    out.push_back(f.coefficientCount);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.kqOfJ[i]);
+  }
+  return out;
+}
+
+// The run exactly as zevivad makes it, any length of range: the Python
+// module's run.
+WorkAnswer program(const WorkRequest& request) {
+  ProgramRun run;
+  RunEnd end;
+  runAsZevivad(request, run, &end);
+  const std::vector<double> fits = end.kind == RunEnd::Kind::Through ? fitsOf(request) : std::vector<double>{};
+  return programAnswer(end, run.status, run.errors.text, run.files, run.console.text, fits);
 }
 
 // A range longer than the page computes: refused before the run. A deck
@@ -313,8 +384,8 @@ WorkAnswer file(const WorkRequest& request, const Json& options) {
   MemoryFileSystem files(request.name, request.deck);
   auto prepared = prepareDeck(files, request.name);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
-    const std::string why = end->kind == DeckEnd::Kind::Failure ? reportOnOneLine(failureReport(*end->failure))
-                                                                : std::string(end->message);
+    const std::string why =
+        end->kind == DeckEnd::Kind::Failure ? reportOnOneLine(failureReport(*end->failure)) : std::string(end->message);
     return errorAnswer(409, "zevivad ends this deck before its speeds: " + why);
   }
   WorkAnswer answer;
@@ -406,19 +477,26 @@ WorkAnswer answerOf(const WorkRequest& request) {
     if (options.is_discarded() || !options.is_object()) return errorAnswer(400, "the options are not a JSON object");
   }
   switch (request.kind) {
-    case WorkKind::Run: return run(request);
-    case WorkKind::Check: return check(request);
-    case WorkKind::Edit: return edit(request, options);
-    case WorkKind::File: return file(request, options);
-    case WorkKind::Study: return studyCount(request, options);
+    case WorkKind::Run:
+      return run(request);
+    case WorkKind::Check:
+      return check(request);
+    case WorkKind::Edit:
+      return edit(request, options);
+    case WorkKind::File:
+      return file(request, options);
+    case WorkKind::Study:
+      return studyCount(request, options);
+    case WorkKind::Program:
+      return program(request);
   }
   return errorAnswer(400, "no such work");
 }
 
 }  // namespace
 
-int runServeWorker() {
-  signal(SIGINT, SIG_IGN);  // the server stops its workers itself
+int runWorker() {
+  signal(SIGINT, SIG_IGN);  // the runner stops its workers itself
   signal(SIGPIPE, SIG_IGN);
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();

@@ -1,16 +1,20 @@
-#include "serve/protocol.h"
+#include "worker/protocol.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "files/posix_platform.h"
 
 namespace zevivad {
 namespace {
+
+// No text of ours is longer: a length above it is not a message of ours.
+constexpr std::uint64_t kLongestText = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMostParts = 64;
 
 void putNumber(std::string& out, std::uint64_t n) { out.append(reinterpret_cast<const char*>(&n), sizeof n); }
 
@@ -22,31 +26,41 @@ void putText(std::string& out, const std::string& text) {
 bool readText(int fd, std::string* text) {
   std::uint64_t n = 0;
   if (!readAllBytes(fd, reinterpret_cast<char*>(&n), sizeof n)) return false;
-  if (n > (std::uint64_t{1} << 32)) return false;  // not a message of ours
+  if (n > kLongestText) return false;
   text->assign(n, '\0');
   return readAllBytes(fd, text->data(), n);
 }
 
-// Reads n bytes before the deadline (none when the clock is not given).
+// Reads n bytes before the deadline (none when the clock is not given),
+// asking the hook between waits of at most 100 ms.
 class TimedReader {
  public:
-  TimedReader(int fd, int milliseconds)
-      : fd_(fd), limited_(milliseconds >= 0),
+  TimedReader(int fd, int milliseconds, const WaitHook& hook)
+      : fd_(fd),
+        limited_(milliseconds >= 0),
+        hook_(hook),
         deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
   bool read(char* data, std::size_t n) {
     while (n > 0) {
+      int wait = 100;
       if (limited_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-          timedOut = true;
+          why = Unanswered::TimedOut;
           return false;
         }
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return false;
-        if (ready == 0) continue;
+        wait = static_cast<int>(std::min<long long>(wait, left.count()));
       }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, hook_ || limited_ ? wait : -1);
+      if (hook_ && !hook_()) {
+        why = Unanswered::GivenUp;
+        return false;
+      }
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return false;
+      if (ready == 0) continue;
       const ssize_t got = ::read(fd_, data, n);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
@@ -55,17 +69,19 @@ class TimedReader {
     }
     return true;
   }
+  bool number(std::uint64_t* n) { return read(reinterpret_cast<char*>(n), sizeof *n); }
   bool text(std::string* out) {
     std::uint64_t n = 0;
-    if (!read(reinterpret_cast<char*>(&n), sizeof n) || n > (std::uint64_t{1} << 32)) return false;
+    if (!number(&n) || n > kLongestText) return false;
     out->assign(n, '\0');
     return read(out->data(), n);
   }
-  bool timedOut = false;
+  Unanswered why = Unanswered::Gone;
 
  private:
   int fd_;
   bool limited_;
+  const WaitHook& hook_;
   std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -93,23 +109,31 @@ std::optional<WorkRequest> readRequest(int fd) {
 
 bool writeAnswer(int fd, const WorkAnswer& answer) {
   std::string bytes;
-  const std::int32_t head[2] = {answer.status, answer.ending ? 1 : 0};
+  const std::int32_t head[4] = {answer.status, answer.ending ? 1 : 0, answer.end, answer.exitStatus};
   bytes.append(reinterpret_cast<const char*>(head), sizeof head);
+  putText(bytes, answer.code);
   putText(bytes, answer.contentType);
   putText(bytes, answer.body);
+  putNumber(bytes, answer.parts.size());
+  for (const std::string& part : answer.parts) putText(bytes, part);
   return writeAllBytes(fd, bytes.data(), bytes.size());
 }
 
-std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, bool* timedOut) {
-  TimedReader reader(fd, milliseconds);
-  std::int32_t head[2] = {0, 0};
+std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why) {
+  TimedReader reader(fd, milliseconds, hook);
+  std::int32_t head[4] = {0, 0, -1, -1};
   WorkAnswer answer;
-  const bool whole = reader.read(reinterpret_cast<char*>(head), sizeof head) && reader.text(&answer.contentType) &&
-                     reader.text(&answer.body);
-  *timedOut = reader.timedOut;
+  std::uint64_t parts = 0;
+  bool whole = reader.read(reinterpret_cast<char*>(head), sizeof head) && reader.text(&answer.code) &&
+               reader.text(&answer.contentType) && reader.text(&answer.body) && reader.number(&parts) &&
+               parts <= kMostParts;
+  for (std::uint64_t k = 0; whole && k < parts; ++k) whole = reader.text(&answer.parts.emplace_back());
+  *why = reader.why;
   if (!whole) return std::nullopt;
   answer.status = head[0];
   answer.ending = head[1] != 0;
+  answer.end = head[2];
+  answer.exitStatus = head[3];
   return answer;
 }
 

@@ -1,0 +1,124 @@
+// The one pool of zevivad-worker processes, as the server and the Python
+// module use it: a run's end and files as fields, a fault that ends its
+// worker, a worker killed while idle, the time limit, a wait given up.
+
+#include "worker/worker_pool.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "report/report_writer.h"
+#include "run/run_sequence.h"
+#include "tests/fixtures/deck_text.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::deckText;
+using fixtures::withCard;
+
+WorkRequest programRequest(const std::string& deck) {
+  return WorkRequest{WorkKind::Program, "container_ship.dat", deck, ""};
+}
+
+// As the server and the interpreter do: a worker gone is found by its
+// pipe's error, not by SIGPIPE.
+const bool kPipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+// Kills the zevivad-worker children of this process, as a user's kill or
+// the kernel's out-of-memory killer would: how many.
+int killWorkerChildren() {
+  int killed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = fixtures::readFile(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(zevivad-worker)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) continue;
+    ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    ++killed;
+  }
+  return killed;
+}
+
+TEST(WorkerPool, RunIsAnsweredWithItsEndAndFilesAsFields) {
+  WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, -1, 0});
+  const WorkAnswer through = pool.ask(programRequest(deckText("container_ship.dat")));
+  EXPECT_EQ(through.end, static_cast<int>(RunEnd::Kind::Through));
+  EXPECT_EQ(through.exitStatus, 0);
+  EXPECT_FALSE(through.ending);
+  ASSERT_EQ(through.parts.size(), kProgramParts);
+  EXPECT_EQ(through.parts[kReportPart], fixtures::readFile(fixtures::kTestData / "expected" / "container_ship.PRT"));
+  EXPECT_EQ(through.parts[kSpeedsPart].size() % (27 * sizeof(double)), 0u);
+  EXPECT_FALSE(through.parts[kFitsPart].empty());
+
+  // B = 0 divides: the worker answers with the failure, then ends, and the
+  // next request finds a new one.
+  const std::string zeroBreadth = withCard(deckText("container_ship.dat"), 3,
+                                           "      200.      205.        0.       10.       10.       97.    42640.");
+  const WorkAnswer fault = pool.ask(programRequest(zeroBreadth));
+  EXPECT_TRUE(fault.ending);
+  EXPECT_EQ(fault.end, static_cast<int>(RunEnd::Kind::Failure));
+  EXPECT_EQ(fault.code, "M6103");
+  EXPECT_EQ(fault.exitStatus, 131);
+  EXPECT_NE(fault.parts[kErrorsPart].find("divide by 0"), std::string::npos);
+  EXPECT_EQ(pool.workers(), 0);
+  EXPECT_EQ(pool.ask(programRequest(deckText("container_ship.dat"))).exitStatus, 0);
+  EXPECT_EQ(pool.workers(), 1);
+  pool.shutdown();
+  EXPECT_EQ(pool.workers(), 0);
+}
+
+TEST(WorkerPool, WorkerKilledWhileIdleIsReplacedAndTheRequestGoesAgain) {
+  ASSERT_TRUE(kPipeSignalIgnored);
+  WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, -1, 0});
+  const WorkRequest check{WorkKind::Check, "ship.dat", deckText("container_ship.dat"), ""};
+  ASSERT_EQ(pool.ask(check).status, 200);
+  ASSERT_EQ(killWorkerChildren(), 1);
+  ::usleep(50000);
+  const WorkAnswer again = pool.ask(check);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_NE(again.body.find("\"fields\""), std::string::npos);
+}
+
+TEST(WorkerPool, TimeLimitAndAGivenUpWaitStopTheWorker) {
+  // A range of 10^7 speeds takes far longer than a millisecond.
+  const std::string longRange = withCard(deckText("container_ship.dat"), 2,
+                                         "     1.025" + std::string(30, ' ') + "        1.   100000.      0.01");
+  {
+    WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, 1, 0});
+    const WorkAnswer late = pool.ask(programRequest(longRange));
+    EXPECT_EQ(late.status, 503);
+    EXPECT_NE(errorOfAnswer(late).find("took longer than"), std::string::npos);
+    EXPECT_EQ(pool.workers(), 0);
+  }
+  WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, -1, 0});
+  int asked = 0;
+  bool givenUp = false;
+  const WorkAnswer stopped = pool.ask(
+      programRequest(longRange), [&] { return ++asked < 3; }, &givenUp);
+  EXPECT_TRUE(givenUp);
+  EXPECT_EQ(stopped.status, 499);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(pool.workers(), 0);
+}
+
+TEST(WorkerPool, MissingProgramIsThePoolsOwnAnswer) {
+  WorkerPool pool("/nonexistent/zevivad-worker", PoolLimits{});
+  const WorkAnswer answer = pool.ask(programRequest("deck"));
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_NE(errorOfAnswer(answer).find("no worker process can be started"), std::string::npos);
+  EXPECT_EQ(errorOfAnswer(WorkAnswer{}), "");
+}
+
+}  // namespace
+}  // namespace zevivad

@@ -1,0 +1,85 @@
+#pragma once
+// What a runner (the server, the Python module) and its zevivad-worker
+// processes say to each other over a pair of pipes, one request and then
+// its answer.
+//
+// A request: its kind (uint32), then the deck's name (as typed at
+// zevivad's prompt), the deck's bytes and the kind's options (a JSON
+// text), each text a uint64 length and its bytes.
+//
+// An answer: four int32, the HTTP status, whether the worker ends after it
+// (a fault of the arithmetic ended its run), how a run ended (RunEnd::Kind,
+// -1 for an answer that is no run) and the run's exit status (-1 likewise);
+// then as texts the failure's code ("M6203") or the refused deck's console
+// message, the content type and the body; then a uint64 count of parts and
+// each part as a text (the files of a Program answer). Numbers in the
+// machine's byte order: both ends are built from the same sources.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zevivad {
+
+enum class WorkKind : std::uint32_t {
+  Run = 1,      // the results, the fits and the check's findings (JSON)
+  Check = 2,    // zevivad-check --json of the deck
+  Edit = 3,     // the deck with fields set (options {"set": {...}, "typed": bool}): its bytes
+  File = 4,     // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
+  Study = 5,    // the count of a sweep's variants (options {"params": [...]}) or why it cannot
+                // be; with {"variant": v} that variant's deck, its bytes
+  Program = 6,  // the run as zevivad makes it: end, code, exit status, and the parts of
+                // ProgramPart
+};
+
+// The parts of a Program answer, in this order.
+enum ProgramPart : std::size_t {
+  kConsolePart,  // what zevivad writes on the console
+  kErrorsPart,   // on the error output: a failure's report
+  kReportPart,   // ZEVIVAD.PRT
+  kScratchPart,  // ZEVIVAD.TMP
+  kFitsPart,     // doubles: the count M, then M each of J(KT/J^2), KT(J), KQ(J)
+  kSpeedsPart,   // doubles, 27 a speed, as ZEVIVAD.TMP reads back
+  kProgramParts
+};
+
+struct WorkRequest {
+  WorkKind kind = WorkKind::Run;
+  std::string name;
+  std::string deck;
+  std::string options;
+};
+
+// The content type of an answer that is a deck's bytes (edit, variant).
+inline constexpr const char* kDeckContentType = "application/x-zevivad-deck";
+
+struct WorkAnswer {
+  int status = 200;
+  bool ending = false;
+  int end = -1;         // RunEnd::Kind of a run
+  int exitStatus = -1;  // of a run
+  std::string code;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::string> parts;
+};
+
+// Whole, or false when the other end has gone.
+bool writeRequest(int fd, const WorkRequest& request);
+std::optional<WorkRequest> readRequest(int fd);
+bool writeAnswer(int fd, const WorkAnswer& answer);
+
+// Called while an answer is awaited, at least every 100 ms: false gives
+// the wait up (the Python module's Ctrl-C).
+using WaitHook = std::function<bool()>;
+
+// How a wait for an answer ended without one.
+enum class Unanswered { Gone, TimedOut, GivenUp };
+
+// The answer from fd within the milliseconds given (-1: no limit); nothing
+// when the worker has gone, the time is up or the hook gave up (*why).
+std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why);
+
+}  // namespace zevivad
