@@ -62,6 +62,13 @@ std::optional<BaseDeck> BaseDeck::parse(const std::string& deck, const std::stri
   return base;
 }
 
+std::string fieldWhere(const DeckField& field) {
+  return std::string(field.symbol) + " (K" + std::to_string(field.card) + ", columns " + std::to_string(field.first) +
+         "-" + std::to_string(field.last) + ")";
+}
+
+std::string noFieldMessage(const std::string& symbol) { return "no field " + symbol + " on K1 to K9"; }
+
 BaseDeck BaseDeck::forTyping(const std::string& deck, const std::string& name) {
   MemoryFileSystem files(name, deck);
   SpanRecorder recorder;

@@ -18,6 +18,12 @@ namespace zevivad {
 
 using FieldSetting = std::pair<const DeckField*, std::string>;  // the field and its value, a decimal text
 
+// Where a field is on the cards, for a message: "B (K3, columns 21-30)".
+std::string fieldWhere(const DeckField& field);
+
+// The message for a name that is no field: "no field BEAM on K1 to K9".
+std::string noFieldMessage(const std::string& symbol);
+
 class BaseDeck {
  public:
   // The deck read as the program reads it; the report that ends the

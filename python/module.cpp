@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -21,11 +22,13 @@
 #include "companion/parameters.h"
 #include "companion/results_table.h"
 #include "companion/study.h"
+#include "companion/text_encoding.h"
 #include "deck/deck_catalogue.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
+#include "files/posix_platform.h"
 #include "worker/protocol.h"
 #include "worker/worker_pool.h"
 #include "run/run_sequence.h"
@@ -35,6 +38,10 @@ using namespace zevivad;
 
 
 namespace {
+
+// More than any deck a designer writes, and bounded so that a path to a
+// device or a huge file cannot take the interpreter's memory.
+constexpr std::size_t kMaxDeckFileBytes = std::size_t{64} << 20;
 
 // ---- the deck, read in this process ---------------------------------------------
 
@@ -93,12 +100,100 @@ py::dict parseDeck(const std::string& text, const std::string& name) {
   return out;
 }
 
+// The bytes of the deck file at path, or the failure zevivad reports when
+// it cannot open it (F6416 not found, F6414 access denied): its code and
+// report. At most a deck's size is read.
+py::dict readDeckFile(const std::string& path) {
+  PosixFileSystem files;
+  OpenError error = OpenError::NotFound;
+  py::dict out;
+  std::unique_ptr<ByteSource> source = files.openForReading(path, &error);
+  if (!source) {
+    const Failure failure = Failure::open(error, path);
+    out["code"] = failureCodeText(failure.code);
+    out["message"] = failureReport(failure);
+    return out;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (long n; (n = source->read(buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxDeckFileBytes) throw py::value_error(path + " is over 64 MB, no deck of nine cards");
+  }
+  out["data"] = py::bytes(bytes);
+  return out;
+}
+
+// A value given from Python as the text a field is set to: a text as it
+// is, a whole number in its digits, a real number as the shortest plain
+// decimal that reads back to it, with a digit after its point as Python
+// writes a float (205.0 -> "205.0", 1e-6 -> "0.000001").
+std::string settingText(const py::handle& value) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::bool_>(value)) throw py::type_error("a field takes a number or a text, not a bool");
+  if (py::isinstance<py::int_>(value)) return py::str(value).cast<std::string>();
+  if (py::isinstance<py::float_>(value)) {
+    const double x = value.cast<double>();
+    if (!std::isfinite(x))
+      throw py::value_error(py::repr(value).cast<std::string>() + " is not a plain decimal number");
+    char text[400];
+    std::string decimal(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
+    if (decimal.find('.') == std::string::npos) decimal += ".0";
+    return decimal;
+  }
+  throw py::type_error("a field takes a number or a text, not " + py::repr(value).cast<std::string>());
+}
+
+// A deck of nine blank cards with the fields set: a title's characters
+// (a str in its ISO-8859-2 bytes, or bytes), a number as settingText
+// gives it, right-justified with a point in a real field, each checked to
+// fit and to read back. A mistake is a ValueError naming the field, its
+// card and columns.
+py::bytes newDeck(const std::string& name, const py::dict& values) {
+  std::string cards;
+  for (int card = 1; card <= 9; ++card) cards += "\r\n";
+  const BaseDeck blank = BaseDeck::forTyping(cards, name);
+  std::vector<FieldSetting> texts;
+  for (const auto& [key, value] : values) {
+    const std::string symbol = key.cast<std::string>();
+    const DeckField* field = deckField(symbol);
+    if (!field) throw py::value_error(noFieldMessage(symbol));
+    std::string error;
+    std::optional<std::string> text;
+    if (field->edit == FieldEdit::Text) {
+      std::optional<std::string> bytes;
+      if (py::isinstance<py::bytes>(value)) bytes = value.cast<std::string>();
+      else if (py::isinstance<py::str>(value)) bytes = latin2Bytes(value.cast<std::string>());
+      else throw py::type_error(fieldWhere(*field) + " takes a text");
+      if (!bytes) throw py::value_error(fieldWhere(*field) + ": a character has no ISO-8859-2 byte");
+      text = blank.typedText(*field, *bytes, &error);
+    } else {
+      if (field->edit == FieldEdit::Integer && !py::isinstance<py::int_>(value))
+        throw py::value_error(fieldWhere(*field) + " takes a whole number");
+      text = blank.fieldText(*field, settingText(value), &error);
+    }
+    if (!text) throw py::value_error(fieldWhere(*field) + ": " + error);
+    texts.emplace_back(field, *text);
+  }
+  std::string deck = blank.withTexts(texts);
+  // Each card as a person ends it: no trailing blanks.
+  std::string trimmed;
+  for (std::size_t begin = 0; begin < deck.size();) {
+    const std::size_t end = deck.find("\r\n", begin);
+    std::string line = deck.substr(begin, end - begin);
+    line.erase(line.find_last_not_of(' ') + 1);
+    trimmed += line + "\r\n";
+    begin = end + 2;
+  }
+  return py::bytes(trimmed);
+}
+
 // The deck with fields set exactly as zevivad-sweep writes a variant:
 // settings (name, value) as the sweep's parameters NAME=value, the scales
 // xL, xB, xT and PD among them. A mistake is a ValueError with the sweep's
 // message.
 std::string variantText(const std::string& text, const std::string& name,
-                        const std::vector<std::pair<std::string, std::string>>& settings) {
+                        const std::vector<std::pair<std::string, py::object>>& settings) {
   std::string failure;
   auto base = BaseDeck::parse(text, name, &failure);
   if (!base) throw py::value_error("the deck cannot be read through: " + failure);
@@ -107,9 +202,10 @@ std::string variantText(const std::string& text, const std::string& name,
   std::vector<std::string> values;
   for (const auto& [field, value] : settings) {
     Parameter p;
-    if (auto error = parseParameter(field + "=" + value, p)) throw py::value_error(*error);
+    const std::string text = settingText(value);
+    if (auto error = parseParameter(field + "=" + text, p)) throw py::value_error(*error);
     if (auto error = study.addParameter(std::move(p))) throw py::value_error(*error);
-    values.push_back(value);
+    values.push_back(text);
   }
   if (auto error = study.scaledFieldsFit()) throw py::value_error(*error);
   return study.base.variant(study.settingsOf(values));
@@ -211,6 +307,15 @@ PYBIND11_MODULE(_zevivad, m) {
   m.def("catalogue", &catalogue, "Every field of the cards K1 to K9 as the deck catalogue describes it.");
   m.def("parse_deck", &parseDeck, py::arg("text"), py::arg("name"),
         "The fields of a deck as zevivad reads them, or its failure's code and message.");
+  m.def("read_deck_file", &readDeckFile, py::arg("path"),
+        "The bytes of a deck file ({'data'}), or zevivad's failure to open it ({'code', 'message'}).");
+  m.def("setting_text", &settingText, py::arg("value"),
+        "The text a field is set to for a value: a text as it is, a number as a plain decimal.");
+  m.def(
+      "utf8_text", [](const py::bytes& raw) { return utf8Text(raw.cast<std::string>()); }, py::arg("raw"),
+      "A deck's text as zevivad's programs show it: valid UTF-8 as it is, other bytes as ISO-8859-2.");
+  m.def("new_deck", &newDeck, py::arg("name"), py::arg("values"),
+        "A deck of blank cards with the fields set, each checked to fit and to read back.");
   m.def("variant_text", &variantText, py::arg("text"), py::arg("name"), py::arg("settings"),
         "The deck with fields set as zevivad-sweep writes a variant.");
   m.def("bseries", &bseries, py::arg("Z"), py::arg("AEA0"), py::arg("PD"), py::arg("points") = 13,
@@ -263,6 +368,34 @@ PYBIND11_MODULE(_zevivad, m) {
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
       .def("run", &Pool::run, py::arg("name"), py::arg("text"), "The run of a deck in a worker process.")
+      .def(
+          "ask",
+          [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,
+             const std::string& options) {
+            const std::pair<const char*, WorkKind> kinds[] = {{"check", WorkKind::Check},
+                                                              {"trace", WorkKind::Trace},
+                                                              {"edit", WorkKind::Edit},
+                                                              {"file", WorkKind::File}};
+            for (const auto& [word, k] : kinds) {
+              if (kind != word) continue;
+              const WorkAnswer a = pool.ask(k, name, deck, options);
+              py::dict out;
+              out["status"] = a.status;
+              out["end"] = a.end >= 0 && a.end <= static_cast<int>(RunEnd::Kind::Failure)
+                               ? py::object(py::str(runEndName(static_cast<RunEnd::Kind>(a.end))))
+                               : py::object(py::none());
+              out["code"] = a.code;
+              out["exit_status"] = a.exitStatus;
+              out["content_type"] = a.contentType;
+              out["body"] = py::bytes(a.body);
+              out["error"] = errorOfAnswer(a);
+              return out;
+            }
+            throw py::value_error("no work " + kind);
+          },
+          py::arg("kind"), py::arg("name"), py::arg("deck"), py::arg("options") = "",
+          "A request of zevivad-worker (check, trace, edit, file): status, end, code, exit_status, "
+          "content_type, body, error.")
       .def("shutdown", &Pool::shutdown, "Ends the idle workers; those at work end with their call.")
       .def("workers", &Pool::workers, "The workers started and not ended.");
 }

@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "companion/command_line.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
-#include "companion/results_table.h"
-#include "companion/text_encoding.h"
 #include "files/posix_platform.h"
-#include "numeric/single_precision.h"
-#include "trace/trace_quantities.h"
+#include "json/trace_json.h"
 
 namespace {
 
@@ -48,110 +43,6 @@ constexpr const char* kUsage =
     "A deck that zevivad would end with a failure is traced up to the fault,\n"
     "then ends with zevivad's failure report and exit status.\n";
 
-// Writes the quantities as they are settled, text or JSON.
-class Tracer : public CalculationObserver {
- public:
-  Tracer(Output& out, bool json, const std::string& deckName) : out_(out), json_(json) {
-    if (json_) {
-      out_.write("{\"deck\":" + nlohmann::json(utf8Text(deckName)).dump() + ",\"quantities\":[");
-      Output::setTextAtTermination("],\"speeds\":[]");
-      Output::setFailureAtTermination("\"stage\":\"phase\"");
-    }
-  }
-
-  void heading(const InputDeck& deck, const std::string& deckName) {
-    if (json_) return;
-    out_.write("zevivad-trace of " + deckName + "\n");
-    out_.write("  object       " + titleText(deck.objectTitle) + "\n");
-    out_.write("  calculation  " + titleText(deck.calculationTitle) + "\n\n");
-    out_.write("Speed-independent quantities, in the order they are computed\n");
-  }
-
-  void list(const std::vector<Quantity>& quantities) {
-    for (const Quantity& q : quantities) {
-      if (json_) {
-        nlohmann::ordered_json j{{"name", q.name}, {"value", q.value}, {"unit", q.unit}, {"group", q.group},
-                                 {"meaning", q.meaning}};
-        out_.write((first_ ? "" : std::string(",")) + j.dump());
-        first_ = false;
-        continue;
-      }
-      if (group_ != q.group) {
-        group_ = q.group;
-        out_.write(std::string("  -- ") + q.group + "\n");
-      }
-      char line[512];
-      std::snprintf(line, sizeof line, "  %-14s %15.7g  %-6s %s\n", q.name.c_str(), q.value, q.unit, q.meaning);
-      out_.write(line);
-    }
-  }
-
-  void phaseStep(PhaseStep step, const Calculation& calculation) override {
-    list(phaseQuantities(step, calculation));
-  }
-
-  void speedStep(SpeedStep step, const SpeedEvaluation& speed) override {
-    list(speedQuantities(step, speed, *calculation_));
-  }
-
-  void beginSpeeds() {
-    if (json_) {
-      out_.write("],\"speeds\":[");
-      Output::setTextAtTermination("]");
-    }
-  }
-
-  void beginSpeed(const Calculation& calculation, int number, double Vms) {
-    calculation_ = &calculation;
-    group_.clear();
-    if (json_) {
-      out_.write(std::string(firstSpeed_ ? "" : ",") + "{\"V\":" + nlohmann::json(Vms / knot).dump() +
-                 ",\"quantities\":[");
-      Output::setTextAtTermination("]}]");
-      atSpeed(number, Vms);
-      firstSpeed_ = false;
-      first_ = true;
-      return;
-    }
-    char line[128];
-    std::snprintf(line, sizeof line, "\nSpeed %d: V = %.7g kn\n", number, Vms / knot);
-    out_.write(line);
-  }
-
-  void endSpeed() {
-    if (json_) {
-      out_.write("]}");
-      Output::setTextAtTermination("]");
-      Output::setFailureAtTermination("\"stage\":\"report\"");
-    }
-  }
-
-  // Where a fault from here on is reported: at this speed, traced or not.
-  void atSpeed(int number, double Vms) {
-    if (json_)
-      Output::setFailureAtTermination("\"stage\":\"speed\",\"speed\":" + std::to_string(number) +
-                                      ",\"V\":" + nlohmann::json(Vms / knot).dump());
-  }
-
-  void reportBegins() {
-    if (json_) Output::setFailureAtTermination("\"stage\":\"report\"");
-  }
-
-  void end() {
-    if (json_) out_.write("],\"failure\":null}\n");
-    Output::setTextAtTermination("");
-    Output::setFailureAtTermination("");
-  }
-
- private:
-  Output& out_;
-  bool json_;
-  bool first_ = true;
-  bool firstSpeed_ = true;
-  std::string group_;
-  const Calculation* calculation_ = nullptr;
-};
-
 }  // namespace
 
 static int body(int argc, char** argv) {
@@ -170,59 +61,14 @@ static int body(int argc, char** argv) {
   PosixFileSystem files;
   auto loaded = loadDeckToRun(files, deckName);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) endAsTheProgram(*end);
-  const InputDeck& deck = std::get<LoadedDeck>(loaded).deck;
-  const SpeedRange& range = std::get<LoadedDeck>(loaded).range;
 
-  // The speeds asked for, each one of the range's.
-  std::vector<bool> traced;
-  std::vector<bool> found(wanted.size(), false);
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    bool take = wanted.empty();
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (isSpeedInKnots(Vms, wanted[i])) {
-        take = true;
-        found[i] = true;
-      }
-    }
-    traced.push_back(take);
-  }
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (!found[i]) {
-      char message[160];
-      std::snprintf(message, sizeof message, "%.10g kn is not a speed of the deck's range (%.10g to %.10g kn by %.10g)",
-                    wanted[i], deck.V1, deck.V2, deck.dV);
-      endWithUsageError(kProgram, message);
-    }
-  }
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), wanted);
+  if (auto* mistake = std::get_if<std::string>(&traced)) endWithUsageError(kProgram, *mistake);
 
   std::unique_ptr<Output> out = Output::toStandardOutput();
-  Tracer tracer(*out, line.has("json"), deckName);
-  tracer.heading(deck, deckName);
-  tracer.list(deckQuantities(deck));
-  Calculation calculation(deck);
-  if (calculation.prepare(&tracer)) endAsTheProgram(failedFitEnd());
-  tracer.beginSpeeds();
-  struct Speeds : SpeedVisitor {
-    Tracer& tracer;
-    const Calculation& calculation;
-    const std::vector<bool>& traced;
-    Speeds(Tracer& t, const Calculation& c, const std::vector<bool>& which) : tracer(t), calculation(c), traced(which) {}
-    bool shown(std::int64_t number) const { return traced[static_cast<std::size_t>(number - 1)]; }
-    CalculationObserver* speedBegins(std::int64_t number, double Vms) override {
-      if (!shown(number)) {
-        tracer.atSpeed(static_cast<int>(number), Vms);
-        return nullptr;
-      }
-      tracer.beginSpeed(calculation, static_cast<int>(number), Vms);
-      return &tracer;
-    }
-    void speedDone(std::int64_t number, const SpeedEvaluation&) override {
-      if (shown(number)) tracer.endSpeed();
-    }
-    void reportBegins() override { tracer.reportBegins(); }
-  } speeds(tracer, calculation, traced);
-  runAsTheProgram(calculation, range, &speeds);
-  tracer.end();
+  if (auto end = writeTrace(*out, line.has("json"), deckName, std::get<LoadedDeck>(loaded),
+                            std::get<std::vector<bool>>(traced)))
+    endAsTheProgram(*end);
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;
 }

@@ -32,6 +32,8 @@ enum class WorkKind : std::uint32_t {
                 // be; with {"variant": v} that variant's deck, its bytes
   Program = 6,  // the run as zevivad makes it: end, code, exit status, and the parts of
                 // ProgramPart
+  Trace = 7,    // zevivad-trace --json (options {"speeds": [kn, ...]}); a deck zevivad ends
+                // before its speeds is that end (409)
 };
 
 // The parts of a Program answer, in this order.

@@ -24,6 +24,7 @@
 #include "files/posix_platform.h"
 #include "json/check_json.h"
 #include "json/export_tables.h"
+#include "json/trace_json.h"
 #include "numeric/floating_point.h"
 #include "report/report_writer.h"
 #include "report/speed_result_file.h"
@@ -41,6 +42,7 @@ struct AtWork {
   MemoryFileSystem* files = nullptr;
   StringSink* console = nullptr;
   std::string file;  // of a File request
+  int traceFd = -1;  // of a Trace request: the JSON text so far
 };
 
 AtWork atWork;
@@ -167,6 +169,14 @@ Json runHead(const WorkRequest& request, MemoryFileSystem& files, const std::str
   return j;
 }
 
+std::string scratchText(int fd) {
+  std::string text;
+  char buffer[1 << 16];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
 // The run ends here as zevivad ends at a fault: its buffered files written
 // (into memory), then the answer of the request at work; then the worker
 // ends.
@@ -175,7 +185,15 @@ void onFault(MathFault fault, const char* function) {
   BufferedFile::flushAllForTermination();
   WorkAnswer answer;
   const WorkRequest& request = *atWork.request;
-  if (request.kind == WorkKind::Program) {
+  if (request.kind == WorkKind::Trace && atWork.traceFd >= 0) {
+    // The trace closes with the failure, as zevivad-trace's does.
+    Output::abandonAllForTermination(&failure);
+    answer = jsonAnswer(Json());
+    answer.body = scratchText(atWork.traceFd);
+    answer.end = static_cast<int>(RunEnd::Kind::Failure);
+    answer.code = failureCodeText(failure.code);
+    answer.exitStatus = exitStatusOf(failure.code);
+  } else if (request.kind == WorkKind::Program) {
     char report[256];
     const std::size_t n = formatFailureReport(failure, report, sizeof report);
     answer = programAnswer(RunEnd{RunEnd::Kind::Failure, nullptr, failure.code}, exitStatusOf(failure.code),
@@ -266,14 +284,6 @@ class Recording : public SpeedVisitor {
  private:
   ProbeRecorder& recorder_;
 };
-
-std::string scratchText(int fd) {
-  std::string text;
-  char buffer[1 << 16];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
 
 // A table of zevivad-export of the prepared deck, as the program writes it.
 std::string exportText(const std::string& name, ExportTable table, ExportFormat format, const PreparedDeck& deck,
@@ -413,7 +423,7 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
     std::vector<FieldSetting> texts;
     for (const auto& [symbol, value] : set.items()) {
       const DeckField* field = deckField(symbol);
-      if (!field) return errorAnswer(400, "no field " + symbol + " on K1 to K9");
+      if (!field) return errorAnswer(400, noFieldMessage(symbol));
       if (!value.is_string()) return errorAnswer(400, symbol + " takes a text");
       std::string error;
       auto text = typing.typedText(*field, value.get<std::string>(), &error);
@@ -470,6 +480,68 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   return deckAnswer(*deck);
 }
 
+// How zevivad ends a deck before its speeds, as a run's answer: its kind,
+// the failure's code and report or the console message, the exit status.
+WorkAnswer deckEndAnswer(const DeckEnd& end) {
+  WorkAnswer answer = jsonAnswer(Json{{"error", "zevivad ends this deck before its speeds"}}, 409);
+  switch (end.kind) {
+    case DeckEnd::Kind::Failure:
+      answer.end = static_cast<int>(RunEnd::Kind::Failure);
+      answer.code = failureCodeText(end.failure->code);
+      answer.exitStatus = exitStatusOf(end.failure->code);
+      answer.body = Json{{"error", utf8Text(failureReport(*end.failure))}}.dump() + "\n";
+      return answer;
+    case DeckEnd::Kind::PointCount:
+      answer.end = static_cast<int>(RunEnd::Kind::PointCount);
+      break;
+    case DeckEnd::Kind::NeverEndingRange:
+      answer.end = static_cast<int>(RunEnd::Kind::NeverEndingRange);
+      break;
+    case DeckEnd::Kind::FailedFit:
+      answer.end = static_cast<int>(RunEnd::Kind::FailedFit);
+      break;
+  }
+  answer.code = end.message ? end.message : "";
+  answer.exitStatus = 0;
+  return answer;
+}
+
+// zevivad-trace --json of the deck, the speeds of options {"speeds": [kn,
+// ...]} or all; to the fault, and closed by it, for a deck that faults.
+WorkAnswer trace(const WorkRequest& request, const Json& options) {
+  std::vector<double> wanted;
+  const Json speeds = options.value("speeds", Json::array());
+  if (!speeds.is_array()) return errorAnswer(400, "speeds takes a list of knots");
+  for (const Json& v : speeds) {
+    if (!v.is_number()) return errorAnswer(400, "speeds takes a list of knots");
+    wanted.push_back(v.get<double>());
+  }
+  MemoryFileSystem files(request.name, request.deck);
+  auto loaded = loadDeckToRun(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), wanted);
+  if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
+  // In memory, not a file of the disk: nothing of a deck is stored.
+  const int fd = ::memfd_create("trace", MFD_CLOEXEC);
+  if (fd < 0) return errorAnswer(500, "the trace cannot be written");
+  atWork.traceFd = fd;
+  std::optional<DeckEnd> end;
+  {
+    std::unique_ptr<Output> out = Output::toDescriptor(fd);
+    end = writeTrace(*out, true, request.name, std::get<LoadedDeck>(loaded), std::get<std::vector<bool>>(traced));
+    if (!end) (void)out->finish();
+  }
+  WorkAnswer answer = end ? deckEndAnswer(*end) : jsonAnswer(Json());
+  if (!end) {
+    answer.body = scratchText(fd);
+    answer.end = static_cast<int>(RunEnd::Kind::Through);
+    answer.exitStatus = 0;
+  }
+  atWork.traceFd = -1;
+  ::close(fd);
+  return answer;
+}
+
 WorkAnswer answerOf(const WorkRequest& request) {
   Json options = Json::object();
   if (!request.options.empty()) {
@@ -489,6 +561,8 @@ WorkAnswer answerOf(const WorkRequest& request) {
       return studyCount(request, options);
     case WorkKind::Program:
       return program(request);
+    case WorkKind::Trace:
+      return trace(request, options);
   }
   return errorAnswer(400, "no such work");
 }

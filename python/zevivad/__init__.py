@@ -31,7 +31,6 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 import threading
 
 from . import _zevivad
@@ -48,7 +47,6 @@ __all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError",
 COLUMNS = tuple(_zevivad.result_columns())
 
 _CATALOGUE = tuple(_zevivad.catalogue())
-_FIELDS = {row["name"]: row for row in _CATALOGUE}
 
 
 def catalogue():
@@ -103,23 +101,9 @@ def _bytes(text):
 
 
 def _title(raw):
-    """A title's bytes as the letters they stand for: UTF-8, or else ISO-8859-2."""
-    try:
-        return raw.decode("utf-8")
-    except UnicodeDecodeError:
-        return raw.decode("iso8859_2")
-
-
-def _decimal(value):
-    """A number as a decimal text with its point: 205 -> '205.', 33.5 -> '33.5'."""
-    if isinstance(value, bool):
-        raise TypeError("a field takes a number")
-    if isinstance(value, int):
-        return f"{value}."
-    text = repr(float(value))
-    if "e" in text or "inf" in text or "nan" in text:
-        raise ValueError(f"{value!r} is not a plain decimal number")
-    return text
+    """A title's bytes as the letters they stand for, as zevivad's programs show them: each valid
+    UTF-8 sequence as it is, every other byte as its ISO-8859-2 letter."""
+    return _zevivad.utf8_text(raw)
 
 
 class Deck:
@@ -142,13 +126,10 @@ class Deck:
     def read(cls, path):
         """The deck in the file path, named by its file name as zevivad is answered in its directory; a
         file that cannot be opened is a DeckError (F6414, F6416)."""
-        try:
-            with open(path, "rb") as f:
-                data = f.read()
-        except FileNotFoundError:
-            raise DeckError("F6416", f"\r\nrun-time error F6416: OPEN({path})\r\n- file not found\r\n") from None
-        except OSError:
-            raise DeckError("F6414", f"\r\nrun-time error F6414: OPEN({path})\r\n- access denied\r\n") from None
+        read = _zevivad.read_deck_file(os.fsdecode(path))
+        if "data" not in read:
+            raise DeckError(read["code"], read["message"])
+        data = read["data"]
         # Named as typed in its own directory: the prompt takes 30 columns.
         return cls(data, os.path.basename(str(path)))
 
@@ -169,36 +150,7 @@ class Deck:
         for key, points in lists.items():
             for i, v in enumerate(points, start=1):
                 values[f"{key}({i})"] = v
-        cards = [bytearray(b" " * 80) for _ in range(9)]
-        for field, value in values.items():
-            row = _FIELDS.get(field)
-            if row is None:
-                raise ValueError(f"{field} is no field of the cards K1 to K9")
-            where = f"{field} (K{row['card']}, columns {row['first']}-{row['last']})"
-            if row["kind"] == "text":
-                raw = value.encode("iso8859_2") if isinstance(value, str) else bytes(value)
-                if len(raw) > row["width"]:
-                    raise ValueError(f"{where} takes at most {row['width']} characters")
-                text = raw.ljust(row["width"])
-            else:
-                if row["kind"] == "integer":
-                    if not isinstance(value, int) or isinstance(value, bool):
-                        raise ValueError(f"{where} takes a whole number")
-                    written = str(value)
-                else:
-                    written = _decimal(value)
-                if len(written) > row["width"]:
-                    raise ValueError(f"{where}: {written} does not fit its {row['width']} columns")
-                text = written.rjust(row["width"]).encode("ascii")
-            cards[row["card"] - 1][row["first"] - 1:row["last"]] = text
-        deck = b"".join(bytes(card).rstrip() + b"\r\n" for card in cards)
-        made = cls(deck, name)
-        for field, value in values.items():
-            row = _FIELDS[field]
-            if row["kind"] == "real" and made[field] != float(value):
-                raise ValueError(f"{field} (K{row['card']}, columns {row['first']}-{row['last']}): "
-                                 f"{value!r} does not read back as written")
-        return made
+        return cls(_zevivad.new_deck(name, values), name)
 
     def __getitem__(self, field):
         """A field's value as read: a number, or a title's text."""
@@ -228,9 +180,7 @@ class Deck:
         """A new deck with the fields' characters replaced exactly as zevivad-sweep writes a variant:
         deck.replace(B=33.0, P=5.1), and the sweep's scales xL, xB, xT and the pitch ratio PD. A field
         set twice (B with xB, P with PD) is a ValueError, as the sweep refuses it."""
-        settings = [(field, value if isinstance(value, str) else _decimal(value).rstrip(".") or "0")
-                    for field, value in values.items()]
-        return Deck(_zevivad.variant_text(self._bytes, self.name, settings), self.name)
+        return Deck(_zevivad.variant_text(self._bytes, self.name, list(values.items())), self.name)
 
     def with_bseries(self, points=13):
         """The deck with its K7 to K9 the Wageningen B-series diagram of its own Z, AE/A0 and P/D."""
@@ -238,11 +188,7 @@ class Deck:
                     self.name)
 
     def _checked(self):
-        with _DeckFile(self) as path:
-            done = _program("zevivad-check", ["--json", path])
-        if not done.stdout:
-            raise DeckError("F6416", done.stderr.decode("utf-8", "replace").strip())
-        return json.loads(done.stdout)
+        return json.loads(_asked("check", self)["body"])
 
     def fields(self):
         """The rows of zevivad-check --json's fields: name, card, first, last, text, read, used, units, origin."""
@@ -306,25 +252,39 @@ def _workers():
         return _pool
 
 
+def _asked(kind, deck, **options):
+    """The answer of zevivad-worker to a request of kind about the deck; a deck that zevivad ends
+    before its speeds raises as run() raises, a mistake in the request is an Error of kind."""
+    answer = _workers().ask(kind, deck.name, deck.data(), json.dumps(options) if options else "")
+    _raise_refused(answer["end"], answer["code"], answer["error"])
+    if answer["status"] != 200:
+        raise Error(kind, answer["error"])
+    return answer
+
+
+def _raise_refused(end, code, report):
+    """The error of a deck that zevivad refuses, or that fails as it is read."""
+    refused = {"point-count": (DeckError, "IJ"), "never-ending-range": (RangeError, "DV"),
+               "failed-fit": (DiagramError, "diagram")}
+    if end in refused:
+        kind, name = refused[end]
+        raise kind(name, code)
+    if end == "failure" and not code.startswith("M"):
+        raise DeckError(code, report)
+
+
 def run(deck):
     """The run of a deck as zevivad runs it (a Deck, or a path): a Result, or the Error it ends with."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     answer = _workers().run(deck.name, deck.data())
     errors = answer.errors.decode("latin-1")
-    refused = {"point-count": (DeckError, "IJ"), "never-ending-range": (RangeError, "DV"),
-               "failed-fit": (DiagramError, "diagram")}
-    if answer.end in refused:
-        kind, code = refused[answer.end]
-        raise kind(code, answer.code)
+    _raise_refused(answer.end, answer.code, errors)
     if answer.end == "failure":
-        code = answer.code
-        if code.startswith("M"):
-            partial = Result(answer.scratch, answer.report, [])
-            failure = RunFailure(code, " ".join(errors.split()), errors, len(partial), partial)
-            partial.failure = failure
-            raise failure
-        raise DeckError(code, errors)
+        partial = Result(answer.scratch, answer.report, [])
+        failure = RunFailure(answer.code, " ".join(errors.split()), errors, len(partial), partial)
+        partial.failure = failure
+        raise failure
     return Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)
 
 
@@ -345,10 +305,19 @@ def _bin():
     raise Error("bin", "the companion programs of zevivad are not found; set ZEVIVAD_BIN")
 
 
-def _program(name, arguments, cwd=None):
-    """A companion run to its end; Ctrl-C ends it (and its workers) and raises KeyboardInterrupt."""
-    process = subprocess.Popen([os.path.join(_bin(), name)] + arguments, cwd=cwd, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+def _program(name, arguments, deck):
+    """A companion run to its end on the deck, handed to it in memory (nothing is stored on disk)
+    as the file DECK names in arguments; Ctrl-C ends it (and its workers) and raises
+    KeyboardInterrupt."""
+    fd = os.memfd_create("deck", os.MFD_CLOEXEC)
+    try:
+        os.write(fd, deck.data())
+        os.lseek(fd, 0, os.SEEK_SET)
+        words = [f"/dev/fd/{fd}" if a == "DECK" else a for a in arguments]
+        process = subprocess.Popen([os.path.join(_bin(), name)] + words, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=(fd,))
+    finally:
+        os.close(fd)
     try:
         out, err = process.communicate()
     except BaseException:
@@ -356,23 +325,6 @@ def _program(name, arguments, cwd=None):
         process.wait()
         raise
     return subprocess.CompletedProcess(process.args, process.returncode, out, err)
-
-
-class _DeckFile:
-    """The deck in a file of a private temporary directory, for the companions."""
-
-    def __init__(self, deck):
-        self.deck = deck
-
-    def __enter__(self):
-        self.directory = tempfile.mkdtemp(prefix="zevivad-")
-        path = os.path.join(self.directory, os.path.basename(self.deck.name) or "deck.dat")
-        with open(path, "wb") as f:
-            f.write(self.deck.data())
-        return path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.directory, ignore_errors=True)
 
 
 def _by_name(quantities):
@@ -384,12 +336,7 @@ def trace(deck, speed=None):
     as zevivad-trace --json gives them; speed (kn) only that speed of the range."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
-    arguments = ["--json"] + (["--speed", repr(float(speed))] if speed is not None else [])
-    with _DeckFile(deck) as path:
-        done = _program("zevivad-trace", arguments + [path])
-    if not done.stdout:
-        raise Error("trace", done.stderr.decode("utf-8", "replace").strip())
-    j = json.loads(done.stdout)
+    j = json.loads(_asked("trace", deck, speeds=[float(speed)] if speed is not None else [])["body"])
     return {"quantities": _by_name(j["quantities"]),
             "speeds": [{"V": s["V"], "quantities": _by_name(s["quantities"])} for s in j["speeds"]],
             "failure": j.get("failure")}
@@ -432,21 +379,25 @@ def sweep(deck, params, jobs=None, diagram=None):
     parameters = []
     for name, values in params.items():
         text = values if isinstance(values, str) else ",".join(
-            v if isinstance(v, str) else _decimal(v).rstrip(".") for v in values)
+            _zevivad.setting_text(v) for v in values)
         parameters.append(f"{name}={text}")
-    with _DeckFile(deck) as path:
-        table = os.path.join(os.path.dirname(path), "table.bin")
-        done = _program("zevivad-sweep", arguments + ["--format", "binary", "-o", table, path] + parameters)
-        if done.returncode == 2:
-            raise ValueError(done.stderr.decode("utf-8", "replace").strip())
-        if not os.path.exists(table):
-            raise Error("sweep", done.stderr.decode("utf-8", "replace").strip())
-        import mmap
-        with open(table, "rb") as f:
-            # Mapped, not read: the frame's numbers live in the mapping, a
-            # private copy on write, which outlives the file.
-            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_COPY)
-    return _table(data)
+    done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck)
+    if done.returncode == 2:
+        raise ValueError(done.stderr.decode("utf-8", "replace").strip())
+    if not _whole_table(done.stdout):
+        # A sweep that ended before its end (a write that failed, a kill).
+        raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
+    # The frame's numbers live in this buffer, writable as a frame's are.
+    return _table(bytearray(done.stdout))
+
+
+def _whole_table(data):
+    """Whether the binary table ends with its trailer: its texts' offset inside it, after the header."""
+    import struct
+    if len(data) < 16 or data.find(b"\n") < 0:
+        return False
+    records, offset = struct.unpack("<qq", bytes(data[-16:]))
+    return 0 <= records and data.find(b"\n") < offset <= len(data) - 24
 
 
 def _table(data):

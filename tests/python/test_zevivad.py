@@ -129,6 +129,18 @@ def test_bad_decks_are_deck_errors_with_zevivads_code():
     assert (never.value.code, never.value.message) == ("DV", "GRESKA NA KARTICI K2 : DV <= 0")
 
 
+def test_a_deck_that_cannot_be_opened_has_zevivads_own_report(tmp_path):
+    # A directory opens as nothing can read it; zevivad, answered with its
+    # name, reports the failure that Deck.read raises, word for word.
+    (tmp_path / "cards").mkdir()
+    for name in ("cards", "no-such.dat"):
+        ran = program("zevivad", stdin=f"{name}\n".encode(), cwd=tmp_path)
+        with pytest.raises(zevivad.DeckError) as refused:
+            zevivad.Deck.read(str(tmp_path / name))
+        report = ran.stderr.decode("latin-1").replace(f"OPEN({name})", f"OPEN({tmp_path / name})")
+        assert (refused.value.code, refused.value.message) == (report.split()[2].rstrip(":"), report)
+
+
 def test_parse_of_text_is_the_deck():
     deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
     assert zevivad.Deck.parse(deck.text(), deck.name) == deck

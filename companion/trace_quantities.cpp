@@ -1,4 +1,4 @@
-#include "trace/trace_quantities.h"
+#include "companion/trace_quantities.h"
 
 #include "deck/deck_catalogue.h"
 #include "numeric/single_precision.h"
@@ -163,10 +163,13 @@ std::vector<Quantity> speedQuantities(SpeedStep step, const SpeedEvaluation& e, 
         const char* name;
         double C;
         const char* meaning;
-      } forces[] = {{"RF", r.CF, "frictional resistance"},          {"RPV", r.CPV, "viscous pressure resistance"},
+      } forces[] = {{"RF", r.CF, "frictional resistance"},
+                    {"RPV", r.CPV, "viscous pressure resistance"},
                     {"RAPP", r.CAPP, "appendage and bow-thruster resistance"},
-                    {"RB", r.CPB, "bulb pressure resistance"},       {"RTR", r.CPT, "transom pressure resistance"},
-                    {"RA", r.CA, "correlation allowance as a force"}, {"RT", r.CT, "total resistance"}};
+                    {"RB", r.CPB, "bulb pressure resistance"},
+                    {"RTR", r.CPT, "transom pressure resistance"},
+                    {"RA", r.CA, "correlation allowance as a force"},
+                    {"RT", r.CT, "total resistance"}};
       for (const auto& f : forces) q.add(f.name, resistanceForce(f.C, Vms, rho, S), "kN", f.meaning);
       return q.take();
     }
