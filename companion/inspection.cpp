@@ -30,7 +30,7 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
   Recorder recorder(inspection);
   DeckReadResult read = loadDeck(files, name, &recorder);
   if (auto* failure = std::get_if<Failure>(&read)) {
-    ReadThroughFailure f{failureCodeText(failure->code), 0, 0, 0, failureReport(*failure)};
+    ReadThroughFailure f{failureCodeText(failure->code), 0, 0, 0, failureReport(*failure), exitStatusOf(failure->code)};
     if (failure->code == FailureCode::F6501 || failure->code == FailureCode::F6502) {
       // The card that is missing: the one after the last card read.
       f.card = inspection.cards.empty() ? 1 : inspection.cards.back().card + 1;
@@ -46,7 +46,7 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
     inspection.failure = f;
   } else if (auto* deckError = std::get_if<DeckError>(&read)) {
     std::string message = deckErrorMessage(*deckError);
-    inspection.failure = ReadThroughFailure{"IJ", 7, 1, 2, message.substr(1)};
+    inspection.failure = ReadThroughFailure{"IJ", 7, 1, 2, message.substr(1), 0};
   } else {
     inspection.completed = std::get<InputDeck>(std::move(read));
   }

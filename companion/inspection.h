@@ -34,6 +34,7 @@ struct ReadThroughFailure {
   int first = 0;
   int last = 0;
   std::string report;       // what zevivad prints: the failure report or the console message
+  int exitStatus = 0;       // what zevivad ends with
 };
 
 struct Inspection {

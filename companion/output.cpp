@@ -268,6 +268,14 @@ void Output::abandonAllForTermination(const Failure* failure) {
       append(code, std::strlen(code));
       append("\",\"report\":", 11);
       n += jsonString(report, reportLength, member + n, sizeof member - n);
+      // As failureJson writes it, without allocating or formatting (a
+      // signal may have brought us here): the status is 0 to 255.
+      append(",\"exitStatus\":", 14);
+      const int status = exitStatusOf(failure->code);
+      char digits[3];
+      int count = 0;
+      for (int rest = status; count == 0 || rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+      while (count > 0) append(&digits[--count], 1);
       append(",", 1);
       append(failureWhere.data(), failureWhereLength);
       append("}}\n", 3);

@@ -1,6 +1,7 @@
 #include "json/check_json.h"
 
 #include "companion/text_encoding.h"
+#include "json/failure_json.h"
 
 namespace zevivad {
 namespace {
@@ -10,13 +11,6 @@ using Json = nlohmann::ordered_json;
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
-
-std::string cardName(int card) {
-  if (card == 0) return std::string();
-  std::string name = "K";
-  name += std::to_string(card);
-  return name;
-}
 
 const char* levelName(Finding::Level level) {
   switch (level) {
@@ -44,21 +38,16 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
   for (const FieldView& v : check.fields) {
     const FieldRecord& r = *v.record;
     const DeckField& f = *r.field;
-    Json field;
-    field["card"] = cardName(f.card);
-    // A field after the end of its line takes no column.
+    Json field = catalogueRowJson(f);
+    // Where the reader found the field; one after the end of its line
+    // takes no column.
     const bool unread = r.span.lineEnd && r.span.raw.empty();
-    field["first"] = unread ? Json(nullptr) : Json(r.span.first);
-    field["last"] = unread ? Json(nullptr) : Json(r.span.last);
-    field["name"] = f.symbol;
-    field["edit"] = editDescriptor(f);
+    field["columns"] = unread ? Json(nullptr) : Json{{"first", r.span.first}, {"last", r.span.last}};
     field["text"] = r.span.raw;
     if (r.failed) field["read"] = nullptr;
     else if (f.edit == FieldEdit::Text) field["read"] = r.text;
     else field["read"] = r.real;
     field["used"] = optionalNumber(v.used);
-    field["unit"] = f.unit;
-    field["used_unit"] = f.usedUnit;
     field["origin"] = v.origin;
     fields.push_back(std::move(field));
   }
@@ -83,11 +72,11 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
   }
   j["findings"] = std::move(findings);
   if (const auto& failure = check.inspection.failure) {
-    j["failure"] = {{"code", failure->code},
-                    {"card", failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card))},
-                    {"first", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->first)},
-                    {"last", failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->last)},
-                    {"report", failure->report}};
+    Json f = failureJson(failure->code, failure->report, failure->exitStatus);
+    f["card"] = failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card));
+    f["first"] = failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->first);
+    f["last"] = failure->card == 0 || failure->first == 0 ? Json(nullptr) : Json(failure->last);
+    j["failure"] = f;
   } else {
     j["failure"] = nullptr;
   }

@@ -1,22 +1,22 @@
 #pragma once
 // The check of a deck as the JSON object zevivad-check --json writes: the
-// deck's name, its fields (card, columns, characters, value read and used,
-// units, origin), the derived quantities, the findings at least as severe
+// deck's name, its fields (each the catalogue's row, field_json.h, with the
+// columns where the reader found it, its characters, the value read and
+// used and its origin), the derived quantities, the findings at least as severe
 // as a level, and the failure that keeps the deck from being read through
 // (null when none). Texts are UTF-8: the deck's own bytes as utf8Text has
 // them (Latin-2 for a byte that is not UTF-8).
 //
-//   {"deck":"container_ship.dat","fields":[{"card":"K1","first":1,...}],
+//   {"deck":"container_ship.dat","fields":[{"name":"objectTitle","card":"K1",...,
+//    "columns":{"first":1,"last":30},"text":...,"read":...,"used":null,"origin":"typed"}],
 //    "derived":{"CB":0.65,...},"findings":[...],"failure":null}
 
 #include <nlohmann/json.hpp>
 
 #include "companion/deck_check.h"
+#include "json/field_json.h"
 
 namespace zevivad {
-
-// "K1" ... "K9"; "" for 0 (not about one card).
-std::string cardName(int card);
 
 // "error", "warning" or "note".
 const char* levelName(Finding::Level level);

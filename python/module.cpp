@@ -23,6 +23,7 @@
 #include "companion/results_table.h"
 #include "companion/study.h"
 #include "companion/text_encoding.h"
+#include "json/field_json.h"
 #include "deck/deck_catalogue.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
@@ -44,31 +45,6 @@ namespace {
 constexpr std::size_t kMaxDeckFileBytes = std::size_t{64} << 20;
 
 // ---- the deck, read in this process ---------------------------------------------
-
-py::dict catalogueRow(const DeckField& f) {
-  py::dict row;
-  row["name"] = f.symbol;
-  row["card"] = f.card;
-  row["first"] = f.first;
-  row["last"] = f.last;
-  row["edit"] = editDescriptor(f);
-  row["width"] = f.width;
-  row["decimals"] = f.decimals;
-  row["unit"] = f.unit;
-  row["used_unit"] = f.usedUnit;
-  row["meaning"] = f.meaning;
-  row["not_positive"] = notPositiveName(f.notPositive);
-  row["default"] = f.notPositive == NotPositive::Default ? py::object(py::float_(f.defaultValue)) : py::none();
-  row["kind"] = f.edit == FieldEdit::Text ? "text" : f.edit == FieldEdit::Integer ? "integer" : "real";
-  row["point"] = f.isDiagramPoint() ? py::object(py::int_(f.index + 1)) : py::none();
-  return row;
-}
-
-py::list catalogue() {
-  py::list rows;
-  for (const DeckField& f : deckCatalogue()) rows.append(catalogueRow(f));
-  return rows;
-}
 
 // The deck's fields as read (not completed), or its failure: the code and
 // the message zevivad gives.
@@ -238,6 +214,7 @@ struct Answer {
   py::bytes console, errors, report, scratch;
   std::vector<double> fits;
   py::bytes speeds;  // doubles, 27 a speed, for a run that went through
+  std::string body;  // {"failure": ...} as JSON
 };
 
 // The runners' pool of zevivad-worker processes (no time limit, no memory
@@ -283,6 +260,7 @@ class Pool {
     a.report = py::bytes(w.parts[kReportPart]);
     a.scratch = py::bytes(w.parts[kScratchPart]);
     a.speeds = py::bytes(w.parts[kSpeedsPart]);
+    a.body = w.body;
     const std::string& fits = w.parts[kFitsPart];
     a.fits.resize(fits.size() / sizeof(double));
     std::memcpy(a.fits.data(), fits.data(), a.fits.size() * sizeof(double));
@@ -304,7 +282,7 @@ py::tuple floatingPointState() { return py::make_tuple(fegetexcept(), fetestexce
 
 PYBIND11_MODULE(_zevivad, m) {
   m.doc() = "The library of zevivad for the Python module zevivad; use that module.";
-  m.def("catalogue", &catalogue, "Every field of the cards K1 to K9 as the deck catalogue describes it.");
+  m.def("catalogue_json", &catalogueJson, "Every field of the cards K1 to K9 as /api/catalogue gives it (JSON).");
   m.def("parse_deck", &parseDeck, py::arg("text"), py::arg("name"),
         "The fields of a deck as zevivad reads them, or its failure's code and message.");
   m.def("read_deck_file", &readDeckFile, py::arg("path"),
@@ -364,7 +342,8 @@ PYBIND11_MODULE(_zevivad, m) {
       .def_readonly("report", &Answer::report)
       .def_readonly("scratch", &Answer::scratch)
       .def_readonly("fits", &Answer::fits)
-      .def_readonly("speeds", &Answer::speeds);
+      .def_readonly("speeds", &Answer::speeds)
+      .def_readonly("body", &Answer::body);
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
       .def("run", &Pool::run, py::arg("name"), py::arg("text"), "The run of a deck in a worker process.")

@@ -11,6 +11,7 @@
 #include "companion/best_variant.h"
 #include "companion/parameters.h"
 #include "json/check_json.h"
+#include "json/field_json.h"
 #include "companion/text_encoding.h"
 #include "deck/deck_catalogue.h"
 #include "serve/assets.h"
@@ -82,28 +83,6 @@ class StreamedRanking {
 
 void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", utf8Text(message)}}.dump() + "\n");
-}
-
-std::string catalogueJson() {
-  Json fields = Json::array();
-  for (const DeckField& f : deckCatalogue()) {
-    Json field;
-    field["card"] = cardName(f.card);
-    field["first"] = f.first;
-    field["last"] = f.last;
-    field["edit"] = editDescriptor(f);
-    field["symbol"] = f.symbol;
-    field["unit"] = f.unit;
-    field["usedUnit"] = f.usedUnit;
-    field["meaning"] = f.meaning;
-    field["notPositive"] = notPositiveName(f.notPositive);
-    field["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
-    field["typedPerUsed"] = f.typedPerUsed;
-    field["diagramPoint"] = f.isDiagramPoint();
-    field["study"] = sweepField(f.symbol) != nullptr;
-    fields.push_back(field);
-  }
-  return Json{{"fields", fields}}.dump() + "\n";
 }
 
 // A deck's name as typed at zevivad's prompt: a file name of at most 30

@@ -30,8 +30,8 @@ enum class WorkKind : std::uint32_t {
   File = 4,     // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
   Study = 5,    // the count of a sweep's variants (options {"params": [...]}) or why it cannot
                 // be; with {"variant": v} that variant's deck, its bytes
-  Program = 6,  // the run as zevivad makes it: end, code, exit status, and the parts of
-                // ProgramPart
+  Program = 6,  // the run as zevivad makes it: end, code, exit status, the parts of
+                // ProgramPart, and as the body {"failure": null or failure_json.h's}
   Trace = 7,    // zevivad-trace --json (options {"speeds": [kn, ...]}); a deck zevivad ends
                 // before its speeds is that end (409)
 };

@@ -24,6 +24,7 @@
 #include "files/posix_platform.h"
 #include "json/check_json.h"
 #include "json/export_tables.h"
+#include "json/failure_json.h"
 #include "json/trace_json.h"
 #include "numeric/floating_point.h"
 #include "report/report_writer.h"
@@ -106,7 +107,7 @@ std::string bytesOf(const std::vector<double>& values) {
 // A run as zevivad ends it: how, its code, its exit status, its console,
 // error output and files, and of a run that went through the fits and the
 // speeds as doubles.
-WorkAnswer programAnswer(const RunEnd& end, int status, std::string errors, MemoryFileSystem& files,
+WorkAnswer programAnswer(const RunEnd& end, int status, const std::string& errors, MemoryFileSystem& files,
                          const std::string& console, const std::vector<double>& fits) {
   WorkAnswer answer;
   answer.end = static_cast<int>(end.kind);
@@ -115,13 +116,21 @@ WorkAnswer programAnswer(const RunEnd& end, int status, std::string errors, Memo
   answer.contentType = "application/x-zevivad-run";
   answer.parts.resize(kProgramParts);
   answer.parts[kConsolePart] = console;
-  answer.parts[kErrorsPart] = std::move(errors);
+  answer.parts[kErrorsPart] = errors;
   answer.parts[kReportPart] = fileText(files, kReportFileName);
   answer.parts[kScratchPart] = fileText(files, kScratchFileName);
+  const std::vector<double> speeds = scratchValues(files);
   if (end.kind == RunEnd::Kind::Through) {
     answer.parts[kFitsPart] = bytesOf(fits);
-    answer.parts[kSpeedsPart] = bytesOf(scratchValues(files));
+    answer.parts[kSpeedsPart] = bytesOf(speeds);
   }
+  // The failure as every way in shows it, after the speeds that ran.
+  Json failure = nullptr;
+  if (end.kind == RunEnd::Kind::Failure) {
+    failure = failureJson(answer.code, answer.parts[kErrorsPart], status);
+    failure["speedsDone"] = speeds.size() / kSpeedResultFields;
+  }
+  answer.body = Json{{"failure", failure}}.dump() + "\n";
   return answer;
 }
 
@@ -150,10 +159,9 @@ const char* explanationOf(const DeckEnd& end) {
 
 // The failure that ended zevivad's run, after the speeds it did.
 Json failureObject(const Failure& failure, std::size_t speedsDone) {
-  return {{"code", failureCodeText(failure.code)},
-          {"report", utf8Text(failureReport(failure))},
-          {"exitStatus", exitStatusOf(failure.code)},
-          {"speedsDone", speedsDone}};
+  Json j = failureJson(failure);
+  j["speedsDone"] = speedsDone;
+  return j;
 }
 
 // The run's answer without the check: the deck's identification, the

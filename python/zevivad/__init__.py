@@ -46,11 +46,12 @@ __all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError",
 #: The columns of a speed's results, as zevivad-export names them.
 COLUMNS = tuple(_zevivad.result_columns())
 
-_CATALOGUE = tuple(_zevivad.catalogue())
+_CATALOGUE = tuple(json.loads(_zevivad.catalogue_json())["fields"])
 
 
 def catalogue():
-    """Every field of the cards K1 to K9: name, card, columns, edit, units, meaning, default."""
+    """Every field of the cards K1 to K9 as zevivad-serve's /api/catalogue gives it: name, card ("K3"),
+    first, last, edit, kind, unit, usedUnit, meaning, notPositive, default, typedPerUsed, point, study."""
     return [dict(row) for row in _CATALOGUE]
 
 
@@ -79,13 +80,16 @@ class DiagramError(Error):
 
 
 class RunFailure(Error):
-    """A run-time failure: .report (zevivad's text on the error output), .speeds_done, .partial."""
+    """A run-time failure: .report (zevivad's text on the error output), .speeds_done, .partial, and
+    .failure, the failure as zevivad-serve and zevivad-trace give it: code, report, exitStatus,
+    speedsDone."""
 
-    def __init__(self, code, message, report, speeds_done, partial):
+    def __init__(self, code, message, report, speeds_done, partial, failure=None):
         super().__init__(code, message)
         self.report = report
         self.speeds_done = speeds_done
         self.partial = partial
+        self.failure = failure
 
 
 # ---- the deck ------------------------------------------------------------------------
@@ -191,7 +195,8 @@ class Deck:
         return json.loads(_asked("check", self)["body"])
 
     def fields(self):
-        """The rows of zevivad-check --json's fields: name, card, first, last, text, read, used, units, origin."""
+        """The rows of zevivad-check --json's fields: each the catalogue's row (catalogue()) with what the
+        deck holds there: columns (where the reader found it), text, read, used, origin."""
         return self._checked()["fields"]
 
     def check(self):
@@ -282,7 +287,8 @@ def run(deck):
     _raise_refused(answer.end, answer.code, errors)
     if answer.end == "failure":
         partial = Result(answer.scratch, answer.report, [])
-        failure = RunFailure(answer.code, " ".join(errors.split()), errors, len(partial), partial)
+        failure = RunFailure(answer.code, " ".join(errors.split()), errors, len(partial), partial,
+                             json.loads(answer.body)["failure"])
         partial.failure = failure
         raise failure
     return Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)

@@ -17,6 +17,7 @@ class RunFailure(Error):
     report: str
     speeds_done: int
     partial: Result
+    failure: dict[str, Any]
 
 class Deck:
     name: str

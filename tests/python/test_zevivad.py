@@ -40,6 +40,15 @@ def with_card(name, card, text):
 
 
 @pytest.mark.parametrize("ship", SHIPS)
+def test_fields_are_the_checks_rows_and_the_catalogues(ship):
+    deck = zevivad.Deck.read(os.path.join(DECKS, ship))
+    assert deck.fields() == json.loads(program("zevivad-check", "--json", ship, cwd=DECKS).stdout)["fields"]
+    catalogue = {row["name"]: row for row in zevivad.catalogue()}
+    for row in deck.fields():
+        assert {k: row[k] for k in catalogue[row["name"]]} == catalogue[row["name"]]
+
+
+@pytest.mark.parametrize("ship", SHIPS)
 def test_speeds_are_zevivad_exports_bit_for_bit(ship):
     path = os.path.join(DECKS, ship)
     exported = json.loads(program("zevivad-export", "--json", path).stdout)
@@ -85,6 +94,12 @@ def test_run_failure_is_zevivads(where, workdir):
     scratch = open(os.path.join(workdir, "ZEVIVAD.TMP"), "rb").read()
     assert failure.partial.scratch == scratch
     assert failure.speeds_done == len(scratch.split()) // 27
+    # One shape of a failure: zevivad-trace's, with the run's speeds done.
+    traced = json.loads(program("zevivad-trace", "--json", "deck.dat", cwd=workdir).stdout)["failure"]
+    assert failure.failure == {"code": failure.code, "report": failure.report, "exitStatus": ran.returncode,
+                               "speedsDone": failure.speeds_done}
+    assert {k: traced[k] for k in ("code", "report", "exitStatus")} == \
+        {k: failure.failure[k] for k in ("code", "report", "exitStatus")}
 
 
 def children():

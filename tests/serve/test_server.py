@@ -278,7 +278,20 @@ def test_assets_and_the_initial_deck(server):
     status, _, body = server.request("GET", "/api/deck")
     assert json.loads(body) == {"name": "container_ship.dat", "deck": DECK, "encoding": "utf-8"}
     fields = json.loads(server.request("GET", "/api/catalogue")[2])["fields"]
-    assert len(fields) == 83 and fields[3]["symbol"] == "rho" and fields[3]["default"] == 1.024999976158142
+    assert len(fields) == 83 and fields[3]["name"] == "rho" and fields[3]["default"] == 1.024999976158142
+
+
+@pytest.mark.parametrize("ship", ["container_ship.dat", "twin_screw.dat", "single_point.dat"])
+def test_one_field_shape_in_the_catalogue_the_check_and_the_api(server, ship):
+    # /api/catalogue's rows are the check's field rows without what the
+    # deck holds, in zevivad-check --json and in /api/check alike.
+    catalogue = {row["name"]: row for row in json.loads(server.request("GET", "/api/catalogue")[2])["fields"]}
+    checked = json.loads(program("zevivad-check", "--json", ship).stdout)["fields"]
+    deck = open(os.path.join(DECKS, ship), encoding="ascii", newline="").read()
+    assert json.loads(server.post("/api/check", {"deck": deck, "name": ship})[2])["fields"] == checked
+    for row in checked:
+        assert {k: row[k] for k in catalogue[row["name"]]} == catalogue[row["name"]]
+        assert set(row) - set(catalogue[row["name"]]) == {"columns", "text", "read", "used", "origin"}
 
 
 @pytest.mark.parametrize("headers", [
@@ -369,6 +382,10 @@ def test_the_failure_is_zevivads():
             s.stop()
         assert failure["report"] == ran.stderr.decode("latin-1")
         assert failure["exitStatus"] == ran.returncode
+        # One shape of a failure: the trace's holds the same, with its stage.
+        traced = json.loads(program("zevivad-trace", "--json", "deck.dat", cwd=directory).stdout)["failure"]
+        assert list(failure)[:3] == list(traced)[:3] == ["code", "report", "exitStatus"]
+        assert [failure[k] for k in list(failure)[:3]] == [traced[k] for k in list(traced)[:3]]
 
 
 def test_a_killed_worker_is_replaced(server):

@@ -141,7 +141,7 @@ function buildDiagram(form) {
     head.appendChild(th);
   }
   const body = table.createTBody();
-  const bySymbol = new Map(state.catalogue.map((f) => [f.symbol, f]));
+  const bySymbol = new Map(state.catalogue.map((f) => [f.name, f]));
   for (let i = 1; i <= 13; ++i) {
     const row = body.insertRow();
     const th = document.createElement("th");
@@ -152,20 +152,20 @@ function buildDiagram(form) {
       const field = bySymbol.get(name + "(" + i + ")");
       const cell = row.insertCell();
       cell.className = "field diagram-point";
-      cell.dataset.symbol = field.symbol;
-      const id = fieldId(field.symbol);
+      cell.dataset.symbol = field.name;
+      const id = fieldId(field.name);
       const label = document.createElement("label");
       label.htmlFor = id;
       label.className = "visually-hidden";
-      label.textContent = field.symbol + ", " + field.meaning + ", " + field.card + " " + field.first + "–" + field.last;
+      label.textContent = field.name + ', ' + field.meaning + ', ' + field.card + ' ' + field.first + '–' + field.last;
       const input = document.createElement("input");
       input.id = id;
       input.className = "number";
       input.size = 6;
       input.maxLength = field.last - field.first + 1;
       input.spellcheck = false;
-      input.title = field.symbol + " · " + field.card + " " + field.first + "–" + field.last + " " + field.edit;
-      input.addEventListener("input", () => fieldChanged(field.symbol, input.value));
+      input.title = field.name + ' · ' + field.card + ' ' + field.first + '–' + field.last + ' ' + field.edit;
+      input.addEventListener('input', () => fieldChanged(field.name, input.value));
       const finding = document.createElement("span");
       finding.className = "field-finding";
       finding.id = id + "-finding";
@@ -182,12 +182,12 @@ function buildForm() {
   form.replaceChildren();
   const cards = {};
   for (const field of state.catalogue) {
-    if (field.symbol === "IJ") {
+    if (field.name === 'IJ') {
       cards.K7 = buildDiagram(form);
       cards.K7.insertBefore(fieldRow(field), cards.K7.querySelector("table"));
       continue;
     }
-    if (field.diagramPoint || !(field.card in cardTitles)) continue;
+    if (field.point !== null || !(field.card in cardTitles)) continue;
     if (!cards[field.card]) {
       const set = document.createElement("fieldset");
       const legend = document.createElement("legend");
@@ -205,20 +205,20 @@ function buildForm() {
 function fieldRow(field) {
   const row = document.createElement("div");
   row.className = "field";
-  row.dataset.symbol = field.symbol;
-  const id = fieldId(field.symbol);
+  row.dataset.symbol = field.name;
+  const id = fieldId(field.name);
   const label = document.createElement("label");
   label.htmlFor = id;
   const symbol = document.createElement("span");
   symbol.className = "symbol";
-  symbol.textContent = field.symbol;
+  symbol.textContent = field.name;
   const meaning = document.createElement("span");
   meaning.className = "meaning";
   meaning.textContent = field.meaning;
   label.append(symbol, meaning);
   const input = document.createElement("input");
   input.id = id;
-  input.name = field.symbol;
+  input.name = field.name;
   input.className = field.edit.startsWith("A") ? "text" : "number";
   input.maxLength = field.last - field.first + 1;
   input.size = Math.min(30, field.last - field.first + 1);
@@ -235,7 +235,7 @@ function fieldRow(field) {
   finding.className = "field-finding";
   finding.id = id + "-finding";
   input.setAttribute("aria-describedby", hint.id + " " + used.id + " " + finding.id);
-  input.addEventListener("input", () => fieldChanged(field.symbol, input.value));
+  input.addEventListener('input', () => fieldChanged(field.name, input.value));
   row.append(label, input, hint, used, finding);
   return row;
 }
@@ -257,8 +257,9 @@ function fillForm(result) {
     const used = $(fieldId(f.name) + "-used");
     if (!used) continue;
     if (f.used === null || f.used === undefined) used.textContent = "";
-    else used.textContent = "used " + exact(f.used) + (f.used_unit === "-" ? "" : " " + f.used_unit) +
-      (f.origin === "typed" ? "" : " (" + f.origin + ")");
+    else
+      used.textContent = 'used ' + exact(f.used) + (f.usedUnit === '-' ? '' : ' ' + f.usedUnit) +
+          (f.origin === 'typed' ? '' : ' (' + f.origin + ')');
   }
 }
 
@@ -653,7 +654,7 @@ async function openDeck(file) {
 // ---- the study --------------------------------------------------------------
 
 function buildStudy() {
-  const fields = state.catalogue.filter((f) => f.study).map((f) => f.symbol);
+  const fields = state.catalogue.filter((f) => f.study).map((f) => f.name);
   const names = fields.concat(["xL", "xB", "xT", "PD"]);
   for (const id of ["study-p1", "study-p2"]) {
     const select = $(id);

@@ -1,0 +1,41 @@
+#include "json/field_json.h"
+
+#include "companion/parameters.h"
+
+namespace zevivad {
+
+std::string cardName(int card) {
+  if (card == 0) return std::string();
+  std::string name = "K";  // appended: GCC 12 warns of the operator+ form
+  name += std::to_string(card);
+  return name;
+}
+
+nlohmann::ordered_json catalogueRowJson(const DeckField& f) {
+  using Json = nlohmann::ordered_json;
+  Json row;
+  row["name"] = f.symbol;
+  row["card"] = cardName(f.card);
+  row["first"] = f.first;
+  row["last"] = f.last;
+  row["edit"] = editDescriptor(f);
+  row["kind"] = f.edit == FieldEdit::Text ? "text" : f.edit == FieldEdit::Integer ? "integer" : "real";
+  row["unit"] = f.unit;
+  row["usedUnit"] = f.usedUnit;
+  row["meaning"] = f.meaning;
+  row["notPositive"] = notPositiveName(f.notPositive);
+  // The constant as the program holds it: a binary32 widened to double.
+  row["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
+  row["typedPerUsed"] = f.typedPerUsed;
+  row["point"] = f.isDiagramPoint() ? Json(f.index + 1) : Json(nullptr);
+  row["study"] = sweepField(f.symbol) != nullptr;
+  return row;
+}
+
+std::string catalogueJson() {
+  nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+  for (const DeckField& f : deckCatalogue()) fields.push_back(catalogueRowJson(f));
+  return nlohmann::ordered_json{{"fields", fields}}.dump() + "\n";
+}
+
+}  // namespace zevivad
