@@ -12,9 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json identification(const ExportRequest& request, const InputDeck& deck) {
+Json identification(const std::string& deckName, const InputDeck& deck) {
   Json j;
-  j["deck"] = utf8Text(request.deckName);
+  j["deck"] = utf8Text(deckName);
   j["objectTitle"] = utf8Text(titleText(deck.objectTitle));
   j["calculationTitle"] = utf8Text(titleText(deck.calculationTitle));
   return j;
@@ -52,11 +52,8 @@ class JsonSpeeds : public SpeedVisitor {
   JsonSpeeds(Output& out, SpeedVisitor* also) : out_(out), also_(also) {}
   void speedDone(std::int64_t number, const SpeedEvaluation& speed) override {
     if (also_) also_->speedDone(number, speed);
-    const auto values = valuesInOrder(storedResult(speed.result));
-    Json object;
-    for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
     if (number > 1) out_.write(",");
-    out_.write(object.dump());
+    out_.write(speedJson(speed.result).dump());
   }
 
  private:
@@ -72,11 +69,7 @@ void writeSpeeds(const ExportRequest& request, const Calculation& calculation, c
     runAsTheProgram(calculation, range, &rows);
     return;
   }
-  Json head = identification(request, calculation.deck());
-  Json units;
-  for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
-  head["units"] = units;
-  out.write(openObject(head) + ",\"speeds\":[");
+  out.write(openObject(speedsHeadJson(request.deckName, calculation.deck())) + ",\"speeds\":[");
   JsonSpeeds speeds(out, also);
   runAsTheProgram(calculation, range, &speeds);
   out.write("]}\n");
@@ -116,7 +109,42 @@ void writeFits(const ExportRequest& request, const Calculation& calculation, Out
     }
     return;
   }
-  Json j = identification(request, calculation.deck());
+  out.write(fitsJson(request.deckName, calculation).dump() + "\n");
+}
+
+void writeCoefficients(const Calculation& calculation, Output& out) {
+  out.write("power,jOfKTJ2,ktOfJ,kqOfJ\n");
+  const OpenWaterFits& fits = calculation.fits();
+  const int M = calculation.deck().IJ == 1 ? 0 : fits.coefficientCount;
+  for (int i = 0; i < M; ++i) {
+    std::string line = std::to_string(i);
+    for (double v : {fits.jOfKTJ2[i], fits.ktOfJ[i], fits.kqOfJ[i]}) {
+      line += ',';
+      appendFreeNumber(line, v);
+    }
+    out.write(line + "\n");
+  }
+}
+
+}  // namespace
+
+Json speedsHeadJson(const std::string& deckName, const InputDeck& deck) {
+  Json head = identification(deckName, deck);
+  Json units;
+  for (const auto& field : kSpeedResultFieldInfo) units[field.symbol] = field.unit;
+  head["units"] = units;
+  return head;
+}
+
+Json speedJson(const SpeedResult& result) {
+  const auto values = valuesInOrder(storedResult(result));
+  Json object;
+  for (int k = 0; k < kSpeedResultFields; ++k) object[kSpeedResultFieldInfo[k].symbol] = values[k];
+  return object;
+}
+
+Json fitsJson(const std::string& deckName, const Calculation& calculation) {
+  Json j = identification(deckName, calculation.deck());
   const int M = calculation.fits().coefficientCount;
   j["fitDegree"] = calculation.deck().IJ == 1 ? 0 : M - 1;
   Json points = Json::array();
@@ -137,24 +165,8 @@ void writeFits(const ExportRequest& request, const Calculation& calculation, Out
                        {"kqOfJ", coefficients(calculation.fits().kqOfJ)}};
   j["deltaKT"] = calculation.correction().deltaKT;
   j["deltaKQ"] = calculation.correction().deltaKQ;
-  out.write(j.dump() + "\n");
+  return j;
 }
-
-void writeCoefficients(const Calculation& calculation, Output& out) {
-  out.write("power,jOfKTJ2,ktOfJ,kqOfJ\n");
-  const OpenWaterFits& fits = calculation.fits();
-  const int M = calculation.deck().IJ == 1 ? 0 : fits.coefficientCount;
-  for (int i = 0; i < M; ++i) {
-    std::string line = std::to_string(i);
-    for (double v : {fits.jOfKTJ2[i], fits.ktOfJ[i], fits.kqOfJ[i]}) {
-      line += ',';
-      appendFreeNumber(line, v);
-    }
-    out.write(line + "\n");
-  }
-}
-
-}  // namespace
 
 void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range, Output& out,
                  SpeedVisitor* also) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "calculation/calculation.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
@@ -29,5 +31,13 @@ struct ExportRequest {
 // given (one run, its rows and what else a caller keeps of it).
 void writeExport(const ExportRequest& request, const Calculation& calculation, const SpeedRange& range,
                  Output& out, SpeedVisitor* also = nullptr);
+
+// The pieces of the JSON tables, for an answer that holds them with more:
+// the speeds table's head ({"deck", "objectTitle", "calculationTitle",
+// "units"}), one speed's object by symbol (the values as the scratch file
+// holds them), the fits table.
+nlohmann::ordered_json speedsHeadJson(const std::string& deckName, const InputDeck& deck);
+nlohmann::ordered_json speedJson(const SpeedResult& result);
+nlohmann::ordered_json fitsJson(const std::string& deckName, const Calculation& calculation);
 
 }  // namespace zevivad

@@ -53,8 +53,8 @@ void onMathFault(MathFault fault, const char* function) {
 
 class Run {
  public:
-  explicit Run(Platform& platform)
-      : platform_(platform), consoleIn_(platform.consoleIn), console_(platform.standardOut) {}
+  Run(Platform& platform, RunWatcher* watcher)
+      : platform_(platform), watcher_(watcher), consoleIn_(platform.consoleIn), console_(platform.standardOut) {}
 
   int execute() {
     MaybeFailure failure = runToEnd();
@@ -114,11 +114,12 @@ class Run {
     }
 
     Calculation& calculation = calculation_.emplace(deck);
-    if (calculation.prepare()) {
+    if (calculation.prepare(watcher_)) {
       (void)writeFormatted(console_, kDiagramMessage, {});
       refused(RunEnd::Kind::FailedFit, kFailedFitMessage);
       return std::nullopt;
     }
+    if (watcher_) watcher_->prepared(calculation);
     if (MaybeFailure s = runSpeeds(range, calculation)) return s;
     if (MaybeFailure s = report_->writeReport(calculation.deck(), calculation.hull(), calculation.fits(), *scratch_))
       return s;
@@ -153,7 +154,9 @@ class Run {
   MaybeFailure runSpeeds(const SpeedRange& range, const Calculation& calculation) {
     scratch_->startSpeedRange();
     for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-      if (MaybeFailure s = scratch_->append(calculation.evaluate(Vms).result)) return s;
+      const SpeedEvaluation speed = calculation.evaluate(Vms);
+      if (MaybeFailure s = scratch_->append(speed.result)) return s;
+      if (watcher_) watcher_->speedDone(speed);
     }
     return scratch_->finishSpeedRange();
   }
@@ -188,6 +191,7 @@ class Run {
   }
 
   Platform& platform_;
+  RunWatcher* watcher_;
   RecordReader consoleIn_;
   Console console_;
   std::string deckName_;
@@ -217,8 +221,8 @@ const char* runEndName(RunEnd::Kind kind) {
   return "failure";
 }
 
-int runProgram(Platform& platform, RunEnd* end) {
-  Run run(platform);
+int runProgram(Platform& platform, RunEnd* end, RunWatcher* watcher) {
+  Run run(platform, watcher);
   const int status = run.execute();
   if (end) *end = run.end();
   return status;

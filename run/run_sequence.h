@@ -17,6 +17,7 @@
 
 #include <optional>
 
+#include "calculation/calculation.h"
 #include "files/failure.h"
 #include "files/platform.h"
 
@@ -37,10 +38,21 @@ struct RunEnd {
 // "failed-fit" or "failure".
 const char* runEndName(RunEnd::Kind kind);
 
+// Told of what a run computes, for a runner that keeps more of it than the
+// program's files (the worker's answer for the page): each step of the
+// speed-independent phase (as a CalculationObserver), the calculation once
+// that phase is done, then each speed as it is appended. Nothing it does
+// changes the run.
+class RunWatcher : public CalculationObserver {
+ public:
+  virtual void prepared(const Calculation& calculation) { (void)calculation; }
+  virtual void speedDone(const SpeedEvaluation& speed) { (void)speed; }
+};
+
 // Runs the program on the platform; returns the exit status and, when asked,
 // how the run ended. Arithmetic and function faults do not return: they end
 // the process with their report.
-int runProgram(Platform& platform, RunEnd* end = nullptr);
+int runProgram(Platform& platform, RunEnd* end = nullptr, RunWatcher* watcher = nullptr);
 
 // Routes the faults of the floating-point environment to the end of the run:
 // report on the standard error output, buffered files written, exit.

@@ -140,23 +140,6 @@ Json unitsObject() {
   return units;
 }
 
-// What the bad-deck ends of zevivad say, in English.
-const char* explanationOf(const DeckEnd& end) {
-  switch (end.kind) {
-    case DeckEnd::Kind::PointCount:
-      return std::string_view(end.message) == deckErrorMessage(DeckError{DeckError::Kind::TooFewPoints})
-                 ? "K7: the number of open-water diagram points IJ is less than 1."
-                 : "K7: the number of open-water diagram points IJ is more than 13.";
-    case DeckEnd::Kind::NeverEndingRange:
-      return "K2: the speed step DV is 0 or less, so the speed range never ends.";
-    case DeckEnd::Kind::FailedFit:
-      return "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
-    case DeckEnd::Kind::Failure:
-      break;
-  }
-  return "";
-}
-
 // The failure that ended zevivad's run, after the speeds it did.
 Json failureObject(const Failure& failure, std::size_t speedsDone) {
   Json j = failureJson(failure);
@@ -231,13 +214,13 @@ struct ProgramRun {
   int status = 0;
 };
 
-void runAsZevivad(const WorkRequest& request, ProgramRun& run, RunEnd* end = nullptr) {
+void runAsZevivad(const WorkRequest& request, ProgramRun& run, RunEnd* end = nullptr, RunWatcher* watcher = nullptr) {
   run.files.files[request.name].content = request.deck;
   atWork.files = &run.files;
   atWork.console = &run.console;
   StringSource reply(request.name + "\n");
   Platform platform{reply, run.console, run.errors, run.files, {}};
-  run.status = runProgram(platform, end);
+  run.status = runProgram(platform, end, watcher);
 }
 
 // The page-1 coefficients of the three fits: their count, then J of KT/J^2,
@@ -283,16 +266,6 @@ std::optional<WorkAnswer> refusedRange(const WorkRequest& request) {
   return std::nullopt;
 }
 
-// Counts the speeds for the check, as a sweep worker's run does.
-class Recording : public SpeedVisitor {
- public:
-  explicit Recording(ProbeRecorder& recorder) : recorder_(recorder) {}
-  void speedDone(std::int64_t, const SpeedEvaluation& speed) override { recorder_.speedDone(speed.result); }
-
- private:
-  ProbeRecorder& recorder_;
-};
-
 // A table of zevivad-export of the prepared deck, as the program writes it.
 std::string exportText(const std::string& name, ExportTable table, ExportFormat format, const PreparedDeck& deck,
                        SpeedVisitor* also = nullptr) {
@@ -329,49 +302,89 @@ DeckCheck checkAsTheProgram(MemoryFileSystem& files, const std::string& name) {
   return checkDeck(files, name);
 }
 
+// What the page shows of a run, kept as zevivad's own run computes it:
+// the fits once the phase is done, each speed's object, and what the check
+// needs of the calculation.
+class PageWatcher : public RunWatcher {
+ public:
+  explicit PageWatcher(const std::string& deckName) : deckName_(deckName) {}
+  void phaseStep(PhaseStep step, const Calculation& calculation) override { recorder.phaseStep(step, calculation); }
+  void prepared(const Calculation& calculation) override {
+    head = speedsHeadJson(deckName_, calculation.deck());
+    fits = fitsJson(deckName_, calculation);
+  }
+  void speedDone(const SpeedEvaluation& speed) override {
+    speeds.push_back(speedJson(speed.result));
+    recorder.speedDone(speed.result);
+  }
+
+  ProbeRecorder recorder;
+  Json head, fits, speeds = Json::array();
+
+ private:
+  const std::string& deckName_;
+};
+
+// How zevivad refused the deck, for the page: its console message and what
+// it means in English.
+Json refusalObject(const RunEnd& end) {
+  const std::string message = end.message ? end.message : "";
+  const char* explanation = "";
+  switch (end.kind) {
+    case RunEnd::Kind::PointCount:
+      explanation = message == std::string(deckErrorMessage(DeckError{DeckError::Kind::TooFewPoints})).substr(1)
+                        ? "K7: the number of open-water diagram points IJ is less than 1."
+                        : "K7: the number of open-water diagram points IJ is more than 13.";
+      break;
+    case RunEnd::Kind::NeverEndingRange:
+      explanation = "K2: the speed step DV is 0 or less, so the speed range never ends.";
+      break;
+    case RunEnd::Kind::FailedFit:
+      explanation = "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+      break;
+    case RunEnd::Kind::Through:
+    case RunEnd::Kind::Failure:
+      break;
+  }
+  // With its console line control, the blank before it, as the page has
+  // always had it.
+  return {{"message", utf8Text(" " + message)}, {"explanation", explanation}};
+}
+
+// The run for the page, computed once, as zevivad computes it: the speeds
+// and fits of that run, the check on what it found, its console and how it
+// ended. A fault ends it in onFault.
 WorkAnswer run(const WorkRequest& request) {
   if (auto refused = refusedRange(request)) return *refused;
   ProgramRun program;
-  runAsZevivad(request, program);
-  // Again, as zevivad-export: the same deck, the same arithmetic, so it
-  // goes as far as the program's run went.
+  RunEnd end;
+  PageWatcher watcher(request.name);
+  runAsZevivad(request, program, &end, &watcher);
   MemoryFileSystem files(request.name, request.deck);
-  ProbeRecorder recorder;
-  auto prepared = prepareDeck(files, request.name, &recorder);
-  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+  if (end.kind != RunEnd::Kind::Through) {
     Json j = runHead(request, program.files, program.console.text);
-    if (end->kind == DeckEnd::Kind::Failure) j["failure"] = failureObject(*end->failure, 0);
-    else j["end"] = {{"message", utf8Text(end->message)}, {"explanation", explanationOf(*end)}};
+    if (end.kind == RunEnd::Kind::Failure) {
+      j["failure"] = failureJson(failureCodeText(*end.code), program.errors.text, program.status);
+      j["failure"]["speedsDone"] = j["speeds"].size();
+    } else {
+      j["end"] = refusalObject(end);
+    }
     addCheck(j, checkAsTheProgram(files, request.name));
     return jsonAnswer(j);
   }
-  // A run that went through: zevivad-export's two objects as they are
-  // written, spliced, not read and written again (the answer's time is
-  // mostly JSON), and the check on what the run found.
-  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
-  Recording recording(recorder);
-  std::string body = exportText(request.name, ExportTable::Speeds, ExportFormat::Json, deck, &recording);
-  std::string fits = exportText(request.name, ExportTable::Fits, ExportFormat::Json, deck);
-  while (!body.empty() && body.back() != '}') body.pop_back();
-  while (!fits.empty() && fits.back() != '}') fits.pop_back();
-  if (body.empty() || fits.empty()) return errorAnswer(500, "the results cannot be written");
-  body.pop_back();
   DeckCheck check;
   {
     const TrialComputation trial;  // the check's own arithmetic must not fault
-    (void)withoutFault([&] { check = checkDeck(files, request.name, &recorder.finished()); });
+    (void)withoutFault([&] { check = checkDeck(files, request.name, &watcher.recorder.finished()); });
   }
-  Json c = checkJson(check);
-  asUtf8(c);
-  body += ",\"fits\":" + fits;
-  body += ",\"fields\":" + c["fields"].dump();
-  body += ",\"derived\":" + c["derived"].dump();
-  body += ",\"findings\":" + c["findings"].dump();
-  body += ",\"console\":" + Json(utf8Text(program.console.text)).dump();
-  body += ",\"failure\":null,\"end\":null}\n";
-  WorkAnswer answer;
-  answer.body = std::move(body);
-  return answer;
+  Json j = std::move(watcher.head);
+  j["speeds"] = std::move(watcher.speeds);
+  j["fits"] = std::move(watcher.fits);
+  addCheck(j, check);
+  j["console"] = utf8Text(program.console.text);
+  j["failure"] = nullptr;
+  j["end"] = nullptr;
+  return jsonAnswer(j);
 }
 
 WorkAnswer check(const WorkRequest& request) {
