@@ -178,4 +178,38 @@ std::string Study::deckFileName(std::int64_t v) const {
   return name;
 }
 
+std::optional<Study> makeStudy(BaseDeck base, const std::vector<std::string>& parameters, std::string* error) {
+  Study study;
+  study.base = std::move(base);
+  for (const std::string& text : parameters) {
+    Parameter p;
+    if (auto mistake = parseParameter(text, p)) {
+      *error = *mistake;
+      return std::nullopt;
+    }
+    if (auto mistake = study.addParameter(std::move(p))) {
+      *error = *mistake;
+      return std::nullopt;
+    }
+  }
+  if (auto mistake = study.scaledFieldsFit()) {
+    *error = *mistake;
+    return std::nullopt;
+  }
+  return study;
+}
+
+std::optional<std::string> deckWithSettings(BaseDeck base, const std::vector<std::string>& settings,
+                                            std::string* error) {
+  auto study = makeStudy(std::move(base), settings, error);
+  if (!study) return std::nullopt;
+  for (const Parameter& p : study->parameters) {
+    if (p.values.size() != 1) {
+      *error = p.name + " takes one value";
+      return std::nullopt;
+    }
+  }
+  return study->deckOf(0, error);
+}
+
 }  // namespace zevivad

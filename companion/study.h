@@ -17,6 +17,21 @@ namespace zevivad {
 // range is refused before it is run.
 inline constexpr std::int64_t kDefaultMaxSpeeds = 10000;
 
+struct Study;
+
+// The study of a base deck over the parameters' texts ("B=31:33:0.5",
+// "xB=0.95,1.05"), or nothing and *error the message why it cannot be: a
+// parameter that cannot be read, one the study refuses (addParameter), a
+// scaled field that does not fit (scaledFieldsFit).
+std::optional<Study> makeStudy(BaseDeck base, const std::vector<std::string>& parameters, std::string* error);
+
+// The base deck with fields set as zevivad-sweep writes a variant, each
+// setting NAME=value of one value, the scales among them; or nothing and
+// *error: the study's message, or "P takes one value" for a list or range.
+//   deckWithSettings(base, {"B=33.5", "PD=0.9"}, &e) -> the variant's deck
+std::optional<std::string> deckWithSettings(BaseDeck base, const std::vector<std::string>& settings,
+                                            std::string* error);
+
 struct Study {
   BaseDeck base;
   std::string deckName;  // as given

@@ -173,18 +173,12 @@ std::string variantText(const std::string& text, const std::string& name,
   std::string failure;
   auto base = BaseDeck::parse(text, name, &failure);
   if (!base) throw py::value_error("the deck cannot be read through: " + failure);
-  Study study;
-  study.base = std::move(*base);
-  std::vector<std::string> values;
-  for (const auto& [field, value] : settings) {
-    Parameter p;
-    const std::string text = settingText(value);
-    if (auto error = parseParameter(field + "=" + text, p)) throw py::value_error(*error);
-    if (auto error = study.addParameter(std::move(p))) throw py::value_error(*error);
-    values.push_back(text);
-  }
-  if (auto error = study.scaledFieldsFit()) throw py::value_error(*error);
-  return study.base.variant(study.settingsOf(values));
+  std::vector<std::string> texts;
+  for (const auto& [field, value] : settings) texts.push_back(field + "=" + settingText(value));
+  std::string error;
+  auto deck = deckWithSettings(std::move(*base), texts, &error);
+  if (!deck) throw py::value_error(error);
+  return *deck;
 }
 
 py::tuple bseries(double Z, double AEA0, double PD, int points) {

@@ -274,7 +274,13 @@ static int body(int argc, char** argv) {
     message += reportOnOneLine(failure);
     endWithUsageError(kProgram, message);
   }
-  study.base = std::move(*base);
+  std::string mistake;
+  std::vector<std::string> parameters(line.operands().begin() + 1, line.operands().end());
+  auto made = makeStudy(std::move(*base), parameters, &mistake);
+  if (!made) endWithUsageError(kProgram, mistake);
+  made->deckName = study.deckName;
+  made->deckStem = study.deckStem;
+  study = std::move(*made);
   if (line.has("format")) {
     if (line.value("format") == "binary") settings.binary = true;
     else if (line.value("format") != "csv")
@@ -285,12 +291,6 @@ static int body(int argc, char** argv) {
       endWithUsageError(kProgram, "--diagram takes bseries, not '" + line.value("diagram") + "'");
     study.bseries = true;
   }
-  for (std::size_t i = 1; i < line.operands().size(); ++i) {
-    Parameter p;
-    if (auto error = parseParameter(line.operands()[i], p)) endWithUsageError(kProgram, *error);
-    if (auto error = study.addParameter(std::move(p))) endWithUsageError(kProgram, *error);
-  }
-  if (auto error = study.scaledFieldsFit()) endWithUsageError(kProgram, *error);
 
   std::optional<BestVariant> best;
   if (line.has("best")) {

@@ -457,36 +457,30 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
   WorkAnswer refusal;
   auto base = baseOf(request, &refusal);
   if (!base) return refusal;
-  Study study;
-  study.base = std::move(*base);
-  std::vector<std::string> values;
-  for (const auto& [symbol, value] : set.items()) {
-    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-    Parameter p;
-    if (auto error = parseParameter(symbol + "=" + text, p)) return errorAnswer(400, *error);
-    if (p.values.size() != 1) return errorAnswer(400, symbol + " takes one value");
-    if (auto error = study.addParameter(std::move(p))) return errorAnswer(400, *error);
-    values.push_back(text);
-  }
-  if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
-  return deckAnswer(study.base.variant(study.settingsOf(values)));
+  std::vector<std::string> settings;
+  for (const auto& [symbol, value] : set.items())
+    settings.push_back(symbol + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
+  std::string error;
+  auto deck = deckWithSettings(std::move(*base), settings, &error);
+  if (!deck) return errorAnswer(400, error);
+  return deckAnswer(*deck);
 }
 
 WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   WorkAnswer refusal;
   auto base = baseOf(request, &refusal);
   if (!base) return refusal;
-  Study study;
-  study.base = std::move(*base);
   const Json params = options.value("params", Json::array());
   if (!params.is_array() || params.empty()) return errorAnswer(400, "params takes a list such as [\"B=31:33:0.5\"]");
+  std::vector<std::string> texts;
   for (const Json& text : params) {
     if (!text.is_string()) return errorAnswer(400, "each of params is a text such as \"B=31:33:0.5\"");
-    Parameter p;
-    if (auto error = parseParameter(text.get<std::string>(), p)) return errorAnswer(400, *error);
-    if (auto error = study.addParameter(std::move(p))) return errorAnswer(400, *error);
+    texts.push_back(text.get<std::string>());
   }
-  if (auto error = study.scaledFieldsFit()) return errorAnswer(400, *error);
+  std::string error;
+  auto made = makeStudy(std::move(*base), texts, &error);
+  if (!made) return errorAnswer(400, error);
+  Study& study = *made;
   const std::string diagram = options.value("diagram", "");
   if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
   study.bseries = diagram == "bseries";

@@ -181,6 +181,10 @@ def test_replace_is_the_sweeps_variant(workdir):
         deck.replace(B=33.5, xB=1.1)
     with pytest.raises(ValueError, match="P is set by both P and PD"):
         deck.replace(P=5.1, PD=0.9)
+    # A list or a range in a text is a study's, not one variant's.
+    for setting in ({"P": "4.9,5"}, {"Cstern": "10,5"}, {"TF": "9:11:1"}, {"V1": "14,15"}):
+        with pytest.raises(ValueError, match="takes one value"):
+            deck.replace(**setting)
 
 
 def test_new_reads_back_field_by_field():
