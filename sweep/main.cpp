@@ -216,168 +216,197 @@ class Progress {
   std::chrono::steady_clock::time_point start_, shown_;
 };
 
-}  // namespace
+// What the command line asks for, every option checked; nothing read yet.
+struct SweepSettings {
+  PoolSettings pool;
+  std::optional<BestRequest> best;
+  bool tablesOnly = false;  // --table: the operands are tables
+  std::vector<std::string> operands;
+  std::int64_t shard = 1, shards = 1;
+  bool bseries = false;
+  std::string output;
+  std::string decks;  // --decks, or empty
+  bool quiet = false;
+};
 
-static int body(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(
-      argc, argv, kProgram, kUsage,
-      {{"jobs", true},
-       {"shard", true},
-       {"decks", true},
-       {"best", true},
-       {"max-speeds", true},
-       {"o", true},
-       {"quiet"},
-       {"table"},
-       {"diagram", true},
-       {"format", true}});
-  installInterruptHandling();
-  std::optional<BestRequest> bestRequest;
+SweepSettings settingsOf(const CommandLine& line) {
+  SweepSettings settings;
+  settings.operands = line.operands();
   if (line.has("best")) {
-    bestRequest = parseBest(line.value("best"));
-    if (!bestRequest) endWithUsageError(kProgram, bestRequestMistake(line.value("best")));
+    settings.best = parseBest(line.value("best"));
+    if (!settings.best) endWithUsageError(kProgram, bestRequestMistake(line.value("best")));
   }
   if (line.has("table")) {
-    // The best of tables already written: nothing is computed.
-    if (!bestRequest) endWithUsageError(kProgram, "--table needs --best");
-    if (line.operands().empty()) endWithUsageError(kProgram, "--table needs the tables' files");
-    BestVariant best(*bestRequest);
-    if (auto error = bestOfTables(line.operands(), best)) endWithUsageError(kProgram, *error);
-    const std::string summary = best.summary(kProgram);
-    if (std::fputs(summary.c_str(), stderr) < 0) return 1;
-    return 0;
+    if (!settings.best) endWithUsageError(kProgram, "--table needs --best");
+    if (settings.operands.empty()) endWithUsageError(kProgram, "--table needs the tables' files");
+    settings.tablesOnly = true;
+    return settings;
   }
-  if (line.operands().size() < 2)
-    endWithUsageError(kProgram, line.operands().empty() ? "no deck given" : "no parameter given");
-
-  PoolSettings settings;
-  settings.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
-                                   : processorsAvailable();
-  settings.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : kDefaultMaxSpeeds;
-  std::int64_t shard = 1, shards = 1;
+  if (settings.operands.size() < 2)
+    endWithUsageError(kProgram, settings.operands.empty() ? "no deck given" : "no parameter given");
+  PoolSettings& pool = settings.pool;
+  pool.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
+                               : processorsAvailable();
+  pool.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : kDefaultMaxSpeeds;
   if (line.has("shard")) {
     const std::string s = line.value("shard");
     const std::size_t slash = s.find('/');
     if (slash == std::string::npos) endWithUsageError(kProgram, "--shard takes K/N, not '" + s + "'");
-    shard = parseCount(s.substr(0, slash), "--shard");
-    shards = parseCount(s.substr(slash + 1), "--shard");
-    if (shard > shards) endWithUsageError(kProgram, "--shard " + s + ": K is above N");
+    settings.shard = parseCount(s.substr(0, slash), "--shard");
+    settings.shards = parseCount(s.substr(slash + 1), "--shard");
+    if (settings.shard > settings.shards) endWithUsageError(kProgram, "--shard " + s + ": K is above N");
   }
-
-  Study study;
-  study.deckName = line.operands()[0];
-  study.deckStem = std::filesystem::path(study.deckName).stem().string();
-  std::string failure;
-  auto base = BaseDeck::read(study.deckName, &failure);
-  if (!base) {
-    std::string message = "the deck cannot be read through: ";
-    message += reportOnOneLine(failure);
-    endWithUsageError(kProgram, message);
-  }
-  std::string mistake;
-  std::vector<std::string> parameters(line.operands().begin() + 1, line.operands().end());
-  auto made = makeStudy(std::move(*base), parameters, &mistake);
-  if (!made) endWithUsageError(kProgram, mistake);
-  made->deckName = study.deckName;
-  made->deckStem = study.deckStem;
-  study = std::move(*made);
   if (line.has("format")) {
-    if (line.value("format") == "binary") settings.binary = true;
+    if (line.value("format") == "binary") pool.binary = true;
     else if (line.value("format") != "csv")
       endWithUsageError(kProgram, "--format takes csv or binary, not '" + line.value("format") + "'");
   }
   if (line.has("diagram")) {
     if (line.value("diagram") != "bseries")
       endWithUsageError(kProgram, "--diagram takes bseries, not '" + line.value("diagram") + "'");
-    study.bseries = true;
+    settings.bseries = true;
   }
+  settings.output = outputName(line, kProgram);
+  settings.decks = line.value("decks", "");
+  if (line.has("decks") && settings.decks.empty()) endWithUsageError(kProgram, "--decks needs a directory");
+  settings.quiet = line.has("quiet");
+  return settings;
+}
 
-  std::optional<BestVariant> best;
-  if (line.has("best")) {
-    const SpeedRange range = speedRangeOf(study.base.completed());
-    if (range.neverEnds() || !rangeHasSpeed(range, bestRequest->at.knots, settings.maxSpeeds))
-      endWithUsageError(kProgram, "--best " + bestRequest->text + ": " + shownNumber(bestRequest->at.knots) +
+// The best of tables already written: nothing is computed.
+int bestOfWrittenTables(const SweepSettings& settings) {
+  BestVariant best(*settings.best);
+  if (auto error = bestOfTables(settings.operands, best)) endWithUsageError(kProgram, *error);
+  return std::fputs(best.summary(kProgram).c_str(), stderr) < 0 ? 1 : 0;
+}
+
+// The study of the deck and the parameters, and the shard's block of its
+// variants in the pool's settings; every mistake ends the program before
+// any work.
+Study studyOf(SweepSettings& settings) {
+  const std::string& deckName = settings.operands[0];
+  std::string failure;
+  auto base = BaseDeck::read(deckName, &failure);
+  if (!base) endWithUsageError(kProgram, "the deck cannot be read through: " + reportOnOneLine(failure));
+  std::string mistake;
+  const std::vector<std::string> parameters(settings.operands.begin() + 1, settings.operands.end());
+  auto made = makeStudy(std::move(*base), parameters, &mistake);
+  if (!made) endWithUsageError(kProgram, mistake);
+  Study study = std::move(*made);
+  study.deckName = deckName;
+  study.deckStem = std::filesystem::path(deckName).stem().string();
+  study.bseries = settings.bseries;
+
+  PoolSettings& pool = settings.pool;
+  const SpeedRange range = speedRangeOf(study.base.completed());
+  if (settings.best) {
+    if (range.neverEnds() || !rangeHasSpeed(range, settings.best->at.knots, pool.maxSpeeds))
+      endWithUsageError(kProgram, "--best " + settings.best->text + ": " + shownNumber(settings.best->at.knots) +
                                       " kn is not a speed of the deck's range");
-    settings.best = bestRequest->at;
-    best.emplace(*bestRequest);
+    pool.best = settings.best->at;
   }
+  if (!range.neverEnds())
+    pool.speedsPerVariant = std::clamp<std::int64_t>(range.speedCount(pool.maxSpeeds), 1, pool.maxSpeeds);
 
-  {
-    const SpeedRange range = speedRangeOf(study.base.completed());
-    if (!range.neverEnds())
-      settings.speedsPerVariant = std::clamp<std::int64_t>(range.speedCount(settings.maxSpeeds), 1, settings.maxSpeeds);
-  }
-
-  const std::string output = outputName(line, kProgram);
-  refuseOutputOverInput(kProgram, "-o", output, study.deckName);
-  if (line.has("decks")) refuseDecksOverInput(study, line.value("decks"));
-
-  // Everything is checked: now the directory for the variant decks.
-  if (line.has("decks")) {
-    settings.decksDirectory = line.value("decks");
-    std::error_code ec;
-    std::filesystem::create_directories(settings.decksDirectory, ec);
-    if (!std::filesystem::is_directory(settings.decksDirectory))
-      endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " is not a directory");
-    // A directory that cannot take a file is refused now, not deck by deck.
-    std::string probe = settings.decksDirectory + "/.zevivad-sweep-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) endWithUsageError(kProgram, "--decks " + settings.decksDirectory + " cannot be written");
-    ::close(fd);
-    ::unlink(probe.c_str());
-  }
+  refuseOutputOverInput(kProgram, "-o", settings.output, study.deckName);
+  if (!settings.decks.empty()) refuseDecksOverInput(study, settings.decks);
 
   // The shard's block of variants: the first blocks one longer when they do
   // not divide evenly.
-  const std::int64_t size = study.variants / shards, longer = study.variants % shards;
-  settings.first = (shard - 1) * size + std::min(shard - 1, longer);
-  settings.end = settings.first + size + (shard <= longer ? 1 : 0);
+  const std::int64_t size = study.variants / settings.shards, longer = study.variants % settings.shards;
+  pool.first = (settings.shard - 1) * size + std::min(settings.shard - 1, longer);
+  pool.end = pool.first + size + (settings.shard <= longer ? 1 : 0);
+  return study;
+}
 
-  std::unique_ptr<Output> out = outputOrEnd(output);
-  const bool binary = settings.binary;
-  if (shard == 1 || binary) out->write(csvHeader(study));
-  BinaryTable table(study);
+// Everything is checked: the directory for the variant decks, which must
+// take a file now, not deck by deck.
+void makeDecksDirectory(PoolSettings& pool, const std::string& directory) {
+  pool.decksDirectory = directory;
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  if (!std::filesystem::is_directory(directory))
+    endWithUsageError(kProgram, "--decks " + directory + " is not a directory");
+  std::string probe = directory + "/.zevivad-sweep-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) endWithUsageError(kProgram, "--decks " + directory + " cannot be written");
+  ::close(fd);
+  ::unlink(probe.c_str());
+}
 
-  const bool quiet = line.has("quiet");
-  Progress progress(!quiet && ::isatty(2) == 1, settings.end - settings.first);
+// The counts of the variants' statuses and of the signals that ended
+// workers, and the best variant, as the table is written.
+struct Tally {
   std::map<std::string, std::int64_t> statuses;
   std::map<int, std::int64_t> crashSignals;
+  std::optional<BestVariant> best;
+
+  void summarise(std::int64_t variants) const {
+    std::string summary;
+    for (const auto& [status, count] : statuses) {
+      if (!summary.empty()) summary += ", ";
+      summary += std::to_string(count) + ' ' + status;
+    }
+    std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(variants),
+                 summary.empty() ? "none" : summary.c_str());
+    for (const auto& [signal, count] : crashSignals)
+      std::fprintf(stderr, "%s: %lld crash%s: a worker ended by %s\n", kProgram, static_cast<long long>(count),
+                   count == 1 ? "" : "es",
+                   signal > 0 ? (std::string("signal ") + std::to_string(signal)).c_str() : "no signal");
+    if (best) std::fputs(best->summary(kProgram).c_str(), stderr);
+  }
+};
+
+int sweep(const SweepSettings& settings, const Study& study) {
+  const PoolSettings& pool = settings.pool;
+  std::unique_ptr<Output> out = outputOrEnd(settings.output);
+  if (settings.shard == 1 || pool.binary) out->write(csvHeader(study));
+  BinaryTable table(study);
+  Progress progress(!settings.quiet && ::isatty(2) == 1, pool.end - pool.first);
+  Tally tally;
+  if (settings.best) tally.best.emplace(*settings.best);
   const MaybeFailure poolFailure = runPool(
-      study, settings,
+      study, pool,
       [&](std::int64_t v, const VariantView& r) {
-        if (binary) table.rows(*out, v, r);
+        if (pool.binary) table.rows(*out, v, r);
         else out->write(r.lines);
         if (r.final) {
-          ++statuses[std::string(r.status)];
-          if (r.status == "crash") ++crashSignals[r.signal];
-          if (best) best->consider(v, r.status, r.warnings, r.best, valuesText(study, v));
+          ++tally.statuses[std::string(r.status)];
+          if (r.status == "crash") ++tally.crashSignals[r.signal];
+          if (tally.best) tally.best->consider(v, r.status, r.warnings, r.best, valuesText(study, v));
         }
         return !out->failed();  // a reader that has gone ends the work at once
       },
       [&](std::int64_t done) { progress.update(done); });
   if (poolFailure) endWithFailure(*poolFailure);
-  if (binary) table.finish(*out);
+  if (pool.binary) table.finish(*out);
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
-  progress.update(settings.end - settings.first, true);
-
-  if (!quiet) {
-    std::string summary;
-    for (const auto& [status, count] : statuses)
-    {
-      if (!summary.empty()) summary += ", ";
-      summary += std::to_string(count);
-      summary += ' ';
-      summary += status;
-    }
-    std::fprintf(stderr, "%s: %lld variants: %s\n", kProgram, static_cast<long long>(settings.end - settings.first),
-                 summary.empty() ? "none" : summary.c_str());
-    for (const auto& [signal, count] : crashSignals)
-      std::fprintf(stderr, "%s: %lld crash%s: a worker ended by %s\n", kProgram, static_cast<long long>(count),
-                   count == 1 ? "" : "es", signal > 0 ? (std::string("signal ") + std::to_string(signal)).c_str() : "no signal");
-    if (best) std::fputs(best->summary(kProgram).c_str(), stderr);
-  }
+  progress.update(pool.end - pool.first, true);
+  if (!settings.quiet) tally.summarise(pool.end - pool.first);
   // A variant without its results: a script must notice.
-  return crashSignals.empty() ? 0 : 1;
+  return tally.crashSignals.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+static int body(int argc, char** argv) {
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage,
+                                            {{"jobs", true},
+                                             {"shard", true},
+                                             {"decks", true},
+                                             {"best", true},
+                                             {"max-speeds", true},
+                                             {"o", true},
+                                             {"quiet"},
+                                             {"table"},
+                                             {"diagram", true},
+                                             {"format", true}});
+  installInterruptHandling();
+  SweepSettings settings = settingsOf(line);
+  if (settings.tablesOnly) return bestOfWrittenTables(settings);
+  const Study study = studyOf(settings);
+  if (!settings.decks.empty()) makeDecksDirectory(settings.pool, settings.decks);
+  return sweep(settings, study);
 }
 
 int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-sweep", body, argc, argv); }
