@@ -77,35 +77,48 @@ std::string readWhole(const std::string& path) {
 
 }  // namespace
 
-static int body(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
-  installInterruptHandling();
-  const std::string deckName = onlyDeck(line, kProgram);
+namespace {
 
+// What the command line asks for, every option checked.
+struct PlotSettings {
+  std::string deckName;
+  FigureFormat format = FigureFormat::Svg;
+  std::optional<Figure> only;
+  fs::path directory;  // where the figures go
+  std::string file;    // with --only: a file named by -o
+};
+
+// Where figure f goes: the file -o names, or STEM-FIGURE.EXT in the
+// directory.
+std::string targetPath(const PlotSettings& settings, Figure f) {
+  if (!settings.file.empty()) return settings.file;
+  const std::string stem = fs::path(settings.deckName).stem().string();
+  return (settings.directory / (stem + "-" + figureName(f) + "." + formatExtension(settings.format))).string();
+}
+
+PlotSettings settingsOf(const CommandLine& line) {
+  PlotSettings settings;
+  settings.deckName = onlyDeck(line, kProgram);
   std::optional<FigureFormat> format;
   if (line.has("format")) {
     format = formatNamed(line.value("format"));
     if (!format) endWithUsageError(kProgram, "--format takes svg, png or pdf, not '" + line.value("format") + "'");
   }
-  std::optional<Figure> only;
   if (line.has("only")) {
-    only = figureNamed(line.value("only"));
-    if (!only)
+    settings.only = figureNamed(line.value("only"));
+    if (!settings.only)
       endWithUsageError(kProgram, "--only takes power, resistance or open-water, not '" + line.value("only") + "'");
   }
-  const fs::path deckPath(deckName);
-  const std::string stem = deckPath.stem().string();
-  fs::path directory = deckPath.parent_path();
-  std::string file;  // with --only: a file named by -o
+  settings.directory = fs::path(settings.deckName).parent_path();
   if (line.has("o")) {
     const std::string output = outputName(line, kProgram, "a directory or file name");
     std::error_code ec;
     if (fs::is_directory(output, ec)) {
-      directory = output;
-    } else if (!only) {
+      settings.directory = output;
+    } else if (!settings.only) {
       endWithUsageError(kProgram, "-o " + output + " is not a directory (a file name needs --only)");
     } else {
-      file = output;
+      settings.file = output;
       std::string extension = fs::path(output).extension().string();
       if (!extension.empty()) extension.erase(0, 1);
       if (auto named = formatNamed(extension)) {
@@ -117,22 +130,18 @@ static int body(int argc, char** argv) {
       }
     }
   }
-  const FigureFormat chosen = format.value_or(FigureFormat::Svg);
+  settings.format = format.value_or(FigureFormat::Svg);
   // No figure is ever drawn over the deck.
-  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
-    if (only && f != *only) continue;
-    const std::string name = stem + "-" + figureName(f) + "." + formatExtension(chosen);
-    refuseOutputOverInput(kProgram, "-o", file.empty() ? (directory / name).string() : file, deckName);
-  }
+  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater})
+    if (!settings.only || f == *settings.only)
+      refuseOutputOverInput(kProgram, "-o", targetPath(settings, f), settings.deckName);
+  return settings;
+}
 
-  installCompanionFaultHandling();
-  PosixFileSystem files;
-  auto prepared = prepareDeck(files, deckName);
-  if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
-  PreparedDeck& deck = std::get<PreparedDeck>(prepared);
-  Calculation& calculation = *deck.calculation;
-
-  // Everything zevivad computes, in its order, before anything is drawn.
+// Everything zevivad computes, in its order, before anything is drawn; the
+// open-water curves sampled after, as the figures' own arithmetic.
+PlotData computed(const PreparedDeck& deck) {
+  const Calculation& calculation = *deck.calculation;
   PlotData data;
   data.objectTitle = utf8Text(titleText(calculation.deck().objectTitle));
   data.calculationTitle = utf8Text(titleText(calculation.deck().calculationTitle));
@@ -145,40 +154,30 @@ static int body(int argc, char** argv) {
     }
   } collect(data.speeds);
   runAsTheProgram(calculation, deck.range, &collect);
-
   // The curves and the drawing are the figures' own: nothing there may end
   // the run as a fault of the method would.
   fedisableexcept(FE_ALL_EXCEPT);
   if (data.propeller) sampleOpenWater(calculation, 201, data);
+  return data;
+}
 
-  std::vector<Target> targets;
-  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
-    if (only && f != *only) continue;
-    if (f == Figure::OpenWater && !data.propeller) {
-      std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
-                   deckName.c_str());
-      continue;
-    }
-    const std::string name = stem + "-" + figureName(f) + "." + formatExtension(chosen);
-    targets.push_back({f, file.empty() ? (directory / name).string() : file});
-  }
-
-  // Each figure is drawn under a temporary name and put in place whole; one
-  // for a target that is no regular file (a pipe, a terminal, /dev/null) is
-  // drawn into a temporary file of its own and then written to the target,
-  // opened once, as a stream.
+// Each figure is drawn under a temporary name and put in place whole; one
+// for a target that is no regular file (a pipe, a terminal, /dev/null) is
+// drawn into a temporary file of its own and then written to the target,
+// opened once, as a stream.
+void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat format) {
   std::vector<std::unique_ptr<PartialFile>> drawn;
   for (const Target& t : targets) {
     auto partial = PartialFile::create(t.path);
     if (!partial.ok()) endWithFailure(partial.failure());
     PartialFile& target = *partial.value();
     if (target.inPlace()) {
-      const fs::path scratch = fs::temp_directory_path() / ("zevivad-plot-" + std::to_string(::getpid()) + "." +
-                                                            formatExtension(chosen));
+      const fs::path scratch =
+          fs::temp_directory_path() / ("zevivad-plot-" + std::to_string(::getpid()) + "." + formatExtension(format));
       auto staged = PartialFile::create(scratch.string());
       if (!staged.ok()) endWithFailure(staged.failure());
       staged.value()->closeFd();
-      drawFigure(t.figure, data, chosen, staged.value()->temporaryPath());
+      drawFigure(t.figure, data, format, staged.value()->temporaryPath());
       const std::string bytes = readWhole(staged.value()->temporaryPath());
       if (bytes.empty() || !writeAllBytes(target.fd(), bytes.data(), bytes.size()) || !target.closeFd())
         endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
@@ -186,7 +185,7 @@ static int body(int argc, char** argv) {
       continue;  // the staged file is removed with it
     }
     target.closeFd();
-    drawFigure(t.figure, data, chosen, target.temporaryPath());
+    drawFigure(t.figure, data, format, target.temporaryPath());
     struct stat written {};
     if (::stat(target.temporaryPath().c_str(), &written) != 0 || written.st_size == 0)
       endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
@@ -195,6 +194,33 @@ static int body(int argc, char** argv) {
   for (auto& figure : drawn) {
     if (!figure->commit()) endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, figure->path()));
   }
+}
+
+}  // namespace
+
+static int body(int argc, char** argv) {
+  const CommandLine line =
+      commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
+  installInterruptHandling();
+  const PlotSettings settings = settingsOf(line);
+
+  installCompanionFaultHandling();
+  PosixFileSystem files;
+  auto prepared = prepareDeck(files, settings.deckName);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
+  const PlotData data = computed(std::get<PreparedDeck>(prepared));
+
+  std::vector<Target> targets;
+  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
+    if (settings.only && f != *settings.only) continue;
+    if (f == Figure::OpenWater && !data.propeller) {
+      std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
+                   settings.deckName.c_str());
+      continue;
+    }
+    targets.push_back({f, targetPath(settings, f)});
+  }
+  draw(targets, data, settings.format);
   return 0;
 }
 
