@@ -117,4 +117,9 @@ std::optional<std::string> latin2Bytes(std::string_view utf8) {
   return out;
 }
 
+std::string deckTextOf(std::string_view bytes, bool* latin2) {
+  *latin2 = !isUtf8(bytes);
+  return *latin2 ? latin2Text(bytes) : std::string(bytes);
+}
+
 }  // namespace zevivad

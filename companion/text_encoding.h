@@ -31,6 +31,13 @@ std::string latin2Text(std::string_view bytes);
 //   latin2Bytes("\u010DVOR") -> "\xE8VOR"
 std::optional<std::string> latin2Bytes(std::string_view utf8);
 
+// A deck's bytes as one text that gives them back: as they are when they
+// are valid UTF-8, else every byte as its ISO-8859-2 letter (latin2Text),
+// *latin2 then true, so that latin2Bytes turns the text into the bytes.
+//   deckTextOf("BROD\r\n")   -> "BROD\r\n", latin2 false
+//   deckTextOf("\xE8VOR")     -> "\u010DVOR", latin2 true
+std::string deckTextOf(std::string_view bytes, bool* latin2);
+
 // A code point below 0x10000 appended as UTF-8: 0x10D -> "\xC4\x8D".
 void appendUtf8(std::string& out, std::uint32_t code);
 

@@ -1,6 +1,7 @@
 #include "json/field_json.h"
 
 #include "companion/parameters.h"
+#include "companion/results_table.h"
 
 namespace zevivad {
 
@@ -35,7 +36,12 @@ nlohmann::ordered_json catalogueRowJson(const DeckField& f) {
 std::string catalogueJson() {
   nlohmann::ordered_json fields = nlohmann::ordered_json::array();
   for (const DeckField& f : deckCatalogue()) fields.push_back(catalogueRowJson(f));
-  return nlohmann::ordered_json{{"fields", fields}}.dump() + "\n";
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (int k = 0; k < kSpeedResultFields; ++k)
+    results.push_back({{"name", kSpeedResultFieldInfo[k].symbol},
+                       {"unit", kSpeedResultFieldInfo[k].unit},
+                       {"column", resultsColumnName(k)}});
+  return nlohmann::ordered_json{{"fields", fields}, {"results", results}}.dump() + "\n";
 }
 
 }  // namespace zevivad

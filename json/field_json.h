@@ -21,7 +21,9 @@ std::string cardName(int card);
 
 nlohmann::ordered_json catalogueRowJson(const DeckField& field);
 
-// {"fields": [every field's row, in the catalogue's order]} and a line end.
+// {"fields": [every field's row, in the catalogue's order], "results":
+// [each result of a speed in the scratch file's order: {"name": "PDk",
+// "unit": "kW", "column": "PDk_kW"}]} and a line end.
 std::string catalogueJson();
 
 }  // namespace zevivad

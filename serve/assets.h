@@ -9,7 +9,7 @@
 namespace zevivad {
 
 struct Asset {
-  std::string_view path;         // "/", "/app.js", "/uPlot.min.css"
+  std::string_view path;         // "/", "/assets/main.js", "/assets/uPlot.min.css"
   std::string_view contentType;  // "text/html; charset=utf-8"
   std::string_view bytes;
 };

@@ -85,6 +85,17 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
   sendJson(res, status, Json{{"error", utf8Text(message)}}.dump() + "\n");
 }
 
+// A deck's bytes for the page: {"name", "deck": its text, "encoding":
+// "utf-8" or "iso-8859-2"}, the text giving the bytes back in that
+// encoding (deckTextOf).
+std::string openedDeck(const std::string& name, const std::string& bytes) {
+  bool latin2 = false;
+  std::string text = deckTextOf(bytes, &latin2);
+  return Json{{"name", utf8Text(name)}, {"deck", std::move(text)}, {"encoding", latin2 ? "iso-8859-2" : "utf-8"}}
+             .dump() +
+         "\n";
+}
+
 // A deck's name as typed at zevivad's prompt: a file name of at most 30
 // characters, letters, digits, '.', '_' and '-'; "deck.dat" otherwise.
 std::string deckNameOf(const Json& request) {
@@ -273,14 +284,7 @@ struct ServeServer::Impl {
 
     http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.path == "/api/catalogue") return sendJson(res, 200, catalogue);
-      if (req.path == "/api/deck") {
-        const bool utf8 = isUtf8(settings.deck);
-        return sendJson(res, 200,
-                        Json{{"name", utf8Text(settings.deckName)},
-                             {"deck", utf8 ? settings.deck : latin2Text(settings.deck)},
-                             {"encoding", utf8 ? "utf-8" : "iso-8859-2"}}
-                                .dump() + "\n");
-      }
+      if (req.path == "/api/deck") return sendJson(res, 200, openedDeck(settings.deckName, settings.deck));
       const Asset* asset = findAsset(req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path));
       if (!asset) return sendError(res, 404, "nothing is served at this path");
       res.set_header("Content-Security-Policy",
@@ -289,6 +293,12 @@ struct ServeServer::Impl {
       res.set_content(std::string(asset->bytes), std::string(asset->contentType).c_str());
     });
 
+    http.Post("/api/open", [](const httplib::Request& req, httplib::Response& res) {
+      // A deck file's bytes as the page is to show them.
+      if (req.body.size() > kMaxRequestBytes)
+        return sendError(res, 413, "the body is over " + std::to_string(kMaxRequestBytes / 1024) + " KB");
+      sendJson(res, 200, openedDeck(deckNameOf(Json{{"name", req.get_param_value("name")}}), req.body));
+    });
     http.Post("/api/run", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
       if (!r) return;
@@ -323,7 +333,9 @@ struct ServeServer::Impl {
       auto r = deckRequest(req, res);
       if (!r) return;
       const Json which = r->body.value("file", Json("ZEVIVAD.PRT"));
-      if (!which.is_string()) return sendError(res, 400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+      if (!which.is_string()) return sendError(res, 400, "file takes deck, ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+      // The deck's own bytes, as a file of it holds them.
+      if (which == "deck") return res.set_content(r->deck, "application/octet-stream");
       forward(res, ask(WorkKind::File, *r, Json{{"file", which}}));
     });
     http.Post("/api/variant", [this](const httplib::Request& req, httplib::Response& res) {

@@ -410,7 +410,8 @@ WorkAnswer file(const WorkRequest& request, const Json& options) {
       return errorAnswer(409, "zevivad writes no " + which + " for this deck");
     return answer;
   }
-  if (which != "csv" && which != "json") return errorAnswer(400, "file takes ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+  if (which != "csv" && which != "json")
+    return errorAnswer(400, "file takes deck, ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
   if (auto refused = refusedRange(request)) return *refused;
   MemoryFileSystem files(request.name, request.deck);
   auto prepared = prepareDeck(files, request.name);

@@ -157,14 +157,14 @@ try {
   });
 
   await check("a diagram point typed into changes only its columns of K8", async () => {
-    const before = (await page.evaluate(() => state.deck)).split("\r\n");
+    const before = (await page.evaluate(() => window.pageState.deck)).split("\r\n");
     assert.equal(await page.inputValue('#deck-form .field[data-symbol="KTm(3)"] input'), "0.242");
     assert.equal(await page.inputValue('#deck-form .field[data-symbol="Jo(10)"] input'), "");
     await typeInto(page, "KTm(3)", "0.250");
-    const after = (await page.evaluate(() => state.deck)).split("\r\n");
+    const after = (await page.evaluate(() => window.pageState.deck)).split("\r\n");
     assert.equal(after[7], before[7].slice(0, 14) + " 0.250" + before[7].slice(20));
     assert.deepEqual(after.filter((l, i) => i !== 7), before.filter((l, i) => i !== 7));
-    const fits = await page.evaluate(() => state.result.fits.points[2].KTm);
+    const fits = await page.evaluate(() => window.pageState.result.fits.points[2].KTm);
     assert.equal(fits, 0.25);
     await typeInto(page, "KTm(3)", "0.242");
   });

@@ -262,8 +262,8 @@ def test_a_body_over_64_kb_is_413_and_one_in_chunks_411(server):
 
 
 @pytest.mark.parametrize("path", ["/../../etc/passwd", "/assets/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
-                                  "/assets/%2e%2e%2fapp.js", "/etc/passwd", "/assets/", "/api/nothing",
-                                  "/index.html/../../../etc/passwd", "//etc/passwd", "/assets/app.js%00.png"])
+                                  "/assets/%2e%2e%2fmain.js", "/etc/passwd", "/assets/", "/api/nothing",
+                                  "/index.html/../../../etc/passwd", "//etc/passwd", "/assets/main.js%00.png"])
 def test_nothing_but_the_assets_is_served(server, path):
     status, _, body = server.request("GET", path)
     assert status == 404 and b"root:" not in body
@@ -273,7 +273,7 @@ def test_assets_and_the_initial_deck(server):
     status, headers, body = server.request("GET", "/")
     assert status == 200 and b"<title>zevivad</title>" in body
     assert "default-src 'self'" in headers["Content-Security-Policy"]
-    for asset in ("/assets/app.js", "/assets/style.css", "/assets/uPlot.iife.min.js", "/assets/uPlot.min.css"):
+    for asset in ("/assets/main.js", "/assets/form.js", "/assets/study.js", "/assets/style.css", "/assets/uPlot.iife.min.js", "/assets/uPlot.min.css"):
         assert server.request("GET", asset)[0] == 200, asset
     status, _, body = server.request("GET", "/api/deck")
     assert json.loads(body) == {"name": "container_ship.dat", "deck": DECK, "encoding": "utf-8"}

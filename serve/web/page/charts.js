@@ -1,0 +1,189 @@
+// The three charts of a run (uPlot, the page's global from its own
+// script): power and revolutions, the resistance coefficients stacked to
+// CT, the open-water diagram at full scale. Tooltips give every value as
+// ZEVIVAD.TMP holds it.
+import {$, el, escape} from './dom.js';
+import {exact} from './numbers.js';
+
+// Told when the power chart has been drawn (the page's timing of a change).
+let chartDrawn = () => {};
+export function onPowerDrawn(hook) {
+  chartDrawn = hook;
+}
+
+export const colours = ['#1f5fa8', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d', '#b7950b'];
+const pastels = ['#b9cfe9', '#efc1bc', '#bfe0cb', '#dcc6e6', '#f5cfb0', '#b5e3da', '#d9dcdd', '#eadba8'];
+export const charts = {};
+
+// A tooltip at the cursor: each series' value at the point, as the scratch
+// file holds it (raw, when the chart draws something else of it).
+export function tooltipPlugin() {
+  let tip;
+  return {
+    hooks: {
+      init: (u) => {
+        tip = el('div', {className: 'chart-tip', hidden: true, attributes: {role: 'tooltip'}});
+        u.over.appendChild(tip);
+      },
+      setCursor: (u) => {
+        const i = u.cursor.idx;
+        if (i === null || i === undefined) {
+          tip.hidden = true;
+          return;
+        }
+        const lines = u.tip ? u.tip(u, i) : [];
+        if (!lines.length) {
+          tip.hidden = true;
+          return;
+        }
+        tip.innerHTML = lines.map(escape).join('<br>');
+        tip.hidden = false;
+        const left = Math.min(u.cursor.left + 12, u.over.clientWidth - tip.offsetWidth - 4);
+        tip.style.left = Math.max(0, left) + 'px';
+        tip.style.top = Math.max(0, (u.cursor.top || 0) - tip.offsetHeight - 8) + 'px';
+      },
+    },
+  };
+}
+
+export function chartSize(box) {
+  return {width: Math.max(320, box.clientWidth), height: 260};
+}
+
+// A chart made once and given new data while its series stay the same
+// (the same labels); made anew when they change or the page is resized.
+function draw(name, box, options, data) {
+  const size = chartSize(box);
+  const shape = JSON.stringify(options.series.map((s) => s.label)) + size.width;
+  const chart = charts[name];
+  if (chart && chart.shape === shape) {
+    chart.tip = options.tip;
+    chart.setData(data);
+    return;
+  }
+  if (chart) chart.destroy();
+  box.replaceChildren();
+  options = Object.assign(size, options);
+  options.legend = {live: false};
+  const made = new uPlot(options, data, box);
+  made.shape = shape;
+  made.tip = options.tip;
+  charts[name] = made;
+}
+
+export function renderCharts(result) {
+  const speeds = result.speeds || [];
+  const V = speeds.map((s) => s.V);
+  const present = (symbol) => speeds.some((s) => s[symbol] !== 0);
+
+  // Power and revolutions against speed.
+  const power = [['PE', 'kW'], ['PD', 'kW'], ['PDk', 'kW'], ['N', '1/min'], ['Nk', '1/min']];
+  draw(
+      'power', $('chart-power'), {
+        scales: {x: {time: false}, kW: {}, rpm: {}},
+        series: [{label: 'V (kn)'}].concat(power.map(([s, unit], k) => ({
+                                                       label: s + ' (' + unit + ')',
+                                                       scale: unit === 'kW' ? 'kW' : 'rpm',
+                                                       stroke: colours[k],
+                                                       width: 2,
+                                                       dash: unit === 'kW' ? undefined : [6, 3],
+                                                       points: {show: true, size: 5},
+                                                       value: (u, v) => exact(v),
+                                                     }))),
+        axes: [
+          {label: 'V (kn)'}, {scale: 'kW', label: 'power (kW)', size: 70},
+          {scale: 'rpm', side: 1, label: 'revolutions (1/min)', grid: {show: false}, size: 60}
+        ],
+        hooks: {draw: [() => chartDrawn()]},
+        plugins: [tooltipPlugin()],
+        tip: (u, i) => ['V = ' + exact(V[i]) + ' kn'].concat(
+            power.map(([s, unit]) => s + ' = ' + exact(speeds[i][s]) + ' ' + unit)),
+      },
+      [V].concat(power.map(([s]) => speeds.map((x) => x[s]))));
+
+  // The resistance coefficients, stacked: each band one component, the
+  // top line CT. The sums are for the picture only; the tooltip gives
+  // the components themselves.
+  const parts = ['CF', 'CPV', 'CA', 'CW', 'CPB', 'CPT', 'CAPP'].filter(present);
+  const sums = [];
+  let running = speeds.map(() => 0);
+  for (const p of parts) {
+    running = running.map((r, i) => r + speeds[i][p] * 1000);
+    sums.push(running);
+  }
+  const order = parts.map((p, k) => k).reverse();  // the highest band first, the lower painted over it
+  draw(
+      'resistance', $('chart-resistance'), {
+        scales: {x: {time: false}, y: {range: (u, min, max) => [0, max * 1.05]}},
+        series: [{label: 'V (kn)'}].concat(
+            order.map((k) => ({
+                        label: parts[k],
+                        stroke: colours[k],
+                        fill: pastels[k],
+                        width: 1,
+                        points: {show: false},
+                        value: (u, v, si, i) => (i === null ? '' : exact(speeds[i][parts[k]])),
+                      }))),
+        axes: [{label: 'V (kn)'}, {label: 'C × 1000', size: 60}],
+        plugins: [tooltipPlugin()],
+        tip:
+            (u, i) => ['V = ' + exact(V[i]) + ' kn', 'CT = ' + exact(speeds[i].CT)].concat(
+                parts.map((p) => p + ' = ' + exact(speeds[i][p]))),
+      },
+      [V].concat(order.map((k) => sums[k])));
+
+  // The open-water diagram: measured points, the full-scale values at
+  // the points' Jo, and the operating point of each speed.
+  const fits = result.fits || {points: []};
+  const diagram = fits.points.map((p) => [p.Jo, p.KTm, p['10xKQm'], p.etaOm, p.KT, p['10xKQ'], p.etaO]);
+  diagram.sort((a, b) => a[0] - b[0]);
+  const operating = speeds.map((s) => [s.J, s.KT, s.KQ * 10, s]).sort((a, b) => a[0] - b[0]);
+  const tableA = [diagram.map((r) => r[0])].concat([1, 2, 3, 4, 5, 6].map((c) => diagram.map((r) => r[c])));
+  const tableB = [operating.map((r) => r[0]), operating.map((r) => r[1]), operating.map((r) => r[2])];
+  const joined = uPlot.join([tableA, tableB]);
+  const point = (colour) => ({show: true, size: 7, stroke: colours[colour], fill: '#fff'});
+  const xs = joined[0];
+  const diagramAt = new Map(diagram.map((r) => [r[0], r]));
+  const operatingAt = new Map(operating.map((r) => [r[0], r[3]]));
+  draw(
+      'openwater', $('chart-openwater'), {
+        scales: {x: {time: false}},
+        series: [
+          {label: 'J'},
+          {label: 'KT measured', stroke: colours[0], paths: () => null, points: point(0)},
+          {label: '10KQ measured', stroke: colours[1], paths: () => null, points: point(1)},
+          {label: 'ηO measured', stroke: colours[2], paths: () => null, points: point(2)},
+          {label: 'KT', stroke: colours[0], width: 2, spanGaps: true, points: {show: false}},
+          {label: '10KQ', stroke: colours[1], width: 2, spanGaps: true, points: {show: false}},
+          {label: 'ηO', stroke: colours[2], width: 2, spanGaps: true, points: {show: false}},
+          {
+            label: 'KT at speeds',
+            stroke: colours[4],
+            paths: () => null,
+            points: {show: true, size: 6, fill: colours[4]}
+          },
+          {
+            label: '10KQ at speeds',
+            stroke: colours[3],
+            paths: () => null,
+            points: {show: true, size: 6, fill: colours[3]}
+          },
+        ],
+        axes: [{label: 'J'}, {label: 'KT, 10KQ, ηO'}],
+        plugins: [tooltipPlugin()],
+        tip: (u, i) => {
+          const x = xs[i];
+          const lines = [];
+          const d = diagramAt.get(x);
+          if (d)
+            lines.push(
+                'Jo = ' + exact(x), 'KTm = ' + exact(d[1]), '10KQm = ' + exact(d[2]), 'KT = ' + exact(d[4]),
+                '10KQ = ' + exact(d[5]), 'ηO = ' + exact(d[6]));
+          const s = operatingAt.get(x);
+          if (s)
+            lines.push('V = ' + exact(s.V) + ' kn', 'J = ' + exact(s.J), 'KT = ' + exact(s.KT), 'KQ = ' + exact(s.KQ));
+          return lines;
+        },
+      },
+      joined);
+}

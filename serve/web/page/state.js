@@ -1,0 +1,15 @@
+// What the page holds between its requests: the deck as the server last
+// gave it and the answers to it. Every number in it is the server's.
+export const state = {
+  name: 'deck.dat',
+  deck: '',           // the deck's text, as the server computed it
+  encoding: 'utf-8',  // "iso-8859-2" for a deck of Latin-2 bytes (the server decides)
+  catalogue: [],      // the fields of K1 to K9, /api/catalogue's rows
+  results: [],        // the results of a speed, /api/catalogue's: name, unit, column
+  result: null,       // the last run's answer
+  sequence: 0,        // of the runs asked for; an older answer is dropped
+  study: null,        // the last study: its table and its best variant
+};
+
+// The deck's name without its extension, for the names of downloads.
+export const deckStem = () => state.name.replace(/\.[^.]*$/, '');

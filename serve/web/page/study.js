@@ -1,0 +1,198 @@
+// A study of the deck over one or two parameters, run by zevivad-sweep
+// through the server and ranked there: a line, or a heat map with the best
+// variant outlined; the best deck and the study's CSV to download.
+import {state, deckStem} from './state.js';
+import {$, el, download} from './dom.js';
+import {exact, shown} from './numbers.js';
+import {post, postJson} from './api.js';
+import {charts, colours, chartSize, tooltipPlugin} from './charts.js';
+
+export function buildStudy() {
+  const fields = state.catalogue.filter((f) => f.study).map((f) => f.name);
+  const names = fields.concat(['xL', 'xB', 'xT', 'PD']);
+  for (const id of ['study-p1', 'study-p2']) {
+    const select = $(id);
+    for (const n of names) select.appendChild(el('option', {value: n, textContent: n}));
+  }
+  $('study-p1').value = 'B';
+  // The quantities of a speed, in the scratch file's order.
+  for (const {name, unit} of state.results.filter((r) => r.name !== 'V'))
+    $('study-qty')
+        .appendChild(el('option', {value: name, textContent: name + (unit === '-' ? '' : ' (' + unit + ')')}));
+  $('study-qty').value = 'PDk';
+}
+
+function parseCsv(text) {
+  const lines = text.split('\n').filter((l) => l.length);
+  const header = lines.shift().split(',');
+  return {header, rows: lines.map((l) => l.split(','))};
+}
+
+// The study's variants as the table lists them, each with its parameters'
+// values and its value at the speed, and the best variant, as the
+// server's ranking gives them: the ranking is the library's
+// (zevivad-sweep --best's rules), not the page's. Columns are found by the
+// header's names: variant, the parameters', status, warnings.
+function rankedStudy(table, parameters, ranking) {
+  const column = (name) => table.header.indexOf(name);
+  const [variant, status, warnings] = ['variant', 'status', 'warnings'].map(column);
+  const values = new Map(ranking.each.map((e) => [e.variant, e.value]));
+  const variants = new Map();
+  for (const cells of table.rows) {
+    const v = Number(cells[variant]);
+    if (!variants.has(v))
+      variants.set(v, {
+        variant: v,
+        status: cells[status],
+        warnings: cells[warnings],
+        values: parameters.map((p) => [p, cells[column(p)]]),
+        value: values.get(v) ?? null
+      });
+  }
+  const best = ranking.best ? {...variants.get(ranking.best.variant), value: ranking.best.value} : null;
+  return {variants: [...variants.values()], best, notOk: ranking.notOk, warned: ranking.warned};
+}
+
+// The answer of /api/sweep with "rank": the table, then its ranking as a
+// last line "#rank {...}".
+function splitRanking(text) {
+  const at = text.startsWith('#rank ') ? 0 : text.lastIndexOf('\n#rank ') + 1;
+  return {csv: text.slice(0, at), ranking: JSON.parse(text.slice(at + '#rank '.length))};
+}
+
+export async function runStudy(event) {
+  event.preventDefault();
+  const params = [$('study-p1').value + '=' + $('study-v1').value.trim()];
+  if ($('study-p2').value && $('study-v2').value.trim())
+    params.push($('study-p2').value + '=' + $('study-v2').value.trim());
+  const quantity = $('study-qty').value;
+  const knots = Number($('study-speed').value);
+  const greatest = $('study-sense').value === 'greatest';
+  const body = {deck: state.deck, params, rank: (greatest ? 'max:' : '') + quantity + '@' + knots};
+  if ($('study-bseries').checked) body.diagram = 'bseries';
+  $('study-outcome').textContent = 'running…';
+  $('study-actions').hidden = true;
+  const response = await post('/api/sweep', body);
+  if (!response.ok) {
+    const json = await response.json();
+    $('study-outcome').textContent = json.error;
+    return;
+  }
+  const {csv, ranking} = splitRanking(await response.text());
+  const table = parseCsv(csv);
+  const ranked = rankedStudy(table, params.map((p) => p.slice(0, p.indexOf('='))), ranking);
+  state.study = {csv, table, ranked, params, body};
+  const unit = state.result.units[quantity] === '-' ? '' : ' ' + state.result.units[quantity];
+  state.study.unitLabel = unit ? ' (' + unit.trim() + ')' : '';
+  let text = ranked.variants.length + ' variants. ';
+  if (ranked.best) {
+    text += (greatest ? 'greatest ' : 'least ') + quantity + ' at ' + knots + ' kn: variant ' + ranked.best.variant +
+        ' (' + ranking.best.values + '), ' + exact(ranked.best.value) + unit + '.';
+  } else {
+    text += 'No variant that ran through without a warning has ' + quantity + ' at ' + knots + ' kn.';
+  }
+  if (ranked.notOk + ranked.warned)
+    text += ' Passed over ' + (ranked.notOk + ranked.warned) + ': ' + ranked.notOk + ' not ok, ' + ranked.warned +
+        ' with warnings.';
+  $('study-outcome').textContent = text;
+  $('study-outcome').dataset.bestVariant = ranked.best ? String(ranked.best.variant) : '';
+  $('study-actions').hidden = false;
+  $('study-best-deck').disabled = !ranked.best;
+  drawStudy(ranked, quantity, unit, params.length, state.study.unitLabel);
+}
+
+function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
+  $('study-heatmap').replaceChildren();
+  if (charts.study) {
+    charts.study.destroy();
+    delete charts.study;
+  }
+  $('study-chart').replaceChildren();
+  const best = ranked.best;
+  if (dimensions === 1) {
+    const xs = ranked.variants.map((v) => Number(v.values[0][1]));
+    const ys = ranked.variants.map((v) => (v.status === 'ok' ? v.value : null));
+    // A variant whose deck the check warns about is shown, but not ranked.
+    const warned = ranked.variants.map((v) => (v.status === 'ok' && v.warnings ? v.value : null));
+    const marks = ranked.variants.map((v) => (best && v.variant === best.variant ? v.value : null));
+    const name = ranked.variants.length ? ranked.variants[0].values[0][0] : '';
+    const box = $('study-chart');
+    const tip = (u, i) => {
+      const v = ranked.variants[i];
+      return [
+        'variant ' + v.variant + ' (' + v.status + (v.warnings ? ', ' + v.warnings : '') + ')',
+        name + ' = ' + v.values[0][1], quantity + ' = ' + exact(v.value) + unit
+      ];
+    };
+    charts.study =
+        new uPlot(
+            Object.assign(chartSize(box), {
+              scales: {x: {time: false}},
+              series: [
+                {label: name}, {
+                  label: quantity + unitLabel,
+                  stroke: colours[0],
+                  width: 2,
+                  points: {show: true, size: 5},
+                  value: (u, v) => exact(v)
+                },
+                {
+                  label: 'with warnings (not ranked)',
+                  stroke: colours[4],
+                  paths: () => null,
+                  points: {show: true, size: 9, fill: '#fff'}
+                },
+                {label: 'best', stroke: colours[1], paths: () => null, points: {show: true, size: 11, fill: colours[1]}}
+              ],
+              axes: [{label: name}, {label: quantity + unitLabel, size: 70}],
+              legend: {live: false},
+              plugins: [tooltipPlugin()],
+            }),
+            [xs, ys, warned, marks], box);
+    charts.study.tip = tip;
+    return;
+  }
+  // Two parameters: a heat map, one cell a variant, its colour the value.
+  const rowsOf = [...new Set(ranked.variants.map((v) => v.values[0][1]))];
+  const columnsOf = [...new Set(ranked.variants.map((v) => v.values[1][1]))];
+  const values = ranked.variants.filter((v) => v.status === 'ok' && v.value !== null).map((v) => v.value);
+  const low = Math.min(...values), high = Math.max(...values);
+  const table = el('table', {className: 'heatmap'});
+  const caption = table.createCaption();
+  caption.textContent = quantity + unitLabel + ' by ' + ranked.variants[0].values[0][0] + ' (rows) and ' +
+      ranked.variants[0].values[1][0] + ' (columns); the best variant outlined';
+  const head = table.createTHead().insertRow();
+  head.appendChild(document.createElement('th'));
+  for (const c of columnsOf) head.appendChild(el('th', {scope: 'col', textContent: c}));
+  const body = table.createTBody();
+  for (const r of rowsOf) {
+    const row = body.insertRow();
+    row.appendChild(el('th', {scope: 'row', textContent: r}));
+    for (const c of columnsOf) {
+      const v = ranked.variants.find((x) => x.values[0][1] === r && x.values[1][1] === c);
+      const cell = row.insertCell();
+      if (!v || v.status !== 'ok' || v.value === null) {
+        cell.textContent = v ? v.status : '';
+        cell.className = 'absent';
+        continue;
+      }
+      const f = high > low ? (v.value - low) / (high - low) : 0.5;
+      cell.style.background = 'hsl(' + (220 - 220 * f) + ', 70%, ' + (82 - 22 * Math.abs(f - 0.5)) + '%)';
+      cell.textContent = shown(v.value, 5);
+      cell.title = 'variant ' + v.variant + ': ' + quantity + ' = ' + exact(v.value) + unit +
+          (v.warnings ? ' (warnings: ' + v.warnings + ')' : '');
+      if (v.warnings) cell.classList.add('warned');
+      if (best && v.variant === best.variant) cell.classList.add('best');
+    }
+  }
+  $('study-heatmap').appendChild(table);
+}
+
+export async function bestDeck() {
+  const s = state.study;
+  if (!s || !s.ranked.best) return;
+  const answer = await postJson('/api/variant', Object.assign({}, s.body, {variant: s.ranked.best.variant}));
+  // The variant's bytes in the deck's encoding, as the server writes them.
+  const response = await post('/api/file', {deck: answer.deck, file: 'deck'});
+  download(deckStem() + '-best.dat', await response.blob());
+}
