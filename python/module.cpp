@@ -294,6 +294,8 @@ PYBIND11_MODULE(_zevivad, m) {
         "The B-series diagram (J, KT, 10KQ) as the cards hold it, as texts.");
   m.def("with_bseries", &withBSeries, py::arg("deck"), py::arg("Z"), py::arg("AEA0"), py::arg("PD"),
         py::arg("points") = 13, "The deck with its K7 to K9 the B-series diagram of the screw.");
+  m.def(
+      "version", [] { return std::string(ZEVIVAD_VERSION); }, "The programs' version.");
   m.def("floating_point_state", &floatingPointState, "The interpreter's enabled traps and raised flags.");
   m.def(
       "result_columns",
