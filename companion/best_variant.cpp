@@ -6,6 +6,7 @@
 
 #include "calculation/speed_result.h"
 #include "companion/results_table.h"
+#include "companion/shown_number.h"
 #include "deck/speed_range.h"
 
 namespace zevivad {
@@ -61,6 +62,13 @@ void BestVariant::consider(std::int64_t variant, std::string_view status, std::s
   if (!value) return;
   const bool better = variant_ < 0 || (request_.greatest ? *value > value_ : *value < value_);
   if (better) variant_ = variant, value_ = *value, values_ = values;
+}
+
+std::optional<std::string> bestSpeedMistake(const BestRequest& request, const InputDeck& completedBase,
+                                            std::int64_t maxSpeeds) {
+  const SpeedRange range = speedRangeOf(completedBase);
+  if (!range.neverEnds() && rangeHasSpeed(range, request.at.knots, maxSpeeds)) return std::nullopt;
+  return "--best " + request.text + ": " + shownNumber(request.at.knots) + " kn is not a speed of the deck's range";
 }
 
 std::string BestVariant::summary(const char* program) const {

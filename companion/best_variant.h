@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deck/input_deck.h"
+
 namespace zevivad {
 
 // The result and the speed in knots that --best ranks the variants by.
@@ -33,6 +35,13 @@ struct BestRequest {
 std::optional<BestRequest> parseBest(const std::string& text);
 // Why text is no request: "--best takes QTY@V or max:QTY@V, ...".
 std::string bestRequestMistake(const std::string& text);
+
+// Why the request cannot rank a study of the deck (completed): its speed
+// is not one of the deck's range of at most maxSpeeds speeds; nothing when
+// it can.
+//   "--best PDk@24.5: 24.5 kn is not a speed of the deck's range"
+std::optional<std::string> bestSpeedMistake(const BestRequest& request, const InputDeck& completedBase,
+                                            std::int64_t maxSpeeds);
 
 class BestVariant {
  public:

@@ -307,7 +307,8 @@ PYBIND11_MODULE(_zevivad, m) {
       "The columns of a speed's results, as zevivad-export names them.");
   m.def(
       "best_variant",
-      [](const py::dict& columns, const std::string& quantity, double knots, bool greatest) -> py::object {
+      [](const py::dict& columns, const std::string& quantity, double knots, bool greatest,
+         const py::object& deck) -> py::object {
         int field = -1;
         for (int k = 0; k < kSpeedResultFields; ++k)
           if (quantity == kSpeedResultFieldInfo[k].symbol || quantity == resultsColumnName(k)) field = k;
@@ -318,7 +319,18 @@ PYBIND11_MODULE(_zevivad, m) {
         const auto warnings = columns["warnings"].cast<std::vector<std::string>>();
         const auto speeds = columns["V_kn"].cast<std::vector<double>>();
         const auto values = columns[column.c_str()].cast<std::vector<double>>();
-        BestVariant best(BestRequest{{field, knots}, greatest, quantity});
+        const BestRequest request{
+            {field, knots}, greatest, (greatest ? "max:" : "") + quantity + "@" + settingText(py::float_(knots))};
+        if (!deck.is_none()) {
+          // The study's speed must be one of its deck's, as zevivad-sweep --best has it.
+          std::string failure;
+          const auto [name, text] = deck.cast<std::pair<std::string, std::string>>();
+          auto base = BaseDeck::parse(text, name, &failure);
+          if (!base) throw py::value_error("the deck cannot be read through: " + failure);
+          if (auto mistake = bestSpeedMistake(request, base->completed(), kDefaultMaxSpeeds))
+            throw py::value_error(*mistake);
+        }
+        BestVariant best(request);
         for (std::size_t i = 0; i < variants.size(); ++i)
           best.considerRow(variants[i] - 1, statuses[i], warnings[i],
                            std::isnan(speeds[i]) ? std::nullopt : std::optional<double>(speeds[i]), values[i], "");
@@ -326,7 +338,7 @@ PYBIND11_MODULE(_zevivad, m) {
         if (!best.variant()) return py::none();
         return py::make_tuple(*best.variant() + 1, best.value(), column);
       },
-      py::arg("columns"), py::arg("quantity"), py::arg("knots"), py::arg("greatest"),
+      py::arg("columns"), py::arg("quantity"), py::arg("knots"), py::arg("greatest"), py::arg("deck") = py::none(),
       "The best variant of a sweep's columns by zevivad-sweep --best's rules: (variant, value, column), or None.");
   py::class_<Answer>(m, "Answer")
       .def_readonly("status", &Answer::status)

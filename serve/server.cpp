@@ -355,7 +355,9 @@ struct ServeServer::Impl {
     const Json params = r->body.value("params", Json::array());
     // The study's variants counted (and its parameters checked) by a
     // worker before any sweep is started.
-    const WorkAnswer counted = ask(WorkKind::Study, *r, Json{{"params", params}});
+    Json count{{"params", params}};
+    if (r->body.contains("rank")) count["rank"] = r->body["rank"];  // its speed checked against the deck's
+    const WorkAnswer counted = ask(WorkKind::Study, *r, count);
     if (counted.status != 200) return forward(res, counted);
     const long long variants = Json::parse(counted.body).value("variants", 0LL);
     if (variants > kMaxSweepVariants)

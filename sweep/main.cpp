@@ -300,9 +300,8 @@ Study studyOf(SweepSettings& settings) {
   PoolSettings& pool = settings.pool;
   const SpeedRange range = speedRangeOf(study.base.completed());
   if (settings.best) {
-    if (range.neverEnds() || !rangeHasSpeed(range, settings.best->at.knots, pool.maxSpeeds))
-      endWithUsageError(kProgram, "--best " + settings.best->text + ": " + shownNumber(settings.best->at.knots) +
-                                      " kn is not a speed of the deck's range");
+    if (auto mistake = bestSpeedMistake(*settings.best, study.base.completed(), pool.maxSpeeds))
+      endWithUsageError(kProgram, *mistake);
     pool.best = settings.best->at;
   }
   if (!range.neverEnds())

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/base_deck.h"
+#include "companion/best_variant.h"
 #include "companion/deck_check.h"
 #include "companion/output.h"
 #include "companion/parameters.h"
@@ -482,6 +483,14 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   auto made = makeStudy(std::move(*base), texts, &error);
   if (!made) return errorAnswer(400, error);
   Study& study = *made;
+  // A ranking at a speed that is none of the deck's is refused, as
+  // zevivad-sweep --best refuses it.
+  if (options.contains("rank") && options["rank"].is_string()) {
+    if (auto request = parseBest(options["rank"].get<std::string>())) {
+      if (auto mistake = bestSpeedMistake(*request, study.base.completed(), kDefaultMaxSpeeds))
+        return errorAnswer(400, *mistake);
+    }
+  }
   const std::string diagram = options.value("diagram", "");
   if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
   study.bseries = diagram == "bseries";

@@ -11,11 +11,12 @@ from ._run import COLUMNS, _numpy
 from ._processes import _program
 
 
-def _best(columns: Mapping[str, Sequence[Any]], qty: str, speed: float,
-          maximise: bool) -> Optional[dict[str, Any]]:
+def _best(columns: Mapping[str, Sequence[Any]], qty: str, speed: float, maximise: bool,
+          deck: Optional[tuple[str, bytes]]) -> Optional[dict[str, Any]]:
     """The variant by the sweep's rules (the library's): ok, no warning, the least (or greatest) qty
-    at speed."""
-    found = _zevivad.best_variant(columns, qty, float(speed), bool(maximise))
+    at speed; None when no variant is so. A speed that is none of the study's deck is a ValueError,
+    as zevivad-sweep --best refuses it."""
+    found = _zevivad.best_variant(columns, qty, float(speed), bool(maximise), deck)
     if found is None:
         return None
     variant, value, _ = found
@@ -32,7 +33,7 @@ class SweepColumns(dict):
 
     def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
         """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
-        return _best(self, qty, speed, maximise)
+        return _best(self, qty, speed, maximise, getattr(self, "deck", None))
 
 
 def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union[float, str]]]],
@@ -59,7 +60,13 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         # A sweep that ended before its end (a write that failed, a kill).
         raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
     # The frame's numbers live in this buffer, writable as a frame's are.
-    return _table(bytearray(done.stdout))
+    table = _table(bytearray(done.stdout))
+    # The study's deck, whose range says the speeds a best() may ask for.
+    if isinstance(table, SweepColumns):
+        table.deck = (deck.name, deck.data())
+    else:
+        table.attrs["zevivad_deck"] = (deck.name, deck.data())
+    return table
 
 
 def _whole_table(data: bytes) -> bool:
@@ -136,6 +143,7 @@ try:
 
         def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
             """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
-            return _best({c: list(self[c]) for c in self.columns}, qty, speed, maximise)
+            return _best({c: list(self[c]) for c in self.columns}, qty, speed, maximise,
+                         self.attrs.get("zevivad_deck"))
 except ImportError:  # pragma: no cover - depends on the machine
     _SweepFrame = None

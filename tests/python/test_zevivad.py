@@ -223,21 +223,58 @@ def test_sweep_is_zevivad_sweeps_table(workdir):
     assert best["variant"] >= 1 and best["B"] in (32.0, 34.0)  # 30 m makes CM above 1: passed over
 
 
-@pytest.mark.parametrize("best, speed, maximise", [("PDk@20", 20, False), ("max:etaD@20", 20, True),
-                                                   ("N@16", 16, False), ("PDk@24.5", 24.5, False)])
-def test_table_best_is_zevivad_sweeps_best(workdir, best, speed, maximise):
-    """The same ranking as zevivad-sweep --best (the library's), warned variants passed over."""
+@pytest.fixture(scope="module")
+def served():
+    """zevivad-serve on a free port of the loopback, for its /api/sweep."""
+    server = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0"], stdout=subprocess.PIPE)
+    address = server.stdout.readline().decode().split("serving ")[1].strip()
+    yield address
+    server.terminate()
+    server.wait()
+
+
+def served_best(address, deck, params, rank):
+    """The best variant of /api/sweep's ranking (its #rank line), None when it has none, or the
+    status of a refused study."""
+    import urllib.error
+    import urllib.request
+    body = json.dumps({"deck": deck, "params": params, "rank": rank}).encode()
+    request = urllib.request.Request(address + "api/sweep", data=body, headers={"Content-Type": "application/json"})
+    try:
+        text = urllib.request.urlopen(request, timeout=60).read().decode()
+    except urllib.error.HTTPError as refused:
+        return refused.code
+    ranking = json.loads(text[text.rindex("#rank ") + len("#rank "):])
+    return ranking["best"]["variant"] if ranking["best"] else None
+
+
+@pytest.mark.parametrize("best, study", [
+    ("PDk@20", {"B": "30:34:1", "P": [4.8, 5.1]}),        # the least; B = 30 warned and passed over
+    ("max:etaD@20", {"B": "30:34:1", "P": [4.8, 5.1]}),   # the greatest
+    ("N@16", {"B": "30:34:1"}),                            # one parameter
+    ("max:PDk@22", {"B": "31:33:1", "LCB": [90, 97, 150]}),  # variants that fault, and warned ones
+    ("PDk@24.5", {"B": "30:34:1"}),                        # a speed that no variant reaches
+])
+def test_one_ranking_from_the_sweep_the_server_and_python(workdir, served, best, study):
+    """The best variant is the same from zevivad-sweep --best, /api/sweep and table.best: the
+    library's one ranking."""
     deck = os.path.join(workdir, "container_ship.dat")
     shutil.copy(os.path.join(DECKS, "container_ship.dat"), deck)
-    study = ["B=30:34:1", "P=4.8,5.1"]
-    done = program("zevivad-sweep", "--best", best, "-o", os.devnull, deck, *study)
+    params = [f"{k}={v if isinstance(v, str) else ','.join(map(str, v))}" for k, v in study.items()]
+    done = program("zevivad-sweep", "--best", best, "-o", os.devnull, deck, *params)
     said = done.stderr.decode()
-    table = zevivad.sweep(zevivad.Deck.read(deck), {"B": "30:34:1", "P": [4.8, 5.1]}, jobs=2)
-    chosen = table.best(best.split("@")[0].removeprefix("max:"), speed, maximise=maximise)
-    if done.returncode == 2 or "no variant" in said:  # 24.5 kn is not a speed of the range
-        assert chosen is None
+    qty, speed = best.removeprefix("max:").split("@")
+    table = zevivad.sweep(zevivad.Deck.read(deck), study, jobs=2)
+    server = served_best(served, open(deck, newline="").read(), params, best)
+    if done.returncode == 2:  # 24.5 kn is not a speed of the range: refused alike
+        assert "is not a speed of the deck's range" in said
+        with pytest.raises(ValueError, match="is not a speed of the deck's range"):
+            table.best(qty, float(speed), maximise=best.startswith("max:"))
+        assert server == 400
     else:
-        assert f"variant {chosen['variant']} (B = " in said
+        chosen = table.best(qty, float(speed), maximise=best.startswith("max:"))
+        variant = int(said.split(": variant ")[1].split()[0])
+        assert (chosen["variant"], server) == (variant, variant)
 
 
 def test_bseries_is_the_programs_diagram():

@@ -141,13 +141,16 @@ def test_a_ranked_sweep_is_the_sweeps_table_and_its_best(server, rank):
     """The table, then the library's ranking after it; the best is zevivad-sweep --best's."""
     params = ["B=30:34:1", "P=4.8,5.1"]
     status, _, body = server.post("/api/sweep", {"deck": DECK, "params": params, "rank": rank})
+    said = program("zevivad-sweep", "--best", rank, "-o", os.devnull, SHIP, *params).stderr.decode()
+    if "is not a speed of the deck's range" in said:  # refused alike, before any variant runs
+        assert status == 400 and json.loads(body)["error"] in said
+        return
     assert status == 200
     table, _, last = body.rpartition(b"#rank ")
     assert table == program("zevivad-sweep", "--quiet", SHIP, *params).stdout
     ranking = json.loads(last)
-    said = program("zevivad-sweep", "--best", rank, "-o", os.devnull, SHIP, *params).stderr.decode()
     if ranking["best"] is None:
-        assert "no variant" in said or "not a speed" in said or "is no speed" in said, said
+        assert "no variant" in said, said
     else:
         best = ranking["best"]
         assert f"variant {best['variant']} ({best['values']}), {best['value']:.10g}" in said
