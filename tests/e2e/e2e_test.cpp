@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Decks, WholeRun,
                          [](const auto& info) { return fs::path(info.param.deck).stem().string(); });
 
 const std::string kEarlierReport = "an earlier report\r\n";
+const std::string kClosing = "Stop - Program terminated.\r\n";
 const std::string kEarlierScratch = "earlier speed results\r\n";
 
 // A deck of the example ship with some of its cards replaced.
@@ -182,6 +183,9 @@ struct FailureRun {
   const char* reportHolds;
   bool reportEndsThere;
   std::string firstSpeed = "       14.000000000000000";  // the first record's speed, as written
+  // The console: the prompt alone for a failure, the message and the
+  // closing line for a deck the program refuses.
+  std::string out = "Datoteka: ";
 };
 
 void PrintTo(const FailureRun& f, std::ostream* os) { *os << f.what; }
@@ -199,7 +203,7 @@ TEST_P(FailingDeck, EndsWithItsReportAndLeavesTheFilesWhereItStopped) {
   Outcome o = dir.run("deck.dat\n");
   EXPECT_EQ(o.status, f.status);
   EXPECT_EQ(o.err, f.err);
-  EXPECT_EQ(o.out, "Datoteka: ");  // no closing line
+  EXPECT_EQ(o.out, f.out);
   const std::string scratch = dir.get("ZEVIVAD.TMP");
   if (f.scratchSpeeds < 0) {
     EXPECT_EQ(scratch, earlierScratch);
@@ -291,7 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                    kInvalid,
                    9,
                    "     VIJAK\r\n",
-                   true}),
+                   true},
+        // Decks the program refuses with a console message and exit status
+        // 0: the earlier files are left byte for byte.
+        FailureRun{"NoDiagramPoint", {{7, " 0"}}, 0, "", -1, nullptr, false, "",
+                   "Datoteka: GRESKA NA KARTICI K7 : IJ < 1\r\n" + kClosing},
+        FailureRun{"FourteenDiagramPoints", {{7, "14"}}, 0, "", -1, nullptr, false, "",
+                   "Datoteka: GRESKA NA KARTICI K7 : IJ > 13\r\n" + kClosing},
+        FailureRun{"DiagramThatCannotBeFitted",
+                   {{7, " 9 0.500 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.500"}},
+                   0, "", -1, nullptr, false, "",
+                   "Datoteka: GRESKA U OPISU KT-KQ-JO DIJAGRAMA\r\n" + kClosing}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A fault far into a long range ends the run at its own speed: the scratch
@@ -401,31 +415,6 @@ TEST(Dialogue, MissingDeckCreatesNoOutputFile) {
   o = dir.run("decks\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "\r\nrun-time error F6414: OPEN(decks)\r\n- file cannot be opened (access denied)\r\n");
-}
-
-TEST(DeckMessages, BadPointCountLeavesEarlierFilesByteForByte) {
-  for (const char* K7 : {" 0", "14"}) {
-    RunDirectory dir;
-    dir.put("deck.dat", exampleWith(7, K7));
-    dir.put("ZEVIVAD.PRT", kEarlierReport);
-    dir.put("ZEVIVAD.TMP", kEarlierScratch);
-    Outcome o = dir.run("deck.dat\n");
-    EXPECT_EQ(o.status, 0);
-    std::string message = std::string(K7) == " 0" ? "IJ < 1" : "IJ > 13";
-    EXPECT_EQ(o.out, "Datoteka: GRESKA NA KARTICI K7 : " + message + "\r\nStop - Program terminated.\r\n");
-    EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
-    EXPECT_EQ(dir.get("ZEVIVAD.TMP"), kEarlierScratch);
-  }
-}
-
-TEST(DeckMessages, DiagramThatCannotBeFitted) {
-  RunDirectory dir;
-  dir.put("deck.dat", exampleWith(7, " 9 0.500 0.200 0.300 0.400 0.500 0.600 0.700 0.800 0.500"));
-  dir.put("ZEVIVAD.PRT", kEarlierReport);
-  Outcome o = dir.run("deck.dat\n");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "Datoteka: GRESKA U OPISU KT-KQ-JO DIJAGRAMA\r\nStop - Program terminated.\r\n");
-  EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
 // What stands where the program looks for its files, and what each file

@@ -179,32 +179,6 @@ TEST(RunSequence, DeckThatCannotBeReadOrIsRefused) {
   EXPECT_FALSE(denied.has("ZEVIVAD.TMP"));
 }
 
-TEST(RunSequence, BadDiagramPointCountLeavesEarlierFilesAsTheyWere) {
-  for (const char* K7 : {" 0", "14"}) {
-    Machine m;
-    m.files.files["deck.dat"].content = withCard(kDeck, 7, K7);
-    m.files.files["ZEVIVAD.TMP"].content = "earlier scratch\r\n";
-    m.files.files["ZEVIVAD.PRT"].content = "earlier report\r\n";
-    Outcome o = m.run("deck.dat\n");
-    EXPECT_EQ(o.status, 0);
-    const std::string message = std::string(K7) == " 0" ? "IJ < 1" : "IJ > 13";
-    EXPECT_EQ(o.out, "Datoteka: GRESKA NA KARTICI K7 : " + message + "\r\n" + kClosing);
-    EXPECT_EQ(m.content("ZEVIVAD.TMP"), "earlier scratch\r\n");
-    EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n");
-  }
-}
-
-TEST(RunSequence, DeckEndingBeforeK9) {
-  Machine m;
-  m.files.files["deck.dat"].content = kDeck.substr(0, kDeck.rfind("   0.375"));
-  m.files.files["ZEVIVAD.PRT"].content = "earlier report\r\n";
-  Outcome o = m.run("deck.dat\n");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "\r\nrun-time error F6501: READ(deck.dat)\r\n- end of file\r\n");
-  EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n");
-  EXPECT_EQ(m.content("ZEVIVAD.TMP"), "");  // created empty
-}
-
 TEST(RunSequence, SpeedRangeThatNeverEndsIsRefused) {
   for (const char* dV : {"0.", "-1.", "1.E-20"}) {
     Machine m;
@@ -237,20 +211,6 @@ TEST(RunSequence, AnEarlierLongerScratchFileHoldsOnlyThisRunsRecords) {
   EXPECT_EQ(m.content("ZEVIVAD.TMP").substr(0, 25), "       14.000000000000000");
 }
 
-TEST(RunSequence, FailedFitEndsWithTheDiagramMessage) {
-  Machine m;
-  // First and last advance ratios equal.
-  m.files.files["deck.dat"].content = withCard(kDeck, 7, " 3 0.500 0.700 0.500");
-  m.files.files["ZEVIVAD.PRT"].content = "earlier report\r\n";
-  Outcome o = m.run("deck.dat\n");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, std::string("Datoteka: GRESKA U OPISU KT-KQ-JO DIJAGRAMA\r\n") + kClosing);
-  EXPECT_EQ(m.content("ZEVIVAD.PRT"), "earlier report\r\n");
-}
-
-// A caller tells the ends apart by the run's end, not by its console: each
-// refused deck's kind and message as the console shows it, each failure's
-// code.
 TEST(RunSequence, EachEndIsToldByItsKind) {
   struct Case {
     std::string deck;
