@@ -70,17 +70,25 @@ TEST_P(ExpectedScratchFile, EverySpeedIsTheRecordTheProgramStored) {
 INSTANTIATE_TEST_SUITE_P(Decks, ExpectedScratchFile,
                          testing::Values("container_ship", "twin_screw", "single_point", "smaller_container_ship"));
 
-TEST(Calculation, WorkingValuesOfASpeedAreTheOnesBehindItsRecord) {
+// The container ship at 22 kn, its working values and its record unrounded,
+// each as tools/reference_model.py works it out on its own (gmpy2's
+// correctly rounded functions, the formulas in their stated order).
+TEST(Calculation, WorkingValuesOfASpeedAreTheReferenceModels) {
   Calculation calculation(completedDeck(fixtures::readFile(kData / "decks" / "container_ship.dat")));
   ASSERT_FALSE(calculation.prepare());
+  EXPECT_EQ(calculation.correction().deltaKT, 0x1.e4fd9a9caf5d9p-13);
   const SpeedEvaluation e = calculation.evaluate(22.0 * knot);
-  EXPECT_EQ(e.result.CT, e.resistance.CT);
-  EXPECT_EQ(e.resistance.CV, e.resistance.CF + e.resistance.CPV + e.resistance.CA);
-  EXPECT_EQ(e.result.J, e.point.J);
-  EXPECT_EQ(e.result.KT, e.point.KTm + calculation.correction().deltaKT);
-  EXPECT_GT(e.cavitation.q, e.cavitation.q0);  // the ship is corrected at 22 kn
-  EXPECT_EQ(e.result.kp, e.cavitation.kp);
-  EXPECT_EQ(e.result.PDk, e.powers.PD * e.cavitation.kp);
+  EXPECT_EQ(e.resistance.CV, 0x1.0e9b35ccb71aap-9);
+  EXPECT_EQ(e.resistance.CT, 0x1.7a1c076df28f6p-9);
+  EXPECT_EQ(e.result.CT, 0x1.7a1c076df28f6p-9);
+  EXPECT_EQ(e.point.J, 0x1.d7a8e4de47affp-2);
+  EXPECT_EQ(e.result.KT, 0x1.864439bb81f03p-3);  // 0.19055 with deltaKT
+  // Above its limit at 22 kn, so the powers are corrected.
+  EXPECT_EQ(e.cavitation.q, 0x1.47059cdda2528p-3);   // 0.15968
+  EXPECT_EQ(e.cavitation.q0, 0x1.22584fa000000p-3);  // 0.14177
+  EXPECT_EQ(e.cavitation.kp, 0x1.04723eeb4ec50p+0);  // 1.01737
+  EXPECT_EQ(e.powers.PD, 0x1.b3fd97e8325bcp+14);     // 27903.4 kW
+  EXPECT_EQ(e.result.PDk, 0x1.bb90205da3471p+14);    // 28388.0 kW
 }
 
 TEST(Calculation, DiagramWithEqualFirstAndLastAdvanceRatiosIsAFailedFit) {
