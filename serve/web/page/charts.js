@@ -71,11 +71,16 @@ function draw(name, box, options, data) {
   charts[name] = made;
 }
 
+// The charts of a run's answer.
 export function renderCharts(result) {
   const speeds = result.speeds || [];
   const V = speeds.map((s) => s.V);
-  const present = (symbol) => speeds.some((s) => s[symbol] !== 0);
+  powerChart(speeds, V);
+  resistanceChart(speeds, V);
+  openWaterChart(result.fits || {points: []}, speeds);
+}
 
+function powerChart(speeds, V) {
   // Power and revolutions against speed.
   const power = [['PE', 'kW'], ['PD', 'kW'], ['PDk', 'kW'], ['N', '1/min'], ['Nk', '1/min']];
   draw(
@@ -100,7 +105,10 @@ export function renderCharts(result) {
             power.map(([s, unit]) => s + ' = ' + exact(speeds[i][s]) + ' ' + unit)),
       },
       [V].concat(power.map(([s]) => speeds.map((x) => x[s]))));
+}
 
+function resistanceChart(speeds, V) {
+  const present = (symbol) => speeds.some((s) => s[symbol] !== 0);
   // The resistance coefficients, stacked: each band one component, the
   // top line CT. The sums are for the picture only; the tooltip gives
   // the components themselves.
@@ -131,10 +139,11 @@ export function renderCharts(result) {
                 parts.map((p) => p + ' = ' + exact(speeds[i][p]))),
       },
       [V].concat(order.map((k) => sums[k])));
+}
 
+function openWaterChart(fits, speeds) {
   // The open-water diagram: measured points, the full-scale values at
   // the points' Jo, and the operating point of each speed.
-  const fits = result.fits || {points: []};
   const diagram = fits.points.map((p) => [p.Jo, p.KTm, p['10xKQm'], p.etaOm, p.KT, p['10xKQ'], p.etaO]);
   diagram.sort((a, b) => a[0] - b[0]);
   const operating = speeds.map((s) => [s.J, s.KT, s.KQ * 10, s]).sort((a, b) => a[0] - b[0]);

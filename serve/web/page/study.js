@@ -109,50 +109,57 @@ function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
   }
   $('study-chart').replaceChildren();
   const best = ranked.best;
-  if (dimensions === 1) {
-    const xs = ranked.variants.map((v) => Number(v.values[0][1]));
-    const ys = ranked.variants.map((v) => (v.status === 'ok' ? v.value : null));
-    // A variant whose deck the check warns about is shown, but not ranked.
-    const warned = ranked.variants.map((v) => (v.status === 'ok' && v.warnings ? v.value : null));
-    const marks = ranked.variants.map((v) => (best && v.variant === best.variant ? v.value : null));
-    const name = ranked.variants.length ? ranked.variants[0].values[0][0] : '';
-    const box = $('study-chart');
-    const tip = (u, i) => {
-      const v = ranked.variants[i];
-      return [
-        'variant ' + v.variant + ' (' + v.status + (v.warnings ? ', ' + v.warnings : '') + ')',
-        name + ' = ' + v.values[0][1], quantity + ' = ' + exact(v.value) + unit
-      ];
-    };
-    charts.study =
-        new uPlot(
-            Object.assign(chartSize(box), {
-              scales: {x: {time: false}},
-              series: [
-                {label: name}, {
-                  label: quantity + unitLabel,
-                  stroke: colours[0],
-                  width: 2,
-                  points: {show: true, size: 5},
-                  value: (u, v) => exact(v)
-                },
-                {
-                  label: 'with warnings (not ranked)',
-                  stroke: colours[4],
-                  paths: () => null,
-                  points: {show: true, size: 9, fill: '#fff'}
-                },
-                {label: 'best', stroke: colours[1], paths: () => null, points: {show: true, size: 11, fill: colours[1]}}
-              ],
-              axes: [{label: name}, {label: quantity + unitLabel, size: 70}],
-              legend: {live: false},
-              plugins: [tooltipPlugin()],
-            }),
-            [xs, ys, warned, marks], box);
-    charts.study.tip = tip;
-    return;
-  }
-  // Two parameters: a heat map, one cell a variant, its colour the value.
+  if (dimensions === 1) lineOfStudy(ranked, quantity, unit, unitLabel, best);
+  else heatMapOfStudy(ranked, quantity, unit, unitLabel, best);
+}
+
+// One parameter: a line of the variants' values, the warned ones marked
+// but not ranked, the best one marked.
+function lineOfStudy(ranked, quantity, unit, unitLabel, best) {
+  const xs = ranked.variants.map((v) => Number(v.values[0][1]));
+  const ys = ranked.variants.map((v) => (v.status === 'ok' ? v.value : null));
+  // A variant whose deck the check warns about is shown, but not ranked.
+  const warned = ranked.variants.map((v) => (v.status === 'ok' && v.warnings ? v.value : null));
+  const marks = ranked.variants.map((v) => (best && v.variant === best.variant ? v.value : null));
+  const name = ranked.variants.length ? ranked.variants[0].values[0][0] : '';
+  const box = $('study-chart');
+  const tip = (u, i) => {
+    const v = ranked.variants[i];
+    return [
+      'variant ' + v.variant + ' (' + v.status + (v.warnings ? ', ' + v.warnings : '') + ')',
+      name + ' = ' + v.values[0][1], quantity + ' = ' + exact(v.value) + unit
+    ];
+  };
+  charts.study =
+      new uPlot(
+          Object.assign(chartSize(box), {
+            scales: {x: {time: false}},
+            series: [
+              {label: name}, {
+                label: quantity + unitLabel,
+                stroke: colours[0],
+                width: 2,
+                points: {show: true, size: 5},
+                value: (u, v) => exact(v)
+              },
+              {
+                label: 'with warnings (not ranked)',
+                stroke: colours[4],
+                paths: () => null,
+                points: {show: true, size: 9, fill: '#fff'}
+              },
+              {label: 'best', stroke: colours[1], paths: () => null, points: {show: true, size: 11, fill: colours[1]}}
+            ],
+            axes: [{label: name}, {label: quantity + unitLabel, size: 70}],
+            legend: {live: false},
+            plugins: [tooltipPlugin()],
+          }),
+          [xs, ys, warned, marks], box);
+  charts.study.tip = tip;
+}
+
+// Two parameters: a heat map, one cell a variant, its colour the value.
+function heatMapOfStudy(ranked, quantity, unit, unitLabel, best) {
   const rowsOf = [...new Set(ranked.variants.map((v) => v.values[0][1]))];
   const columnsOf = [...new Set(ranked.variants.map((v) => v.values[1][1]))];
   const values = ranked.variants.filter((v) => v.status === 'ok' && v.value !== null).map((v) => v.value);
