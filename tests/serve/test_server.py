@@ -36,9 +36,10 @@ FAULTING = with_card(2, "     1.025" + " " * 30 + "       10.   1.E+151   1.E+15
 
 
 class Server:
-    def __init__(self, *arguments):
+    def __init__(self, *arguments, env=None):
         self.process = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", *arguments],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, **(env or {})))
         line = self.process.stdout.readline()
         match = re.search(r"serving http://([^/]+):(\d+)/", line)
         assert match, line + self.process.stderr.read()
@@ -401,18 +402,23 @@ def test_a_killed_worker_is_replaced(server):
 
 @pytest.mark.skipif(os.environ.get("ZEVIVAD_SANITIZE") == "ON",
                     reason="AddressSanitizer holds freed memory back in its quarantine")
-def test_a_thousand_requests_leave_memory_flat(server):
-    # Warmed first: each of the server's threads grows its allocator's
-    # arena once, to about 25 MB in all.
-    for k in range(1000):
-        server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
-    before = server.rss_kb()
-    for k in range(1000):
-        status, _, _ = server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
-        assert status == 200
-    after = server.rss_kb()
-    assert after - before < 2048, (before, after)
-    assert len(server.workers()) <= max(2, os.cpu_count())
+def test_a_thousand_requests_leave_memory_flat():
+    # One allocator arena for all the server's threads: with one each, which
+    # of them takes a request moves the resident size by megabytes either
+    # way, and hides what a leak would add. Warmed first.
+    server = Server(env={"MALLOC_ARENA_MAX": "1"})
+    try:
+        for k in range(1000):
+            server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
+        before = server.rss_kb()
+        for k in range(1000):
+            status, _, _ = server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
+            assert status == 200
+        after = server.rss_kb()
+        assert after - before < 512, (before, after)  # a leak of half a kilobyte a request shows
+        assert len(server.workers()) <= max(2, os.cpu_count())
+    finally:
+        server.stop()
 
 
 def test_a_wider_bind_warns():

@@ -1,0 +1,25 @@
+#pragma once
+// The requests zevivad-worker answers, one function a kind (protocol.h).
+
+#include <nlohmann/json.hpp>
+
+#include "worker/protocol.h"
+
+namespace zevivad::work {
+
+// The run for the page: speeds, fits, the check, the console, the end.
+WorkAnswer run(const WorkRequest& request);
+// A file of the run: ZEVIVAD.PRT, ZEVIVAD.TMP, the export's csv or json.
+WorkAnswer file(const WorkRequest& request, const nlohmann::ordered_json& options);
+// The run as zevivad makes it, for the Python module.
+WorkAnswer program(const WorkRequest& request);
+// zevivad-trace --json.
+WorkAnswer trace(const WorkRequest& request, const nlohmann::ordered_json& options);
+// zevivad-check --json.
+WorkAnswer check(const WorkRequest& request);
+// The deck with fields set.
+WorkAnswer edit(const WorkRequest& request, const nlohmann::ordered_json& options);
+// A study's count of variants, or one variant's deck.
+WorkAnswer studyCount(const WorkRequest& request, const nlohmann::ordered_json& options);
+
+}  // namespace zevivad::work

@@ -1,0 +1,220 @@
+#include "worker/requests.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/base_deck.h"
+#include "companion/best_variant.h"
+#include "companion/deck_check.h"
+#include "companion/output.h"
+#include "companion/parameters.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "companion/study.h"
+#include "companion/text_encoding.h"
+#include "deck/input_deck.h"
+#include "files/buffered_file.h"
+#include "files/failure.h"
+#include "files/memory_platform.h"
+#include "files/posix_platform.h"
+#include "json/check_json.h"
+#include "json/export_tables.h"
+#include "json/failure_json.h"
+#include "json/trace_json.h"
+#include "numeric/floating_point.h"
+#include "report/report_writer.h"
+#include "report/speed_result_file.h"
+#include "run/run_sequence.h"
+
+#include "worker/answers.h"
+
+namespace zevivad::work {
+namespace {
+
+// The page-1 coefficients of the three fits: their count, then J of KT/J^2,
+// KT of J and KQ of J.
+std::vector<double> fitsOf(const WorkRequest& request) {
+  MemoryFileSystem files(request.name, request.deck);
+  std::vector<double> out;
+  auto prepared = prepareDeck(files, request.name);
+  if (auto* deck = std::get_if<PreparedDeck>(&prepared)) {
+    const OpenWaterFits& f = deck->calculation->fits();
+    out.push_back(f.coefficientCount);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
+    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.kqOfJ[i]);
+  }
+  return out;
+}
+
+// What the page shows of a run, kept as zevivad's own run computes it:
+// the fits once the phase is done, each speed's object, and what the check
+// needs of the calculation.
+class PageWatcher : public RunWatcher {
+ public:
+  explicit PageWatcher(const std::string& deckName) : deckName_(deckName) {}
+  void phaseStep(PhaseStep step, const Calculation& calculation) override { recorder.phaseStep(step, calculation); }
+  void prepared(const Calculation& calculation) override {
+    head = speedsHeadJson(deckName_, calculation.deck());
+    fits = fitsJson(deckName_, calculation);
+  }
+  void speedDone(const SpeedEvaluation& speed) override {
+    speeds.push_back(speedJson(speed.result));
+    recorder.speedDone(speed.result);
+  }
+
+  ProbeRecorder recorder;
+  Json head, fits, speeds = Json::array();
+
+ private:
+  const std::string& deckName_;
+};
+
+// How zevivad refused the deck, for the page: its console message and what
+// it means in English.
+Json refusalObject(const RunEnd& end) {
+  const std::string message = end.message ? end.message : "";
+  const char* explanation = "";
+  switch (end.kind) {
+    case RunEnd::Kind::PointCount:
+      explanation = message == std::string(deckErrorMessage(DeckError{DeckError::Kind::TooFewPoints})).substr(1)
+                        ? "K7: the number of open-water diagram points IJ is less than 1."
+                        : "K7: the number of open-water diagram points IJ is more than 13.";
+      break;
+    case RunEnd::Kind::NeverEndingRange:
+      explanation = "K2: the speed step DV is 0 or less, so the speed range never ends.";
+      break;
+    case RunEnd::Kind::FailedFit:
+      explanation = "K7 to K9: the open-water diagram (KT, KQ over Jo) cannot be fitted.";
+      break;
+    case RunEnd::Kind::Through:
+    case RunEnd::Kind::Failure:
+      break;
+  }
+  // With its console line control, the blank before it, as the page has
+  // always had it.
+  return {{"message", utf8Text(" " + message)}, {"explanation", explanation}};
+}
+
+}  // namespace
+
+// The run exactly as zevivad makes it, any length of range: the Python
+// module's run.
+WorkAnswer program(const WorkRequest& request) {
+  ProgramRun run;
+  RunEnd end;
+  runAsZevivad(request, run, &end);
+  const std::vector<double> fits = end.kind == RunEnd::Kind::Through ? fitsOf(request) : std::vector<double>{};
+  return programAnswer(end, run.status, run.errors.text, run.files, run.console.text, fits);
+}
+
+// The run for the page, computed once, as zevivad computes it: the speeds
+// and fits of that run, the check on what it found, its console and how it
+// ended. A fault ends it in onFault.
+WorkAnswer run(const WorkRequest& request) {
+  if (auto refused = refusedRange(request)) return *refused;
+  ProgramRun program;
+  RunEnd end;
+  PageWatcher watcher(request.name);
+  runAsZevivad(request, program, &end, &watcher);
+  MemoryFileSystem files(request.name, request.deck);
+  if (end.kind != RunEnd::Kind::Through) {
+    Json j = runHead(request, program.files, program.console.text);
+    if (end.kind == RunEnd::Kind::Failure) {
+      j["failure"] = failureJson(failureCodeText(*end.code), program.errors.text, program.status);
+      j["failure"]["speedsDone"] = j["speeds"].size();
+    } else {
+      j["end"] = refusalObject(end);
+    }
+    addCheck(j, checkAsTheProgram(files, request.name));
+    return jsonAnswer(j);
+  }
+  DeckCheck check;
+  {
+    const TrialComputation trial;  // the check's own arithmetic must not fault
+    (void)withoutFault([&] { check = checkDeck(files, request.name, &watcher.recorder.finished()); });
+  }
+  Json j = std::move(watcher.head);
+  j["speeds"] = std::move(watcher.speeds);
+  j["fits"] = std::move(watcher.fits);
+  addCheck(j, check);
+  j["console"] = utf8Text(program.console.text);
+  j["failure"] = nullptr;
+  j["end"] = nullptr;
+  return jsonAnswer(j);
+}
+
+WorkAnswer file(const WorkRequest& request, const Json& options) {
+  const std::string which = options.value("file", "");
+  atWork.file = which;
+  if (which == kReportFileName || which == kScratchFileName) {
+    if (auto refused = refusedRange(request)) return *refused;
+    ProgramRun program;
+    runAsZevivad(request, program);
+    WorkAnswer answer;
+    answer.contentType = "application/octet-stream";
+    answer.body = fileText(program.files, which.c_str());
+    if (program.files.files.find(which) == program.files.files.end())
+      return errorAnswer(409, "zevivad writes no " + which + " for this deck");
+    return answer;
+  }
+  if (which != "csv" && which != "json")
+    return errorAnswer(400, "file takes deck, ZEVIVAD.PRT, ZEVIVAD.TMP, csv or json");
+  if (auto refused = refusedRange(request)) return *refused;
+  MemoryFileSystem files(request.name, request.deck);
+  auto prepared = prepareDeck(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
+    const std::string why =
+        end->kind == DeckEnd::Kind::Failure ? reportOnOneLine(failureReport(*end->failure)) : std::string(end->message);
+    return errorAnswer(409, "zevivad ends this deck before its speeds: " + why);
+  }
+  WorkAnswer answer;
+  answer.contentType = which == "csv" ? "text/csv" : "application/json";
+  answer.body = exportText(request.name, ExportTable::Speeds, which == "csv" ? ExportFormat::Csv : ExportFormat::Json,
+                           std::get<PreparedDeck>(prepared));
+  return answer;
+}
+
+// zevivad-trace --json of the deck, the speeds of options {"speeds": [kn,
+// ...]} or all; to the fault, and closed by it, for a deck that faults.
+WorkAnswer trace(const WorkRequest& request, const Json& options) {
+  std::vector<double> wanted;
+  const Json speeds = options.value("speeds", Json::array());
+  if (!speeds.is_array()) return errorAnswer(400, "speeds takes a list of knots");
+  for (const Json& v : speeds) {
+    if (!v.is_number()) return errorAnswer(400, "speeds takes a list of knots");
+    wanted.push_back(v.get<double>());
+  }
+  MemoryFileSystem files(request.name, request.deck);
+  auto loaded = loadDeckToRun(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), wanted);
+  if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
+  // In memory, not a file of the disk: nothing of a deck is stored.
+  const int fd = ::memfd_create("trace", MFD_CLOEXEC);
+  if (fd < 0) return errorAnswer(500, "the trace cannot be written");
+  atWork.traceFd = fd;
+  std::optional<DeckEnd> end;
+  {
+    std::unique_ptr<Output> out = Output::toDescriptor(fd);
+    end = writeTrace(*out, true, request.name, std::get<LoadedDeck>(loaded), std::get<std::vector<bool>>(traced));
+    if (!end) (void)out->finish();
+  }
+  WorkAnswer answer = end ? deckEndAnswer(*end) : jsonAnswer(Json());
+  if (!end) {
+    answer.body = scratchText(fd);
+    answer.end = static_cast<int>(RunEnd::Kind::Through);
+    answer.exitStatus = 0;
+  }
+  atWork.traceFd = -1;
+  ::close(fd);
+  return answer;
+}
+
+}  // namespace zevivad::work
