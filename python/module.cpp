@@ -262,6 +262,7 @@ class Pool {
   }
 
   void shutdown() { pool_.shutdown(); }
+  void forgetInheritedWorkers() { pool_.forgetInheritedWorkers(); }
   int workers() { return pool_.workers(); }
 
  private:
@@ -384,5 +385,7 @@ PYBIND11_MODULE(_zevivad, m) {
           "A request of zevivad-worker (check, trace, edit, file): status, end, code, exit_status, "
           "content_type, body, error.")
       .def("shutdown", &Pool::shutdown, "Ends the idle workers; those at work end with their call.")
+      .def("forget_inherited_workers", &Pool::forgetInheritedWorkers,
+           "In a child of fork: the parent's workers forgotten, never asked, stopped or waited for.")
       .def("workers", &Pool::workers, "The workers started and not ended.");
 }

@@ -25,9 +25,24 @@ std::string errorOfAnswer(const WorkAnswer& answer) {
   return j["error"].get<std::string>();
 }
 
-WorkerPool::WorkerPool(std::string program, PoolLimits limits) : program_(std::move(program)), limits_(limits) {}
+WorkerPool::WorkerPool(std::string program, PoolLimits limits)
+    : program_(std::move(program)), limits_(limits), owner_(static_cast<int>(::getpid())) {}
 
-WorkerPool::~WorkerPool() { shutdown(); }
+WorkerPool::~WorkerPool() {
+  if (::getpid() != owner_) forgetInheritedWorkers();
+  shutdown();
+}
+
+void WorkerPool::forgetInheritedWorkers() {
+  for (Worker& worker : idle_) {
+    ::close(worker.toWorker);
+    ::close(worker.fromWorker);
+  }
+  idle_.clear();
+  started_ = 0;
+  closing_ = false;
+  owner_ = static_cast<int>(::getpid());
+}
 
 void WorkerPool::shutdown() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -77,6 +92,7 @@ void WorkerPool::giveBack(Worker& worker, bool alive) {
 
 WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, bool* givenUp) {
   if (givenUp) *givenUp = false;
+  if (::getpid() != owner_) forgetInheritedWorkers();
   Worker worker;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -94,6 +110,22 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
     giveBack(worker, false);
     return poolAnswer(500, "no worker process can be started (" + program_ + ")");
   }
+  bool givenBack = false;
+  try {
+    return askWorker(worker, reused, request, hook, givenUp, givenBack);
+  } catch (...) {
+    // Out of memory for an answer, say: the worker is stopped, its slot
+    // given back, and the caller told.
+    if (!givenBack) {
+      stop(worker, true);
+      giveBack(worker, false);
+    }
+    throw;
+  }
+}
+
+WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest& request, const WaitHook& hook,
+                                 bool* givenUp, bool& givenBack) {
   Unanswered why = Unanswered::Gone;
   std::optional<WorkAnswer> answer;
   if (writeRequest(worker.toWorker, request))
@@ -109,11 +141,13 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
   }
   if (answer && !answer->ending) {
     giveBack(worker, true);
-    return *answer;
+    givenBack = true;
+    return std::move(*answer);
   }
   stop(worker, !answer);
   giveBack(worker, false);
-  if (answer) return *answer;
+  givenBack = true;
+  if (answer) return std::move(*answer);
   switch (why) {
     case Unanswered::GivenUp:
       if (givenUp) *givenUp = true;

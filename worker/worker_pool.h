@@ -44,6 +44,13 @@ class WorkerPool {
   // The workers alive, idle or at work.
   int workers();
 
+  // In a child of fork: the workers are its parent's, and stay its
+  // parent's. Their pipes are closed here without a word to them (no kill,
+  // no wait) and the pool starts afresh, this process's from now on. Takes
+  // no lock, for the child has one thread; ask does it itself when it
+  // finds itself in another process.
+  void forgetInheritedWorkers();
+
  private:
   struct Worker {
     int pid = -1;
@@ -51,6 +58,9 @@ class WorkerPool {
     int fromWorker = -1;
   };
   bool start(Worker* worker);
+  // The request to the worker taken and its answer; the worker given back.
+  WorkAnswer askWorker(Worker& worker, bool reused, const WorkRequest& request, const WaitHook& hook, bool* givenUp,
+                       bool& givenBack);
   static void stop(Worker& worker, bool kill);
   void giveBack(Worker& worker, bool alive);
 
@@ -61,6 +71,7 @@ class WorkerPool {
   std::vector<Worker> idle_;
   int started_ = 0;  // workers alive, idle or at work
   bool closing_ = false;
+  int owner_;  // the process whose workers these are
 };
 
 // The message of an answer the pool or a worker gives instead of its work

@@ -20,6 +20,19 @@ _pool = None
 _pool_lock = threading.Lock()
 
 
+def _after_fork_in_child() -> None:
+    """A child of fork (multiprocessing's default start on Linux) starts workers of its own: the
+    parent's stay the parent's, never asked, stopped or waited for here."""
+    global _pool, _pool_lock
+    _pool_lock = threading.Lock()
+    if _pool is not None:
+        _pool.forget_inherited_workers()
+    _pool = None
+
+
+os.register_at_fork(after_in_child=_after_fork_in_child)
+
+
 def _workers() -> _zevivad.Pool:
     global _pool
     with _pool_lock:

@@ -334,3 +334,30 @@ def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
     time.sleep(0.2)
     left = subprocess.run(["pgrep", "-f", "B=30:34:0.0001"], capture_output=True).stdout
     assert left == b""
+
+
+def _pdk_of(breadth):
+    """The last speed's PDk of the shipped deck at a breadth, in a process of multiprocessing's."""
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    return breadth, float(zevivad.run(deck.replace(B=breadth)).speeds["PDk_kW"][-1])
+
+
+def test_children_of_fork_run_on_workers_of_their_own():
+    import multiprocessing
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    breadths = [30 + 0.25 * k for k in range(16)]
+    expected = {b: float(zevivad.run(deck.replace(B=b)).speeds["PDk_kW"][-1]) for b in breadths}
+    # The parent has an idle worker now; every child must leave it alone.
+    with multiprocessing.get_context("fork").Pool(4) as pool:
+        got = dict(pool.map(_pdk_of, breadths))
+    assert got == expected
+    assert float(zevivad.run(deck).speeds["PDk_kW"][-1]) == _pdk_of(32.0)[1]
+
+
+def test_a_worker_killed_while_idle_is_replaced():
+    import signal
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    first = zevivad.run(deck)
+    for pid in children():
+        os.kill(int(pid), signal.SIGKILL)
+    assert zevivad.run(deck).scratch == first.scratch
