@@ -140,7 +140,12 @@ std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Res
   r.deck = r.body["deck"].get<std::string>();
   // A deck of ISO-8859-2 bytes comes as their characters and goes back to
   // them, so that its columns are the file's.
-  if (r.body.value("encoding", "utf-8") == "iso-8859-2") {
+  const Json encoding = r.body.value("encoding", Json("utf-8"));
+  if (!encoding.is_string()) {
+    sendError(res, 400, "encoding takes utf-8 or iso-8859-2");
+    return std::nullopt;
+  }
+  if (encoding == "iso-8859-2") {
     auto bytes = latin2Bytes(r.deck);
     if (!bytes) {
       sendError(res, 400, "the deck has a character that ISO-8859-2 has not");
@@ -148,7 +153,7 @@ std::optional<DeckRequest> deckRequest(const httplib::Request& req, httplib::Res
     }
     r.deck = *bytes;
     r.latin2 = true;
-  } else if (r.body.value("encoding", "utf-8") != "utf-8") {
+  } else if (encoding != "utf-8") {
     sendError(res, 400, "encoding takes utf-8 or iso-8859-2");
     return std::nullopt;
   }
@@ -326,7 +331,10 @@ struct ServeServer::Impl {
     http.Post("/api/edit", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
       if (!r) return;
-      Json options{{"set", r->body.value("set", Json::object())}, {"typed", r->body.value("typed", false)}};
+      Json set = r->body.value("set", Json::object());
+      if (!set.is_object()) return sendError(res, 400, "set takes an object of fields and their texts");
+      if (!r->body.value("typed", Json(false)).is_boolean()) return sendError(res, 400, "typed takes true or false");
+      Json options{{"set", set}, {"typed", r->body.value("typed", false)}, {"latin2", r->latin2}};
       forwardDeck(res, *r, ask(WorkKind::Edit, *r, options));
     });
     http.Post("/api/file", [this](const httplib::Request& req, httplib::Response& res) {
@@ -341,8 +349,10 @@ struct ServeServer::Impl {
     http.Post("/api/variant", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
       if (!r) return;
+      const Json diagram = r->body.value("diagram", Json(""));
+      if (!diagram.is_string()) return sendError(res, 400, "diagram takes bseries");
       Json options{{"params", r->body.value("params", Json::array())},
-                   {"diagram", r->body.value("diagram", "")},
+                   {"diagram", diagram},
                    {"variant", r->body.value("variant", Json(nullptr))}};
       forwardDeck(res, *r, ask(WorkKind::Study, *r, options));
     });

@@ -68,8 +68,13 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
       const DeckField* field = deckField(symbol);
       if (!field) return errorAnswer(400, noFieldMessage(symbol));
       if (!value.is_string()) return errorAnswer(400, symbol + " takes a text");
+      // Typed into a deck of Latin-2 bytes ({"latin2": true}), a text goes
+      // in as Latin-2, one byte a letter, as the deck's own texts are.
+      std::optional<std::string> characters = value.get<std::string>();
+      if (options.value("latin2", false)) characters = latin2Bytes(*characters);
+      if (!characters) return errorAnswer(400, symbol + ": a character that ISO-8859-2 has not");
       std::string error;
-      auto text = typing.typedText(*field, value.get<std::string>(), &error);
+      auto text = typing.typedText(*field, *characters, &error);
       if (!text) return errorAnswer(400, error);
       texts.emplace_back(field, *text);
     }

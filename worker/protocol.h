@@ -26,7 +26,8 @@ namespace zevivad {
 enum class WorkKind : std::uint32_t {
   Run = 1,      // the results, the fits and the check's findings (JSON)
   Check = 2,    // zevivad-check --json of the deck
-  Edit = 3,     // the deck with fields set (options {"set": {...}, "typed": bool}): its bytes
+  Edit = 3,     // the deck with fields set (options {"set": {...}, "typed": bool, "latin2": bool,
+                // a Latin-2 deck's typed texts}): its bytes
   File = 4,     // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
   Study = 5,    // the count of a sweep's variants (options {"params": [...]}) or why it cannot
                 // be; with {"variant": v} that variant's deck, its bytes

@@ -162,6 +162,25 @@ def test_a_ranked_sweep_is_the_sweeps_table_and_its_best(server, rank):
     assert status == 400 and b"--best takes" in body
 
 
+def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
+    # A deck of Latin-2 bytes comes as their letters; what is typed goes in
+    # as Latin-2 too, one byte a letter, and reads back as typed.
+    deck = DECK.replace("OPTIMIZACIJA VIJKA V1", "PRORA\u010cUN VIJKA  V1")
+    body = {"deck": deck, "encoding": "iso-8859-2", "typed": True}
+    status, _, answer = server.post("/api/edit", dict(body, set={"calculationTitle": "PRORA\u010cUN"}))
+    assert status == 200
+    edited = json.loads(answer)["deck"]
+    assert edited.split("\r\n")[0][30:60] == "PRORA\u010cUN".ljust(30)
+    status, _, answer = server.post("/api/check", {"deck": edited, "encoding": "iso-8859-2"})
+    assert json.loads(answer)["fields"][1]["read"].rstrip() == "PRORA\u010cUN"
+    status, _, answer = server.post("/api/edit", dict(body, set={"calculationTitle": "\u0160" * 30}))
+    assert status == 200 and json.loads(answer)["deck"].split("\r\n")[0][30:60] == "\u0160" * 30
+    status, _, answer = server.post("/api/edit", dict(body, set={"calculationTitle": "\u20ac"}))
+    assert status == 400 and "ISO-8859-2" in json.loads(answer)["error"]
+    for wrong in ({"typed": "yes"}, {"set": ["B"]}):
+        assert server.post("/api/edit", dict(body, **wrong))[0] == 400
+
+
 def test_edit_and_variant_decks_are_the_sweeps(server):
     with tempfile.TemporaryDirectory() as directory:
         program("zevivad-sweep", "--quiet", "--decks", directory, "-o", os.devnull, SHIP, "B=33.5", "xT=1.1")
