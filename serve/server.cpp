@@ -10,6 +10,8 @@
 
 #include "companion/best_variant.h"
 #include "companion/parameters.h"
+#include "companion/study.h"
+#include "files/posix_platform.h"
 #include "json/check_json.h"
 #include "json/field_json.h"
 #include "companion/text_encoding.h"
@@ -369,10 +371,23 @@ struct ServeServer::Impl {
     if (r->body.contains("rank")) count["rank"] = r->body["rank"];  // its speed checked against the deck's
     const WorkAnswer counted = ask(WorkKind::Study, *r, count);
     if (counted.status != 200) return forward(res, counted);
-    const long long variants = Json::parse(counted.body).value("variants", 0LL);
+    const Json counts = Json::parse(counted.body);
+    const long long variants = counts.value("variants", 0LL);
     if (variants > kMaxSweepVariants)
       return sendError(res, 400, "the study has " + std::to_string(variants) + " variants, more than the " +
                                      std::to_string(kMaxSweepVariants) + " a request may run");
+    // Its rows bounded, whatever max-speeds says: the base deck's speeds
+    // for each variant.
+    const long long speeds = counts.value("speeds", 0LL);
+    if (speeds > kDefaultMaxSpeeds)
+      return sendError(res, 400,
+                       "the deck's range holds more than " + std::to_string(kDefaultMaxSpeeds) +
+                           " speeds, more than a study of the page runs");
+    if (variants * std::max(1LL, speeds) > kMaxSweepRows)
+      return sendError(res, 400,
+                       "the study has " + std::to_string(variants * speeds) +
+                           " rows (variants times speeds), more than the " + std::to_string(kMaxSweepRows) +
+                           " a request may run");
     // "rank": the table's best variant by --best's rules, ranked as it
     // streams and sent after it.
     std::shared_ptr<StreamedRanking> ranking;
@@ -392,13 +407,22 @@ struct ServeServer::Impl {
       for (const char* a : allowed) known = known || key == a;
       if (!known) return sendError(res, 400, "the sweep has no option " + key);
       if (!value.is_string() && !value.is_number()) return sendError(res, 400, key + " takes a text or a number");
+      // The machine's processors at most, and the page's speeds at most.
+      if (key == "jobs" || key == "max-speeds") {
+        const long long most = key == "jobs" ? processorsAvailable() : kDefaultMaxSpeeds;
+        const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        char* end = nullptr;
+        const long long n = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || n < 1 || n > most)
+          return sendError(res, 400, key + " takes 1 to " + std::to_string(most) + " here");
+      }
       // One word, --name=value: a value cannot be taken for an option.
       options.push_back("--" + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
     }
     std::vector<std::string> words;
     for (const Json& p : params) words.push_back(p.get<std::string>());
     std::string error;
-    auto process = SweepProcess::start(settings.sweepProgram, r->deck, options, words, &error);
+    auto process = SweepProcess::start(settings.sweepProgram, r->deck, options, words, kSweepSeconds, &error);
     if (!process) return sendError(res, 500, error);
     // The first bytes, or the sweep's own refusal, before the answer is
     // begun: a mistake in the options is a 400 with its message.
@@ -483,6 +507,9 @@ int ServeServer::bind(std::string* error) {
 
 bool ServeServer::serve() { return impl_->http.listen_after_bind(); }
 
-void ServeServer::stop() { impl_->http.stop(); }
+void ServeServer::stop() {
+  SweepProcess::endAll();  // its studies end with the server
+  impl_->http.stop();
+}
 
 }  // namespace zevivad

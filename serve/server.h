@@ -37,6 +37,10 @@ std::string urlHost(const std::string& address);
 
 inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 inline constexpr long long kMaxSweepVariants = 100000;
+// The most rows (variants times their speeds) a study of the page may have,
+// and the longest it may run.
+inline constexpr long long kMaxSweepRows = 2000000;
+inline constexpr int kSweepSeconds = 600;
 
 class ServeServer {
  public:

@@ -119,7 +119,13 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   const std::string diagram = options.value("diagram", "");
   if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
   study.bseries = diagram == "bseries";
-  if (!options.contains("variant")) return jsonAnswer(Json{{"variants", study.variants}});
+  if (!options.contains("variant")) {
+    // With the base deck's speeds (at most the sweep's limit), for the
+    // runner's bound on a study's rows.
+    const SpeedRange range = speedRangeOf(study.base.completed());
+    const std::int64_t speeds = range.neverEnds() ? 0 : range.speedCount(kDefaultMaxSpeeds + 1);
+    return jsonAnswer(Json{{"variants", study.variants}, {"speeds", speeds}});
+  }
   // A variant's deck as zevivad-sweep --decks writes it.
   const Json& v = options["variant"];
   if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > study.variants)

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import tempfile
 import threading
+import time
 
 import pytest
 
@@ -460,3 +461,40 @@ def test_a_wider_bind_warns():
 def test_bad_arguments_are_one_line_and_status_2(arguments, message):
     done = program("zevivad-serve", *arguments)
     assert done.returncode == 2 and message in done.stderr.decode() and done.stderr.decode().count("\n") == 1
+
+
+@pytest.mark.parametrize("body, says", [
+    ({"params": ["B=31:33:1"], "jobs": 100000}, "jobs takes 1 to "),
+    ({"params": ["B=31:33:1"], "max-speeds": 1000000000}, "max-speeds takes 1 to 10000"),
+    ({"params": ["B=30:39.9999:0.0001"], "deck": with_card(2, "     1.025" + " " * 30 + "       14.       22.      0.25")},
+     "rows (variants times speeds)"),
+    ({"params": ["B=31:33:1"], "deck": with_card(2, "     1.025" + " " * 30 + "       14.       22.   0.00001")},
+     "more than 10000 speeds"),
+])
+def test_a_study_past_its_bounds_is_refused_before_it_runs(server, body, says):
+    status, _, answer = server.post("/api/sweep", dict({"deck": DECK}, **body))
+    assert status == 400 and says in json.loads(answer)["error"], answer
+    assert not [pid for pid in server.workers() if "zevivad-sweep" in open(f"/proc/{pid}/cmdline").read()]
+
+
+def test_sigterm_ends_the_server_and_its_study_at_once():
+    s = Server()
+    body = json.dumps({"deck": DECK, "params": ["B=30:39.9:0.001", "P=4.8,5.1"]}).encode()
+    connection = http.client.HTTPConnection(s.host, s.port, timeout=30)
+    connection.request("POST", "/api/sweep", body, {"Content-Type": "application/json"})
+    response = connection.getresponse()
+    response.read(4096)  # the study is running
+    sweeps = [pid for pid in s.workers() if "zevivad-sweep" in open(f"/proc/{pid}/cmdline").read()]
+    assert sweeps
+    started = time.monotonic()
+    s.process.send_signal(signal.SIGTERM)
+    s.process.wait(timeout=10)
+    assert time.monotonic() - started < 2
+    for pid in sweeps:
+        for _ in range(100):
+            if not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] == "Z":
+                break
+            time.sleep(0.02)
+        else:
+            pytest.fail(f"the sweep {pid} outlived the server")
+    connection.close()
