@@ -4,6 +4,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -497,10 +500,20 @@ void lengthenListenQueue(int port) {
 }  // namespace
 
 int ServeServer::bind(std::string* error) {
+  // SO_REUSEADDR, so that a server restarted at once finds its port; not
+  // the library's SO_REUSEPORT, with which a second server on a port in use
+  // would share it and take half of the first one's requests.
+  impl_->http.set_socket_options([](int sock) {
+    int yes = 1;
+    (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   Impl& s = *impl_;
+  errno = 0;
   if (s.settings.port == 0) s.port = s.http.bind_to_any_port(s.settings.bind);
   else s.port = s.http.bind_to_port(s.settings.bind, s.settings.port) ? s.settings.port : -1;
-  if (s.port < 0) *error = "cannot listen on " + s.settings.bind + " port " + std::to_string(s.settings.port);
+  if (s.port < 0)
+    *error = "cannot listen on " + s.settings.bind + " port " + std::to_string(s.settings.port) +
+             (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
   else lengthenListenQueue(s.port);
   return s.port;
 }

@@ -498,3 +498,16 @@ def test_sigterm_ends_the_server_and_its_study_at_once():
         else:
             pytest.fail(f"the sweep {pid} outlived the server")
     connection.close()
+
+
+def test_a_port_in_use_ends_the_second_server():
+    first = Server()
+    try:
+        second = subprocess.run([os.path.join(BIN, "zevivad-serve"), "--port", str(first.port)],
+                                capture_output=True, text=True, timeout=10)
+        assert second.returncode == 1 and second.stdout == ""
+        assert second.stderr.count("\n") == 1 and "cannot listen on 127.0.0.1 port" in second.stderr
+        assert "Address already in use" in second.stderr
+        assert first.request("GET", "/api/deck")[0] == 200
+    finally:
+        first.stop()
