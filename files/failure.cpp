@@ -20,6 +20,8 @@ CodeInfo infoOf(FailureCode code) {
     case FailureCode::F6104: return {"F6104", "real value too large", 1};
     case FailureCode::F6414: return {"F6414", "file cannot be opened (access denied)", 1};
     case FailureCode::F6416: return {"F6416", "file not found", 1};
+    case FailureCode::F6417:
+      return {"F6417", "file is the deck being read, which is never written over", 1};
     case FailureCode::F6501: return {"F6501", "end of file", 1};
     case FailureCode::F6502: return {"F6502", "read error", 1};
     case FailureCode::F6503: return {"F6503", "write error (disk full or device failure)", 1};

@@ -29,6 +29,7 @@ enum class FailureCode {
   F6104,  // real field too large
   F6414,  // file cannot be opened (access denied, a directory, ...)
   F6416,  // file or its directory not found
+  F6417,  // an output file that is the deck itself
   F6501,  // end of file
   F6502,  // read error
   F6503,  // write error

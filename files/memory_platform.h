@@ -46,6 +46,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) override;
   std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) override;
+  bool sameFile(const std::string& a, const std::string& b) override { return a == b && files.count(a) > 0; }
 
   std::map<std::string, MemoryFile> files;
 };

@@ -47,6 +47,9 @@ class FileSystem {
   // An existing file opened unchanged, or a new empty one; on the machine,
   // locked against another run in the same directory until it is closed.
   virtual std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) = 0;
+  // Whether the two names are one existing file (on the machine: the same
+  // device and inode, through any link).
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
 };
 
 struct Platform {

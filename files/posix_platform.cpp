@@ -140,4 +140,11 @@ std::unique_ptr<DataFile> PosixFileSystem::openOrCreate(const std::string& name,
   return std::make_unique<PosixDataFile>(fd, regular);
 }
 
+bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 }  // namespace zevivad

@@ -44,6 +44,7 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) override;
   std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
 };
 
 }  // namespace zevivad

@@ -81,6 +81,13 @@ class Run {
       return Failure::open(openError, deckName_);
     }
 
+    // The deck is never written over: a deck that is this directory's
+    // scratch file or report (by any name or link) ends the run before
+    // either is opened.
+    for (const char* output : {kScratchFileName, kReportFileName})
+      if (platform_.files.sameFile(deckName_, output))
+        return Failure::file(FailureCode::F6417, Statement::Open, output);
+
     auto scratch = SpeedResultFile::open(platform_.files);
     if (!scratch.ok()) return scratch.failure();
     scratch_ = std::move(scratch.value());

@@ -402,6 +402,28 @@ TEST(Dialogue, DeckEndingBeforeTheLastCard) {
   EXPECT_EQ(dir.get("ZEVIVAD.PRT"), kEarlierReport);
 }
 
+// A deck that is the directory's scratch file or report, by its name or
+// through a link, is never written over: the run ends before either file
+// is opened, and the deck is as it was.
+TEST(Dialogue, DeckThatIsAnOutputFileIsNeverWrittenOver) {
+  const std::string deck = readFile(kData / "decks" / "container_ship.dat");
+  for (const char* output : {"ZEVIVAD.TMP", "ZEVIVAD.PRT"}) {
+    for (bool linked : {false, true}) {
+      RunDirectory dir;
+      dir.put(output, deck);
+      const std::string typed = linked ? "ship.dat" : output;
+      if (linked) fs::create_symlink(output, dir / "ship.dat");
+      Outcome o = dir.run(typed + "\n");
+      EXPECT_EQ(o.status, 1) << output << linked;
+      EXPECT_EQ(o.err, std::string("\r\nrun-time error F6417: OPEN(") + output +
+                           ")\r\n- file is the deck being read, which is never written over\r\n");
+      EXPECT_EQ(o.out, "Datoteka: ");
+      EXPECT_EQ(dir.get(output), deck);
+      EXPECT_EQ(dir.has("ZEVIVAD.TMP") + dir.has("ZEVIVAD.PRT"), 1) << "no other file made";
+    }
+  }
+}
+
 TEST(Dialogue, MissingDeckCreatesNoOutputFile) {
   RunDirectory dir;
   Outcome o = dir.run("nothere.dat\n");
