@@ -1,5 +1,7 @@
 #include "companion/deck_check.h"
 
+#include "numeric/floating_point.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -278,12 +280,17 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
 // The form quantities of the hull (T, CB, CM, CP, CWP, lcb, LR) by the
 // program's own formulas, with the wetted surface and the half angle of
 // entrance taken as given, so that no estimate runs: without traps, a
-// division by zero gives an infinity here instead of ending the check.
+// division by zero gives an infinity here instead of ending the check. A
+// function's fault (pow of a length of 1e110) leaves them unknown; the
+// probe finds the run's fault.
 std::optional<HullForm> formQuantitiesWithoutEstimates(const InputDeck& d) {
   InputDeck given = d;
   given.S = 1.0;
   given.iE = 1.0;
-  return deriveFormQuantities(given);
+  std::optional<HullForm> form;
+  const TrialComputation trial;
+  (void)withoutFault([&] { form = deriveFormQuantities(given); });
+  return form;
 }
 
 // A quantity a formula needs within its domain, and the failure the run
@@ -646,7 +653,9 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResul
     check.shape = formQuantitiesWithoutEstimates(d);
     diagramOrder(check.inspection, d, out);
     formFindings(check.inspection, d, check.shape, out);
-    domainFindings(check.inspection, d, *check.shape, p.form, p.bladeSection, range, out);
+    // A form whose own functions fault (a length of 1e110) has no domains
+    // to look at: the probe's finding says where the run ends.
+    if (check.shape) domainFindings(check.inspection, d, *check.shape, p.form, p.bladeSection, range, out);
     probeFindings(d, p, out);
     if (d.IJ != 1 && !inCavitationCorrectionRange(d)) {
       Finding& f = out.add(Level::Note, "cavitation-range",
