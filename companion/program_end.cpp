@@ -26,7 +26,9 @@ void onMathFault(MathFault fault, const char* function) {
 
 void (*interruptHook)() = nullptr;
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a companion from outside, after which no temporary
+// file may be left: an interrupt, a kill, a hang-up, a quit, a reader gone.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void onInterrupt(int signal) {
   if (interruptHook != nullptr) interruptHook();
@@ -58,6 +60,9 @@ int runGuarded(const char* program, int (*body)(int argc, char** argv), int argc
 }
 
 void installInterruptHandling() {
+  // A file-size limit makes a write fail (EFBIG), reported as F6503,
+  // instead of ending the program with its files half written.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);

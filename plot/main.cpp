@@ -2,6 +2,7 @@
 // open-water diagram of a deck as figures, computed as zevivad computes them.
 
 #include <fenv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,17 @@ PlotData computed(const PreparedDeck& deck) {
   return data;
 }
 
+// Whether a figure file of this size was drawn whole: not empty, and not
+// cut at the process's file-size limit, where the drawing library's writes
+// fail without a word.
+bool drawnWhole(const std::string& path) {
+  struct stat written {};
+  if (::stat(path.c_str(), &written) != 0 || written.st_size == 0) return false;
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(written.st_size) < limit.rlim_cur;
+}
+
 // Each figure is drawn under a temporary name and put in place whole; one
 // for a target that is no regular file (a pipe, a terminal, /dev/null) is
 // drawn into a temporary file of its own and then written to the target,
@@ -178,7 +190,8 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
       if (!staged.ok()) endWithFailure(staged.failure());
       staged.value()->closeFd();
       drawFigure(t.figure, data, format, staged.value()->temporaryPath());
-      const std::string bytes = readWhole(staged.value()->temporaryPath());
+      const std::string bytes =
+          drawnWhole(staged.value()->temporaryPath()) ? readWhole(staged.value()->temporaryPath()) : std::string();
       if (bytes.empty() || !writeAllBytes(target.fd(), bytes.data(), bytes.size()) || !target.closeFd())
         endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
       drawn.push_back(std::move(partial.value()));
@@ -186,8 +199,7 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
     }
     target.closeFd();
     drawFigure(t.figure, data, format, target.temporaryPath());
-    struct stat written {};
-    if (::stat(target.temporaryPath().c_str(), &written) != 0 || written.st_size == 0)
+    if (!drawnWhole(target.temporaryPath()))
       endWithFailure(Failure::file(FailureCode::F6503, Statement::Write, t.path));
     drawn.push_back(std::move(partial.value()));
   }

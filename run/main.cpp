@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
   // A console that has gone away (a closed pipe) must not end the run: the
   // results are in the files.
   signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit: the write that passes it fails, and the
+  // run ends with F6503 WRITE instead of being killed half-way.
+  signal(SIGXFSZ, SIG_IGN);
   zevivad::FdSource consoleIn(0);
   zevivad::FdSink standardOut(1);
   zevivad::FdSink errorOut(2);

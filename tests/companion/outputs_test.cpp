@@ -297,3 +297,44 @@ TEST(Writes, AFigureToAPipeIsWrittenOnce) {
 
 }  // namespace
 }  // namespace zevivad
+
+namespace zevivad {
+namespace {
+
+// Under a file-size limit a write fails as a full disk does: F6503 WRITE
+// and exit 1, never SIGXFSZ, and no temporary file left behind. A figure
+// cut at the limit is a failed write too, not a picture put in place.
+TEST(Outputs, FileSizeLimitIsAWriteFailure) {
+  struct Limited {
+    const char* what;
+    std::string program;
+    std::string input;
+    std::vector<std::string> arguments;
+    const char* written;
+  };
+  std::vector<Limited> cases = {{"zevivad", ZEVIVAD_BINARY, "ship.dat\n", {}, "ZEVIVAD.TMP"}};
+#ifdef ZEVIVAD_EXPORT_BINARY
+  cases.push_back({"export", ZEVIVAD_EXPORT_BINARY, "", {"-o", "out.csv", "ship.dat"}, "out.csv"});
+#endif
+#ifdef ZEVIVAD_PLOT_BINARY
+  cases.push_back(
+      {"plot", ZEVIVAD_PLOT_BINARY, "", {"--format", "png", "--only", "power", "ship.dat"}, "ship-power.png"});
+#endif
+  for (const Limited& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    dir.put("ship.dat", fixtures::deckText("container_ship.dat"));
+    std::string command = "ulimit -f 4 && exec \"$0\"";
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+    std::vector<std::string> arguments = {"-c", command, c.program};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome o = dir.runProgram("/bin/sh", c.input, arguments);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(std::string("F6503: WRITE(") + c.written + ")"), std::string::npos) << o.err;
+    for (const auto& entry : fs::directory_iterator(dir / "."))
+      EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace zevivad
