@@ -36,7 +36,13 @@ std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* fai
   std::string deck;
   char buffer[1 << 16];
   long n = 0;
-  while ((n = file->read(buffer, sizeof buffer)) > 0) deck.append(buffer, static_cast<std::size_t>(n));
+  while ((n = file->read(buffer, sizeof buffer)) > 0) {
+    deck.append(buffer, static_cast<std::size_t>(n));
+    if (deck.size() > kMaxBaseDeckBytes) {
+      *failure = path + " is over " + std::to_string(kMaxBaseDeckBytes >> 20) + " MB, no deck of nine cards";
+      return std::nullopt;
+    }
+  }
   if (n < 0) {
     *failure = failureReport(Failure::file(FailureCode::F6502, Statement::Read, path));
     return std::nullopt;

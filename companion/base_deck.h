@@ -18,6 +18,11 @@ namespace zevivad {
 
 using FieldSetting = std::pair<const DeckField*, std::string>;  // the field and its value, a decimal text
 
+// The most a study's base deck may hold: far more than nine cards with long
+// comments after them, and a bound for a device given as the deck
+// (/dev/zero).
+inline constexpr std::size_t kMaxBaseDeckBytes = std::size_t{256} << 20;
+
 // Where a field is on the cards, for a message: "B (K3, columns 21-30)".
 std::string fieldWhere(const DeckField& field);
 

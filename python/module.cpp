@@ -240,8 +240,10 @@ class Pool {
     return answer;
   }
 
-  Answer run(const std::string& name, const std::string& text) {
-    WorkAnswer w = ask(WorkKind::Program, name, text);
+  Answer run(const std::string& name, const std::string& text, long long maxSpeeds) {
+    WorkAnswer w = ask(WorkKind::Program, name, text,
+                       maxSpeeds > 0 ? "{\"maxSpeeds\":" + std::to_string(maxSpeeds) + "}" : std::string());
+    if (w.status == 400) throw py::value_error(errorOfAnswer(w));
     if (w.parts.size() != kProgramParts) throw std::runtime_error("zevivad-worker: not the answer of a run");
     Answer a;
     a.status = w.exitStatus;
@@ -355,7 +357,9 @@ PYBIND11_MODULE(_zevivad, m) {
       .def_readonly("body", &Answer::body);
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
-      .def("run", &Pool::run, py::arg("name"), py::arg("text"), "The run of a deck in a worker process.")
+      .def("run", &Pool::run, py::arg("name"), py::arg("text"), py::arg("max_speeds") = 0,
+           "The run of a deck in a worker process; a range of more than max_speeds speeds (0: any) is a "
+           "ValueError.")
       .def(
           "ask",
           [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,

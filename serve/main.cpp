@@ -81,7 +81,11 @@ static int body(int argc, char** argv) {
     const std::string& path = line.operands()[0];
     std::ifstream in(path, std::ios::binary);
     if (!in) endWithUsageError(kProgram, "cannot read the deck " + path);
-    settings.deck.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // At most one byte past what the page takes, so that a device given as
+    // the deck (/dev/zero) is refused at once.
+    settings.deck.resize(kMaxRequestBytes + 1);
+    in.read(settings.deck.data(), static_cast<std::streamsize>(settings.deck.size()));
+    settings.deck.resize(static_cast<std::size_t>(in.gcount()));
     if (settings.deck.size() > kMaxRequestBytes)
       endWithUsageError(kProgram, "the deck " + path + " is over 64 KB, more than the page takes");
     const std::size_t slash = path.find_last_of('/');

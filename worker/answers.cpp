@@ -165,20 +165,19 @@ void runAsZevivad(const WorkRequest& request, ProgramRun& run, RunEnd* end, RunW
   run.status = runProgram(platform, end, watcher);
 }
 
-// A range longer than the page computes: refused before the run. A deck
-// whose reading or completion would fault is left to the run, which ends
-// with that fault as zevivad does.
-std::optional<WorkAnswer> refusedRange(const WorkRequest& request) {
+// A range longer than the limit: refused before the run, the message ended
+// by why. A deck whose reading or completion would fault is left to the
+// run, which ends with that fault as zevivad does.
+std::optional<WorkAnswer> refusedRange(const WorkRequest& request, std::int64_t limit, const char* why) {
   MemoryFileSystem files(request.name, request.deck);
   std::int64_t speeds = 0;
   const TrialComputation trial;
   const bool clean = withoutFault([&] {
     auto loaded = loadDeckToRun(files, request.name);
-    if (auto* deck = std::get_if<LoadedDeck>(&loaded)) speeds = deck->range.speedCount(kDefaultMaxSpeeds);
+    if (auto* deck = std::get_if<LoadedDeck>(&loaded)) speeds = deck->range.speedCount(limit);
   });
-  if (clean && speeds > kDefaultMaxSpeeds)
-    return errorAnswer(400, "the speed range holds more than " + std::to_string(kDefaultMaxSpeeds) +
-                                " speeds, more than the page runs; zevivad-sweep --max-speeds and zevivad run it");
+  if (clean && speeds > limit)
+    return errorAnswer(400, "the speed range holds more than " + std::to_string(limit) + " speeds, " + why);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 
 #include "companion/deck_check.h"
 #include "companion/prepared_deck.h"
+#include "companion/study.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
 #include "json/export_tables.h"
@@ -21,6 +22,9 @@
 namespace zevivad::work {
 
 using Json = nlohmann::ordered_json;
+
+// Why the page refuses a range longer than the sweep's default limit.
+inline constexpr const char* kPageRunsFewer = "more than the page runs; zevivad-sweep --max-speeds and zevivad run it";
 
 // What the fault handler needs of the request at work.
 struct AtWork {
@@ -80,10 +84,12 @@ std::string scratchText(int fd);
 
 void runAsZevivad(const WorkRequest& request, ProgramRun& run, RunEnd* end = nullptr, RunWatcher* watcher = nullptr);
 
-// A range longer than the page computes: refused before the run. A deck
-// whose reading or completion would fault is left to the run, which ends
-// with that fault as zevivad does.
-std::optional<WorkAnswer> refusedRange(const WorkRequest& request);
+// A range longer than the limit: refused before the run (400), the
+// message ended by why. A deck whose reading or completion would fault is
+// left to the run, which ends with that fault as zevivad does.
+//   refusedRange(r, 10000, kPageRunsFewer) -> "the speed range holds more than 10000 speeds, more than ..."
+std::optional<WorkAnswer> refusedRange(const WorkRequest& request, std::int64_t limit = kDefaultMaxSpeeds,
+                                       const char* why = kPageRunsFewer);
 
 // A table of zevivad-export of the prepared deck, as the program writes it.
 std::string exportText(const std::string& name, ExportTable table, ExportFormat format, const PreparedDeck& deck,

@@ -11,8 +11,9 @@ namespace zevivad::work {
 WorkAnswer run(const WorkRequest& request);
 // A file of the run: ZEVIVAD.PRT, ZEVIVAD.TMP, the export's csv or json.
 WorkAnswer file(const WorkRequest& request, const nlohmann::ordered_json& options);
-// The run as zevivad makes it, for the Python module.
-WorkAnswer program(const WorkRequest& request);
+// The run as zevivad makes it, for the Python module (options {"maxSpeeds":
+// N}, when its range is bounded).
+WorkAnswer program(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-trace --json.
 WorkAnswer trace(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-check --json.

@@ -106,7 +106,13 @@ Json refusalObject(const RunEnd& end) {
 
 // The run exactly as zevivad makes it, any length of range: the Python
 // module's run.
-WorkAnswer program(const WorkRequest& request) {
+WorkAnswer program(const WorkRequest& request, const Json& options) {
+  // Bounded when the caller asks ({"maxSpeeds": N}): the Python module's
+  // run(max_speeds=...).
+  const Json limit = options.value("maxSpeeds", Json(nullptr));
+  if (limit.is_number_integer() && limit.get<long long>() > 0) {
+    if (auto refused = refusedRange(request, limit.get<long long>(), "more than max_speeds")) return *refused;
+  }
   ProgramRun run;
   RunEnd end;
   runAsZevivad(request, run, &end);
@@ -191,6 +197,7 @@ WorkAnswer trace(const WorkRequest& request, const Json& options) {
     if (!v.is_number()) return errorAnswer(400, "speeds takes a list of knots");
     wanted.push_back(v.get<double>());
   }
+  if (auto refused = refusedRange(request, kDefaultMaxSpeeds, "more than a trace shows")) return *refused;
   MemoryFileSystem files(request.name, request.deck);
   auto loaded = loadDeckToRun(files, request.name);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);

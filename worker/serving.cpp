@@ -95,7 +95,7 @@ WorkAnswer answerOf(const WorkRequest& request) {
     case WorkKind::Study:
       return studyCount(request, options);
     case WorkKind::Program:
-      return program(request);
+      return program(request, options);
     case WorkKind::Trace:
       return trace(request, options);
   }

@@ -58,11 +58,13 @@ class Result:
         return frame.set_index("V_kn")
 
 
-def run(deck: Union[Deck, str]) -> Result:
-    """The run of a deck as zevivad runs it (a Deck, or a path): a Result, or the Error it ends with."""
+def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
+    """The run of a deck as zevivad runs it (a Deck, or a path): a Result, or the Error it ends with.
+    A speed range of more than max_speeds speeds (10000, as zevivad-sweep's --max-speeds; None for
+    any) is a ValueError before anything is computed."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
-    answer = _workers().run(deck.name, deck.data())
+    answer = _workers().run(deck.name, deck.data(), int(max_speeds or 0))
     errors = answer.errors.decode("latin-1")
     _raise_refused(answer.end, answer.code, errors)
     if answer.end == "failure":

@@ -361,3 +361,14 @@ def test_a_worker_killed_while_idle_is_replaced():
     for pid in children():
         os.kill(int(pid), signal.SIGKILL)
     assert zevivad.run(deck).scratch == first.scratch
+
+
+def test_a_long_range_is_bounded_and_a_device_is_no_deck(workdir):
+    long_range = zevivad.Deck.parse(with_card("container_ship.dat", 2, "     1.025" + " " * 30 + "        1.   100000.      0.01"))
+    with pytest.raises(ValueError, match="more than 10000 speeds"):
+        zevivad.run(long_range)
+    with pytest.raises(zevivad.Error, match="more than 10000 speeds"):
+        zevivad.trace(long_range, speed=1)
+    assert len(zevivad.run(long_range.replace(V2=2), max_speeds=None)) == 101
+    with pytest.raises(ValueError, match="over 64 MB"):
+        zevivad.Deck.read("/dev/zero")

@@ -511,3 +511,8 @@ def test_a_port_in_use_ends_the_second_server():
         assert first.request("GET", "/api/deck")[0] == 200
     finally:
         first.stop()
+
+
+def test_a_device_given_as_the_deck_is_refused_at_once():
+    ran = subprocess.run([os.path.join(BIN, "zevivad-serve"), "/dev/zero"], capture_output=True, text=True, timeout=10)
+    assert ran.returncode == 2 and ran.stderr.count("\n") == 1 and "over 64 KB" in ran.stderr

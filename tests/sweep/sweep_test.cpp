@@ -234,30 +234,31 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
   dir.copyDeck("container_ship.dat");
   dir.put("bad.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 3, "      200.      2O5."));
   const std::vector<std::vector<std::string>> mistakes = {
-      {"container_ship.dat"},                              // no parameter
-      {"container_ship.dat", "BEAM=30:34:1"},              // unknown name
-      {"container_ship.dat", "IJ=3,4"},                    // not on K1 to K6
-      {"container_ship.dat", "B=30:34:0"},                 // step 0
-      {"container_ship.dat", "B=30:34:-1"},                // step below 0
-      {"container_ship.dat", "B=34:30:1"},                 // FROM above TO
-      {"container_ship.dat", "B=123456789.5"},             // does not fit F10.4
-      {"container_ship.dat", "fitDegree=4.5"},             // an integer field
+      {"container_ship.dat"},                   // no parameter
+      {"container_ship.dat", "BEAM=30:34:1"},   // unknown name
+      {"container_ship.dat", "IJ=3,4"},         // not on K1 to K6
+      {"container_ship.dat", "B=30:34:0"},      // step 0
+      {"container_ship.dat", "B=30:34:-1"},     // step below 0
+      {"container_ship.dat", "B=34:30:1"},      // FROM above TO
+      {"container_ship.dat", "B=123456789.5"},  // does not fit F10.4
+      {"container_ship.dat", "fitDegree=4.5"},  // an integer field
       {"container_ship.dat", "B=30,abc"},
-      {"bad.dat", "B=30:34:1"},                            // cannot be read through
+      {"bad.dat", "B=30:34:1"},  // cannot be read through
       {"missing.dat", "B=30:34:1"},
+      {"/dev/zero", "B=30:34:1"},  // a device, read up to a bound
       {"--jobs", "0", "container_ship.dat", "B=30"},
       {"--shard", "3/2", "container_ship.dat", "B=30"},
       {"--best", "PDk@20.5", "container_ship.dat", "B=30"},  // not a speed of the range
       {"--best", "Power@20", "container_ship.dat", "B=30"},
       {"--decks", "container_ship.dat", "container_ship.dat", "B=30"},
-      {"container_ship.dat", "B=30:34:1", "B=31"},                    // a field twice
-      {"container_ship.dat", "TF+TA=9,10", "xT=1.1"},                 // directly and by a scale
-      {"container_ship.dat", "xB=0.9", "xB=1.1"},                     // a scale twice
-      {"container_ship.dat", "xL=0,1"},                               // a factor of 0
-      {"container_ship.dat", "xL=100000"},                            // VOL does not fit F10.2
+      {"container_ship.dat", "B=30:34:1", "B=31"},     // a field twice
+      {"container_ship.dat", "TF+TA=9,10", "xT=1.1"},  // directly and by a scale
+      {"container_ship.dat", "xB=0.9", "xB=1.1"},      // a scale twice
+      {"container_ship.dat", "xL=0,1"},                // a factor of 0
+      {"container_ship.dat", "xL=100000"},             // VOL does not fit F10.2
       {"--best", "max:PDk", "container_ship.dat", "B=30"},
-      {"-o", "container_ship.dat", "container_ship.dat", "B=30"},     // the deck itself
-      {"--table", "container_ship.dat"},                              // no --best
+      {"-o", "container_ship.dat", "container_ship.dat", "B=30"},  // the deck itself
+      {"--table", "container_ship.dat"},                           // no --best
   };
   for (const auto& args : mistakes) {
     std::vector<std::string> all = {"--decks", "out-decks"};
