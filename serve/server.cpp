@@ -1,6 +1,7 @@
 #include "serve/server.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -197,11 +198,30 @@ std::string urlHost(const std::string& address) {
 
 namespace {
 
-bool isIpLiteral(const std::string& host) {
-  if (host.front() == '[') return true;
-  for (char c : host)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return false;
-  return true;
+// The addresses of the machine's interfaces as a Host names them:
+// "192.168.1.7", "[fe80::1]" (without a zone), lower case.
+std::vector<std::string> interfaceAddresses() {
+  std::vector<std::string> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr) continue;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a->ifa_addr->sa_family == AF_INET) {
+      if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
+        out.emplace_back(text);
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      if (::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, text, sizeof text)) {
+        out.emplace_back(1, '[');
+        out.back() += text;
+        out.back() += ']';
+      }
+    }
+  }
+  ::freeifaddrs(list);
+  for (std::string& address : out)
+    for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 }  // namespace
@@ -213,19 +233,24 @@ struct ServeServer::Impl {
   int port = -1;
   std::string catalogue = catalogueJson();
 
-  explicit Impl(ServeSettings s)
-      : settings(std::move(s)), pool(settings.workerProgram, PoolLimits{settings.workers}) {}
+  // For a server bound to every address: the machine's own, the names a
+  // request to it may give.
+  std::vector<std::string> interfaces;
+
+  explicit Impl(ServeSettings s) : settings(std::move(s)), pool(settings.workerProgram, PoolLimits{settings.workers}) {
+    if (settings.bind == "0.0.0.0" || settings.bind == "::") interfaces = interfaceAddresses();
+  }
 
   // Whether a Host (or an Origin's host) names this server: the loopback
-  // names and the address bound; for a server bound to every address, any
-  // address written as one, but no other name.
+  // names and the address bound; for a server bound to every address, the
+  // addresses of the machine's interfaces, but no other address or name.
   bool isOurs(const std::string& authority) const {
     std::string host;
     int p = 0;
     if (!splitAuthority(authority, &host, &p) || p != port) return false;
     if (host == "localhost" || host == "127.0.0.1" || host == "[::1]") return true;
     if (host == urlHost(settings.bind)) return true;
-    return (settings.bind == "0.0.0.0" || settings.bind == "::") && isIpLiteral(host);
+    return std::find(interfaces.begin(), interfaces.end(), host) != interfaces.end();
   }
 
   WorkAnswer ask(WorkKind kind, const DeckRequest& r, const Json& options = Json::object()) {

@@ -441,6 +441,23 @@ def test_a_thousand_requests_leave_memory_flat():
         server.stop()
 
 
+def test_a_server_on_every_address_answers_only_its_own_names():
+    # Bound to 0.0.0.0 it answers requests addressed to the machine's own
+    # addresses, never to any other numeric address or a made-up one; the
+    # connection itself goes to the loopback.
+    s = Server("--bind", "0.0.0.0")
+    try:
+        for host, status in [("127.0.0.1", 200), ("localhost", 200), ("203.0.113.7", 403), ("[evil]", 403),
+                             ("[2001:db8::1]", 403), ("attacker.example", 403)]:
+            port = f":{s.port}"
+            got = s.request("GET", "/api/deck", headers={"Host": host + port})[0]
+            assert got == status, host
+            got = s.request("GET", "/api/deck", headers={"Origin": "http://" + host + port})[0]
+            assert got == status, "Origin " + host
+    finally:
+        s.stop()
+
+
 def test_a_wider_bind_warns():
     s = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", "--bind", "0.0.0.0"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
