@@ -1,6 +1,7 @@
 // zevivad-serve: the calculation in a browser page, served by this program
 // on the machine's own address; every run in a worker process of its own.
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -99,6 +100,12 @@ static int body(int argc, char** argv) {
   settings.workers = std::max(2, processorsAvailable());
 
   signal(SIGPIPE, SIG_IGN);
+  // An answer of several megabytes (a long range's speeds) is a block of
+  // its own, given back to the system when it is freed: with the
+  // allocator's threshold left to grow, such blocks stayed in the arenas of
+  // the 64 threads, and the server kept what its largest answers once took.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_ARENA_MAX, 4);
   ServeServer server(settings);
   std::string error;
   const int port = server.bind(&error);

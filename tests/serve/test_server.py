@@ -533,3 +533,27 @@ def test_a_port_in_use_ends_the_second_server():
 def test_a_device_given_as_the_deck_is_refused_at_once():
     ran = subprocess.run([os.path.join(BIN, "zevivad-serve"), "/dev/zero"], capture_output=True, text=True, timeout=10)
     assert ran.returncode == 2 and ran.stderr.count("\n") == 1 and "over 64 KB" in ran.stderr
+
+
+def test_memory_after_large_answers_goes_back():
+    # Answers of about 6 MB (9981 speeds), 8 at once: afterwards the server
+    # holds within twice what it held idle.
+    s = Server()
+    try:
+        deck = with_card(2, "     1.025" + " " * 30 + "       10.      59.9     0.005")
+        s.post("/api/run", {"deck": DECK})
+        idle = s.rss_kb()
+
+        def client():
+            for _ in range(4):
+                status, _, body = s.post("/api/run", {"deck": deck})
+                assert status == 200 and len(body) > 5000000
+
+        threads = [threading.Thread(target=client) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert s.rss_kb() < 2 * idle, (idle, s.rss_kb())
+    finally:
+        s.stop()
