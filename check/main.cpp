@@ -51,9 +51,24 @@ constexpr const char* kUsage =
     "warning, 2 a deck that cannot be read through or opened (or a usage\n"
     "mistake).\n";
 
+// A field's characters as the text view shows them: a tab as \t, a NUL
+// as \0 and every other control character as \xNN, so that none cuts the
+// line or reaches the terminal as a command.
+//   visible("1\t2") -> "1\\t2",  visible(std::string("a\0b", 3)) -> "a\\0b"
 std::string visible(const std::string& raw) {
   std::string out;
-  for (char c : raw) out += c == '\t' ? std::string("\\t") : std::string(1, c);
+  for (char c : raw) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\t') out += "\\t";
+    else if (u == 0) out += "\\0";
+    else if (u < 0x20 || u == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", u);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 
@@ -95,7 +110,7 @@ FieldLine fieldLine(const FieldView& v, const Text& t) {
     line.read = t.paint("31", "cannot be read");
   } else if (f.edit == FieldEdit::Text) {
     const std::size_t end = r.text.find_last_not_of(' ');
-    line.read = end == std::string::npos ? std::string() : r.text.substr(0, end + 1);
+    line.read = end == std::string::npos ? std::string() : visible(r.text.substr(0, end + 1));
   } else {
     line.read = withUnit(r.real, f.unit);
     if (v.used) {
@@ -143,7 +158,8 @@ void printText(const DeckCheck& check, bool colour, Finding::Level least, bool s
       }
       out += f;
       while (!out.empty() && out.back() == ' ') out.pop_back();
-      std::printf("%s\n", out.c_str());
+      out += '\n';
+      std::fwrite(out.data(), 1, out.size(), stdout);
     };
     row("columns", "field", "edit", "text", "read", "used");
     for (; i < end; ++i)

@@ -36,6 +36,10 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
     std::snprintf(line, sizeof line, "Z = %.10g lies outside the B-series' 2 to 7 blades", s.Z);
     return std::string(line);
   }
+  if (s.Z != std::floor(s.Z)) {
+    std::snprintf(line, sizeof line, "Z = %.10g is not a whole number of blades", s.Z);
+    return std::string(line);
+  }
   if (!(s.AEA0 >= 0.30 - kSlack && s.AEA0 <= 1.05 + kSlack)) {
     std::snprintf(line, sizeof line, "AE/A0 = %.10g lies outside the B-series' 0.30 to 1.05", s.AEA0);
     return std::string(line);

@@ -16,9 +16,12 @@ namespace {
 // Writes the quantities as they are settled, text or JSON.
 class Tracer : public CalculationObserver {
  public:
-  Tracer(Output& out, bool json, const std::string& deckName) : out_(out), json_(json) {
+  Tracer(Output& out, bool json, const std::string& deckName, const InputDeck& deck) : out_(out), json_(json) {
     if (json_) {
-      out_.write("{\"deck\":" + nlohmann::json(utf8Text(deckName)).dump() + ",\"quantities\":[");
+      out_.write("{\"deck\":" + nlohmann::json(utf8Text(deckName)).dump() +
+                 ",\"objectTitle\":" + nlohmann::json(utf8Text(titleText(deck.objectTitle))).dump() +
+                 ",\"calculationTitle\":" + nlohmann::json(utf8Text(titleText(deck.calculationTitle))).dump() +
+                 ",\"quantities\":[");
       Output::setTextAtTermination("],\"speeds\":[]");
       Output::setFailureAtTermination("\"stage\":\"phase\"");
     }
@@ -147,7 +150,7 @@ std::variant<std::vector<bool>, std::string> tracedSpeeds(const LoadedDeck& load
 std::optional<DeckEnd> writeTrace(Output& out, bool json, const std::string& deckName, const LoadedDeck& loaded,
                                   const std::vector<bool>& traced) {
   const InputDeck& deck = loaded.deck;
-  Tracer tracer(out, json, deckName);
+  Tracer tracer(out, json, deckName, deck);
   tracer.heading(deck, deckName);
   tracer.list(deckQuantities(deck));
   Calculation calculation(deck);

@@ -3,7 +3,8 @@
 // order the calculation settles it, as zevivad-trace writes it, as text or
 // as JSON:
 //
-//   {"deck": "ship.dat", "quantities": [{"name", "value", "unit", "group",
+//   {"deck": "ship.dat", "objectTitle": "KONTEJNERSKI BROD 205 M",
+//    "calculationTitle": "...", "quantities": [{"name", "value", "unit", "group",
 //    "meaning"}, ...], "speeds": [{"V": 22, "quantities": [...]}],
 //    "failure": null}
 //

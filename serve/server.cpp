@@ -291,6 +291,14 @@ struct ServeServer::Impl {
         sendError(res, 403, "this server answers only requests addressed to it (Host)");
         return httplib::Server::HandlerResponse::Handled;
       }
+      // One Host, one Origin and one length: a second would be read by
+      // one part of the way and not by another.
+      for (const char* single : {"Host", "Origin", "Content-Length"}) {
+        if (req.get_header_value_count(single) > 1) {
+          sendError(res, 400, std::string("a request has one ") + single + " header");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+      }
       // A body in chunks has no length to refuse it by before it is read:
       // a request says its length (the page's and scripts' do).
       if (req.has_header("Transfer-Encoding")) {
@@ -307,10 +315,14 @@ struct ServeServer::Impl {
       }
       return httplib::Server::HandlerResponse::Unhandled;
     });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
       if (res.status == 404) sendError(res, 404, "nothing is served at this path");
-      else if (res.status == 413) sendError(res, 413, "the body is over " + std::to_string(kMaxRequestBytes / 1024) + " KB");
+      else if (res.status == 413 &&
+               req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        sendError(res, 413, "a form-encoded body is over 8 KB; the API takes JSON (application/json)");
+      else if (res.status == 413)
+        sendError(res, 413, "the body is over " + std::to_string(kMaxRequestBytes / 1024) + " KB");
       else sendError(res, res.status, "the request cannot be answered");
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

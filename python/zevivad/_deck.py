@@ -17,7 +17,14 @@ def _text(value: bytes) -> str:
 
 
 def _bytes(text: Union[str, bytes]) -> bytes:
-    return text.encode("latin-1") if isinstance(text, str) else bytes(text)
+    """A deck's bytes: a text as deck.text() gives it, one character a byte; a text with a letter
+    beyond one byte (a typed "č") as the UTF-8 an editor saves."""
+    if not isinstance(text, str):
+        return bytes(text)
+    try:
+        return text.encode("latin-1")
+    except UnicodeEncodeError:
+        return text.encode("utf-8")
 
 
 def _title(raw: bytes) -> str:

@@ -144,10 +144,17 @@ TEST(BSeries, OutsideTheRegressionIsRefused) {
   RunDirectory dir;
   dir.put("nodiameter.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 6,
                                                "   1.   4.                 3.3       4.8      0.75"));
-  const std::vector<std::vector<std::string>> refused = {
-      {"8", "0.7", "1"},   {"1", "0.7", "1"},  {"4", "0.2", "1"},   {"4", "1.1", "1"},  {"4", "0.7", "0.4"},
-      {"4", "0.7", "1.5"}, {"4", "0.7"},       {"--points", "1", "4", "0.7", "1"},
-      {"--points", "14", "4", "0.7", "1"},    {"--deck", "nodiameter.dat", "4", "0.7", "1"}};
+  const std::vector<std::vector<std::string>> refused = {{"8", "0.7", "1"},
+                                                         {"4.5", "0.7", "1"},
+                                                         {"1", "0.7", "1"},
+                                                         {"4", "0.2", "1"},
+                                                         {"4", "1.1", "1"},
+                                                         {"4", "0.7", "0.4"},
+                                                         {"4", "0.7", "1.5"},
+                                                         {"4", "0.7"},
+                                                         {"--points", "1", "4", "0.7", "1"},
+                                                         {"--points", "14", "4", "0.7", "1"},
+                                                         {"--deck", "nodiameter.dat", "4", "0.7", "1"}};
   for (const auto& args : refused) {
     const Outcome o = dir.runProgram(kBSeries, "", args);
     EXPECT_EQ(o.status, 2) << args.back();

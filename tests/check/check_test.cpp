@@ -305,6 +305,17 @@ TEST(Check, ReadAndUsedAreWhatTheProgramHolds) {
   }
 }
 
+// A NUL or an escape in a title is shown, not passed on: the line is not
+// cut, and nothing reaches the terminal as a command.
+TEST(Check, TextFormShowsControlCharactersAsEscapes) {
+  RunDirectory dir;
+  dir.put("deck.dat", exampleWith(1, std::string("BROD\0", 5) + "\x1b[31mX"));
+  const Outcome o = dir.runProgram(kCheck, "", {"deck.dat"});
+  EXPECT_NE(o.out.find("\"BROD\\0\\x1B[31mX\"  BROD\\0\\x1B[31mX\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(o.out.find('\0'), std::string::npos);
+}
+
 TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
   RunDirectory dir;
   dir.put("deck.dat", exampleWith(2, "         1                                     14.       22.        1."));

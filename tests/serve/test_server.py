@@ -423,10 +423,10 @@ def test_a_killed_worker_is_replaced(server):
 @pytest.mark.skipif(os.environ.get("ZEVIVAD_SANITIZE") == "ON",
                     reason="AddressSanitizer holds freed memory back in its quarantine")
 def test_a_thousand_requests_leave_memory_flat():
-    # One allocator arena for all the server's threads: with one each, which
-    # of them takes a request moves the resident size by megabytes either
-    # way, and hides what a leak would add. Warmed first.
-    server = Server(env={"MALLOC_ARENA_MAX": "1"})
+    # The server keeps one allocator arena for all its threads, so what a
+    # leak would add is not hidden by which thread took a request. Warmed
+    # first.
+    server = Server()
     try:
         for k in range(1000):
             server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
@@ -557,3 +557,26 @@ def test_memory_after_large_answers_goes_back():
         assert s.rss_kb() < 2 * idle, (idle, s.rss_kb())
     finally:
         s.stop()
+
+
+@pytest.mark.parametrize("head, status, says", [
+    ("Host: 127.0.0.1:{port}\r\nHost: 127.0.0.1:{port}\r\nContent-Length: 2\r\n", 400, "one Host"),
+    ("Host: 127.0.0.1:{port}\r\nOrigin: http://127.0.0.1:{port}\r\nOrigin: http://evil.example\r\n"
+     "Content-Length: 2\r\n", 400, "one Origin"),
+    ("Host: 127.0.0.1:{port}\r\nContent-Length: 2\r\nContent-Length: 2\r\n", 400, "one Content-Length"),
+])
+def test_a_head_with_a_header_twice_is_refused(server, head, status, says):
+    import socket
+    with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+        s.sendall(("POST /api/check HTTP/1.1\r\n" + head.format(port=server.port) +
+                   "Content-Type: application/json\r\nConnection: close\r\n\r\n{}").encode())
+        answer = b""
+        while chunk := s.recv(65536):
+            answer += chunk
+    assert answer.startswith(f"HTTP/1.1 {status}".encode()) and says.encode() in answer, answer[:300]
+
+
+def test_a_form_encoded_body_is_told_to_be_json(server):
+    status, _, body = server.post("/api/run", None, raw=b"deck=" + b"x" * 9000,
+                                  headers={"Content-Type": "application/x-www-form-urlencoded"})
+    assert status == 413 and "takes JSON" in json.loads(body)["error"]

@@ -52,7 +52,11 @@ TEST(Trace, PhaseQuantitiesAreTheHullAndPropulsionFormulasOfTheExampleShip) {
   HullForm hull = deriveFormQuantities(deck);
   deriveHullCoefficients(hull, deck);
   const PropulsionFactors factors = settlePropulsionFactors(hull, deck);
-  const auto phase = byName(traced({})["quantities"]);
+  const Json trace = traced({});
+  // The deck as the export names it: its file and its two titles.
+  EXPECT_EQ(trace["objectTitle"], "KONTEJNERSKI BROD 205 M");
+  EXPECT_EQ(trace["calculationTitle"], "OPTIMIZACIJA VIJKA V1");
+  const auto phase = byName(trace["quantities"]);
   const std::pair<const char*, double> expected[] = {
       {"T", hull.T},       {"CB", hull.CB},         {"CM", hull.CM},       {"CP", hull.CP},
       {"CWP", hull.CWP},   {"lcb", hull.lcb},       {"LR", hull.LR},       {"L3V", hull.L3V},
