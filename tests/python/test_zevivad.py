@@ -372,3 +372,10 @@ def test_a_long_range_is_bounded_and_a_device_is_no_deck(workdir):
     assert len(zevivad.run(long_range.replace(V2=2), max_speeds=None)) == 101
     with pytest.raises(ValueError, match="over 64 MB"):
         zevivad.Deck.read("/dev/zero")
+
+
+def test_a_text_with_a_letter_beyond_one_byte_is_its_utf8():
+    text = open(os.path.join(DECKS, "container_ship.dat"), newline="").read()
+    deck = zevivad.Deck.parse(text.replace("KONTEJNERSKI BROD", "KONTEJNERSKI BROĐ"))
+    assert deck["objectTitle"] == "KONTEJNERSKI BROĐ 205 M"
+    assert zevivad.Deck.parse(deck.text()) == deck  # its bytes, one character each
