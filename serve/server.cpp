@@ -8,6 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include <thread>
+
+// The HTTP side's queue of connections not yet taken: the door's relays,
+// up to 64 at once, must not find it full (the library's own is 5, and a
+// refused connection waits a second to be tried again). This file alone
+// includes the library.
+#define CPPHTTPLIB_LISTEN_BACKLOG SOMAXCONN
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +28,7 @@
 #include "companion/text_encoding.h"
 #include "deck/deck_catalogue.h"
 #include "serve/assets.h"
+#include "serve/front_door.h"
 #include "serve/sweep_process.h"
 #include "worker/worker_pool.h"
 
@@ -230,7 +238,9 @@ struct ServeServer::Impl {
   ServeSettings settings;
   WorkerPool pool;
   httplib::Server http;
-  int port = -1;
+  FrontDoor door;
+  int port = -1;       // served, the door's; what a Host names
+  int innerPort = -1;  // the HTTP side's, on the loopback
   std::string catalogue = catalogueJson();
 
   // For a server bound to every address: the machine's own, the names a
@@ -512,54 +522,32 @@ ServeServer::ServeServer(ServeSettings settings) : impl_(std::make_unique<Impl>(
 
 ServeServer::~ServeServer() = default;
 
-namespace {
-
-// The library listens with a queue of 5 connections, fixed when it was
-// built: more clients connecting at once are reset or wait a second for
-// their connection to be retried. Listening again on the socket lengthens
-// the queue; the socket is the one of this process that listens on the
-// port.
-void lengthenListenQueue(int port) {
-  for (int fd = 3; fd < 1024; ++fd) {
-    int listening = 0;
-    socklen_t size = sizeof listening;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
-    int bound = -1;
-    if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    if (bound == port) ::listen(fd, SOMAXCONN);
-  }
-}
-
-}  // namespace
-
 int ServeServer::bind(std::string* error) {
-  // SO_REUSEADDR, so that a server restarted at once finds its port; not
-  // the library's SO_REUSEPORT, with which a second server on a port in use
-  // would share it and take half of the first one's requests.
-  impl_->http.set_socket_options([](int sock) {
-    int yes = 1;
-    (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
   Impl& s = *impl_;
-  errno = 0;
-  if (s.settings.port == 0) s.port = s.http.bind_to_any_port(s.settings.bind);
-  else s.port = s.http.bind_to_port(s.settings.bind, s.settings.port) ? s.settings.port : -1;
-  if (s.port < 0)
-    *error = "cannot listen on " + s.settings.bind + " port " + std::to_string(s.settings.port) +
-             (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string());
-  else lengthenListenQueue(s.port);
+  // The door listens where the server is served; the HTTP side on a port
+  // of the loopback that only the door's whole requests reach.
+  s.port = s.door.bind(s.settings.bind, s.settings.port, error);
+  if (s.port < 0) return -1;
+  s.innerPort = s.http.bind_to_any_port("127.0.0.1");
+  if (s.innerPort < 0) {
+    *error = "cannot listen on the loopback for the HTTP side";
+    return -1;
+  }
   return s.port;
 }
 
-bool ServeServer::serve() { return impl_->http.listen_after_bind(); }
+bool ServeServer::serve() {
+  Impl& s = *impl_;
+  std::thread inner([&s] { s.http.listen_after_bind(); });
+  s.door.run(s.innerPort);
+  s.http.stop();
+  inner.join();
+  return true;
+}
 
 void ServeServer::stop() {
   SweepProcess::endAll();  // its studies end with the server
-  impl_->http.stop();
+  impl_->door.stop();
 }
 
 }  // namespace zevivad

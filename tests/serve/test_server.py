@@ -580,3 +580,47 @@ def test_a_form_encoded_body_is_told_to_be_json(server):
     status, _, body = server.post("/api/run", None, raw=b"deck=" + b"x" * 9000,
                                   headers={"Content-Type": "application/x-www-form-urlencoded"})
     assert status == 413 and "takes JSON" in json.loads(body)["error"]
+
+
+def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
+    import socket
+    s = Server()
+    try:
+        # A head that never ends, sent fast: refused past 16 KB, the
+        # server's memory as it was.
+        before = s.rss_kb()
+        with socket.create_connection(("127.0.0.1", s.port), timeout=10) as flood:
+            flood.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            answer = b""
+            try:
+                for _ in range(1000):
+                    flood.sendall(b"X-Filler: " + b"x" * 8000 + b"\r\n")
+            except OSError:
+                pass
+            try:
+                answer = flood.recv(4096)
+            except OSError:
+                pass
+        assert answer.startswith(b"HTTP/1.1 431"), answer[:100]
+        assert s.rss_kb() < before + 4096
+        # Sixty clients that send a byte now and then, and sixty that send
+        # nothing: another client is answered at once all the same.
+        idle = [socket.create_connection(("127.0.0.1", s.port), timeout=10) for _ in range(60)]
+        for k, c in enumerate(idle[:30]):
+            c.sendall(b"GET / HTTP/1.1\r\nHo")
+        started = time.monotonic()
+        status, _, _ = s.post("/api/run", {"deck": DECK})
+        assert status == 200 and time.monotonic() - started < 2
+        # The 65th connection of one address is refused.
+        more = [socket.create_connection(("127.0.0.1", s.port), timeout=10) for _ in range(5)]
+        assert more[-1].recv(100).startswith(b"HTTP/1.1 503")
+        # A stop ends the server within a second, the slow clients with it.
+        started = time.monotonic()
+        s.process.send_signal(signal.SIGTERM)
+        s.process.wait(timeout=10)
+        assert time.monotonic() - started < 1.5
+        for c in idle + more:
+            c.close()
+    finally:
+        if s.process.poll() is None:
+            s.stop()
