@@ -620,7 +620,7 @@ std::string warningCodes(const DeckCheck& check) {
   return codes;
 }
 
-DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResult* ran) {
+DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran) {
   DeckCheck check;
   check.deckName = name;
   check.inspection = inspectDeck(files, name);
@@ -647,7 +647,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResul
       if (const FieldRecord* r = recordOf(check.inspection, "dV")) placeAt(f, *r);
       check.probe = probeCalculation(d, SpeedRange{range.VmsFirst, range.VmsStep, range.VmsFirst - 1.0});
     } else {
-      check.probe = ran != nullptr ? *ran : probeCalculation(d, range);
+      check.probe = ran != nullptr ? std::move(*ran) : probeCalculation(d, range);
     }
     const ProbeResult& p = *check.probe;
     check.shape = formQuantitiesWithoutEstimates(d);

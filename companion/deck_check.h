@@ -63,7 +63,9 @@ struct DeckCheck {
 // The check of a deck; its calculation is run in a process of its own
 // (probe.h), or, for a deck whose run has gone through in this process,
 // taken as that run found it.
-DeckCheck checkDeck(FileSystem& files, const std::string& name, const ProbeResult* ran = nullptr);
+// ran: the probe's result of a run already made (the sweep's, the page's),
+// taken into the check (moved from), not made again.
+DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran = nullptr);
 
 // The codes of the check's warnings, each once, in the order found, joined
 // by ';': "implied-decimals;form", "" for none.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <type_traits>
@@ -144,7 +145,11 @@ void ProbeRecorder::speedDone(const SpeedResult& r) {
   else result_.truncated = true;
 }
 
-const ProbeResult& ProbeRecorder::finished() {
+void ProbeRecorder::expect(std::int64_t speeds) {
+  result_.speeds.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(speeds, 0, kMaxProbeSpeeds)));
+}
+
+ProbeResult& ProbeRecorder::finished() {
   result_.finished = true;
   return result_;
 }

@@ -54,8 +54,11 @@ class ProbeRecorder : public CalculationObserver {
  public:
   void phaseStep(PhaseStep step, const Calculation& calculation) override;
   void speedDone(const SpeedResult& result);
-  // The run went through.
-  const ProbeResult& finished();
+  // The speeds to come, so that their record is made once at its size
+  // (a million speeds are 32 MB; grown by doubling, half as much again).
+  void expect(std::int64_t speeds);
+  // The run went through: the result, for checkDeck to take.
+  ProbeResult& finished();
 
  private:
   ProbeResult result_;

@@ -88,6 +88,7 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
     ProbeRecorder& recorder;
     bool binary;
   } rows(best, recorder, binary);
+  recorder.expect(deck.range.speedCount(maxSpeeds));
   runAsTheProgram(*deck.calculation, deck.range, &rows);
   current.status = "ok";
   // The check of the deck, on what this run found; its own arithmetic (the

@@ -317,7 +317,7 @@ class Pool {
   // Results that wait for their turn: at most this much in memory, the
   // rest in files; beyond the whole of it the workers whose turn has not
   // come are not read.
-  static constexpr std::size_t kMaxInMemory = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxInMemory = std::size_t{2} << 20;
   static constexpr std::size_t kMaxWaitingBytes = std::size_t{1} << 30;
 
   void append(Waiting& r, std::string_view lines) {
