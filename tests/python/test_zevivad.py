@@ -379,3 +379,11 @@ def test_a_text_with_a_letter_beyond_one_byte_is_its_utf8():
     deck = zevivad.Deck.parse(text.replace("KONTEJNERSKI BROD", "KONTEJNERSKI BROĐ"))
     assert deck["objectTitle"] == "KONTEJNERSKI BROĐ 205 M"
     assert zevivad.Deck.parse(deck.text()) == deck  # its bytes, one character each
+
+
+def test_a_deck_of_any_name_is_swept():
+    # The sweep gets its deck in memory: a deck named as the table once was
+    # is a deck like another.
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    table = zevivad.sweep(zevivad.Deck.parse(deck.data(), "table.bin"), {"B": [31, 32]}, jobs=1)
+    assert list(table["variant"])[-1] == 2

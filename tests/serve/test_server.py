@@ -178,8 +178,9 @@ def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
     assert status == 200 and json.loads(answer)["deck"].split("\r\n")[0][30:60] == "\u0160" * 30
     status, _, answer = server.post("/api/edit", dict(body, set={"calculationTitle": "\u20ac"}))
     assert status == 400 and "ISO-8859-2" in json.loads(answer)["error"]
-    for wrong in ({"typed": "yes"}, {"set": ["B"]}):
+    for wrong in ({"typed": "yes"}, {"set": ["B"]}, {"encoding": 5}):
         assert server.post("/api/edit", dict(body, **wrong))[0] == 400
+    assert server.post("/api/variant", {"deck": DECK, "params": ["B=31,32"], "diagram": 1, "variant": 1})[0] == 400
 
 
 def test_edit_and_variant_decks_are_the_sweeps(server):
