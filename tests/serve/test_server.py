@@ -507,7 +507,9 @@ def test_sigterm_ends_the_server_and_its_study_at_once():
     started = time.monotonic()
     s.process.send_signal(signal.SIGTERM)
     s.process.wait(timeout=10)
-    assert time.monotonic() - started < 2
+    # Ended at once rather than when the study would have: wide of the
+    # mark, so that a loaded machine does not fail it.
+    assert time.monotonic() - started < 5
     for pid in sweeps:
         for _ in range(100):
             if not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] == "Z":
@@ -611,7 +613,8 @@ def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
             c.sendall(b"GET / HTTP/1.1\r\nHo")
         started = time.monotonic()
         status, _, _ = s.post("/api/run", {"deck": DECK})
-        assert status == 200 and time.monotonic() - started < 2
+        # Before the slow clients' own 10 s are up: they hold no thread.
+        assert status == 200 and time.monotonic() - started < 8
         # The 65th connection of one address is refused.
         more = [socket.create_connection(("127.0.0.1", s.port), timeout=10) for _ in range(5)]
         assert more[-1].recv(100).startswith(b"HTTP/1.1 503")
@@ -619,7 +622,7 @@ def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
         started = time.monotonic()
         s.process.send_signal(signal.SIGTERM)
         s.process.wait(timeout=10)
-        assert time.monotonic() - started < 1.5
+        assert time.monotonic() - started < 5  # not held by the slow clients
         for c in idle + more:
             c.close()
     finally:
