@@ -538,6 +538,8 @@ def test_a_device_given_as_the_deck_is_refused_at_once():
     assert ran.returncode == 2 and ran.stderr.count("\n") == 1 and "over 64 KB" in ran.stderr
 
 
+@pytest.mark.skipif(os.environ.get("ZEVIVAD_SANITIZE") == "ON",
+                    reason="AddressSanitizer's allocator holds freed memory back in its quarantine")
 def test_memory_after_large_answers_goes_back():
     # Answers of about 6 MB (9981 speeds), 8 at once: afterwards the server
     # holds within twice what it held idle.
@@ -605,7 +607,8 @@ def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
             except OSError:
                 pass
         assert answer.startswith(b"HTTP/1.1 431"), answer[:100]
-        assert s.rss_kb() < before + 4096
+        if os.environ.get("ZEVIVAD_SANITIZE") != "ON":  # its allocator keeps what is freed
+            assert s.rss_kb() < before + 4096
         # Sixty clients that send a byte now and then, and sixty that send
         # nothing: another client is answered at once all the same.
         idle = [socket.create_connection(("127.0.0.1", s.port), timeout=10) for _ in range(60)]
