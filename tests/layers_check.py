@@ -14,7 +14,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYERS = ["numeric", "files", "deck", "hull", "propulsion", "calculation", "report", "run"]
-COMPANIONS = ["process", "bseries", "check", "export", "plot", "sweep", "trace", "companion", "json"]
+COMPANIONS = ["process", "bseries", "check", "export", "match", "plot", "sweep", "trace", "companion", "json"]
 RUNNERS = ["worker", "python", "serve"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -1,0 +1,176 @@
+// zevivad-match: the speeds a ship makes on its engine, on trial and in
+// service, and the propeller's light-running margin, found on the method
+// at any speed of the deck's range.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/command_line.h"
+#include "companion/engine_match.h"
+#include "companion/output.h"
+#include "companion/prepared_deck.h"
+#include "companion/program_end.h"
+#include "companion/text_encoding.h"
+#include "files/posix_platform.h"
+#include "json/export_tables.h"
+
+namespace {
+
+using namespace zevivad;
+
+constexpr const char* kProgram = "zevivad-match";
+
+constexpr const char* kUsage =
+    "usage: zevivad-match --mcr KW --rpm N [--sea-margin PCT] [--engine-margin PCT]\n"
+    "                     [--light-running PCT] [--shaft-efficiency E] [--json] [-o FILE] DECK\n"
+    "\n"
+    "Finds, within the deck's speed range and on the method itself, the speed\n"
+    "where the trial brake power PB = PDk / etaS reaches MCR, where it reaches\n"
+    "the contract service rating CSR = (1 - EM/100) MCR, and where the service\n"
+    "power (1 + SM/100) PB reaches CSR; and the light-running margin: the\n"
+    "trial revolutions at CSR against the engine's propeller curve through\n"
+    "MCR, P = MCR (n / N)^3.\n"
+    "\n"
+    "  --mcr KW               the engines' power at MCR, all together\n"
+    "  --rpm N                the propeller's revolutions at MCR (1/min)\n"
+    "  --sea-margin PCT       SM (default 15)\n"
+    "  --engine-margin PCT    EM (default 10)\n"
+    "  --light-running PCT    the target margin LR (default 5)\n"
+    "  --shaft-efficiency E   etaS, shafting and gearbox (default 0.99)\n"
+    "  --json                 one JSON object\n"
+    "  -o FILE                write FILE, whole, instead of the standard output\n"
+    "  -h, --help             this text\n"
+    "  --version              the version\n"
+    "\n"
+    "A power that the range does not reach ends with one line and status 1.\n";
+
+struct MatchSettings {
+  std::string deckName;
+  EngineSettings engine;
+  bool json = false;
+  std::string output;
+};
+
+double numberOf(const CommandLine& line, const char* option, double fallback) {
+  if (!line.has(option)) return fallback;
+  const std::string text = line.value(option);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v))
+    endWithUsageError(kProgram, std::string("--") + option + " takes a number, not '" + text + "'");
+  return v;
+}
+
+MatchSettings settingsOf(const CommandLine& line) {
+  MatchSettings settings;
+  settings.deckName = onlyDeck(line, kProgram);
+  if (!line.has("mcr") || !line.has("rpm")) endWithUsageError(kProgram, "--mcr and --rpm are needed");
+  EngineSettings& e = settings.engine;
+  e.mcr = numberOf(line, "mcr", 0);
+  e.rpm = numberOf(line, "rpm", 0);
+  e.seaMargin = numberOf(line, "sea-margin", e.seaMargin);
+  e.engineMargin = numberOf(line, "engine-margin", e.engineMargin);
+  e.lightRunning = numberOf(line, "light-running", e.lightRunning);
+  e.shaftEfficiency = numberOf(line, "shaft-efficiency", e.shaftEfficiency);
+  if (auto mistake = engineSettingsMistake(e)) endWithUsageError(kProgram, *mistake);
+  settings.json = line.has("json");
+  settings.output = outputName(line, kProgram);
+  refuseOutputOverInput(kProgram, "-o", settings.output, settings.deckName);
+  return settings;
+}
+
+using Json = nlohmann::ordered_json;
+
+Json speedObject(const MatchedSpeed& m) {
+  return {{"V", m.knots},
+          {"PB", m.PB},
+          {"PDk", m.speed.result.PDk},
+          {"Nk", m.speed.result.Nk},
+          {"row", speedJson(m.speed.result)}};
+}
+
+std::string jsonText(const MatchSettings& s, const EngineMatch& m) {
+  const EngineSettings& e = s.engine;
+  Json j;
+  j["deck"] = utf8Text(s.deckName);
+  j["engine"] = {{"mcr", e.mcr},
+                 {"rpm", e.rpm},
+                 {"seaMargin", e.seaMargin},
+                 {"engineMargin", e.engineMargin},
+                 {"lightRunning", e.lightRunning},
+                 {"shaftEfficiency", e.shaftEfficiency},
+                 {"csr", e.csr()}};
+  j["trialMcr"] = speedObject(m.trialMcr);
+  j["trialCsr"] = speedObject(m.trialCsr);
+  j["service"] = speedObject(m.service);
+  j["lightRunning"] = {{"achieved", m.lightRunning}, {"target", e.lightRunning}};
+  j["warnings"] = m.warnings;
+  return j.dump() + "\n";
+}
+
+std::string fixed(double x, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, x);
+  return text;
+}
+
+std::string text(const MatchSettings& s, const EngineMatch& m) {
+  const EngineSettings& e = s.engine;
+  std::string out = "zevivad-match of " + s.deckName + "\n";
+  out += "  engine       MCR " + fixed(e.mcr, 0) + " kW at " + fixed(e.rpm, 1) + " 1/min; CSR " + fixed(e.csr(), 0) +
+         " kW (engine margin " + fixed(e.engineMargin, 1) + " %); sea margin " + fixed(e.seaMargin, 1) +
+         " %; shaft efficiency " + fixed(e.shaftEfficiency, 3) + "\n\n";
+  out += "                      V (kn)    PB (kW)   PDk (kW)   Nk (1/min)\n";
+  auto row = [&](const char* what, const MatchedSpeed& x) {
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-18s %9.3f %10.1f %10.1f %12.2f\n", what, x.knots, x.PB, x.speed.result.PDk,
+                  x.speed.result.Nk);
+    out += line;
+  };
+  row("trial at MCR", m.trialMcr);
+  row("trial at CSR", m.trialCsr);
+  row("service at CSR", m.service);
+  out += "\n  light running " + fixed(m.lightRunning, 2) + " % (target " + fixed(e.lightRunning, 1) + " %)\n";
+  for (const std::string& w : m.warnings) out += "  warning: " + w + "\n";
+  return out;
+}
+
+}  // namespace
+
+static int body(int argc, char** argv) {
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage,
+                                            {{"mcr", true},
+                                             {"rpm", true},
+                                             {"sea-margin", true},
+                                             {"engine-margin", true},
+                                             {"light-running", true},
+                                             {"shaft-efficiency", true},
+                                             {"json"},
+                                             {"o", true}});
+  installInterruptHandling();
+  const MatchSettings settings = settingsOf(line);
+
+  installCompanionFaultHandling();
+  PosixFileSystem files;
+  auto prepared = prepareDeck(files, settings.deckName);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  if (deck.calculation->deck().IJ == 1)
+    endWithUsageError(kProgram, "a deck of a one-point diagram has no propeller to match");
+  auto match = matchEngine(*deck.calculation, deck.range, settings.engine);
+  if (auto* mistake = std::get_if<std::string>(&match)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, mistake->c_str());
+    return 1;
+  }
+  const EngineMatch& m = std::get<EngineMatch>(match);
+  std::unique_ptr<Output> out = outputOrEnd(settings.output);
+  out->write(settings.json ? jsonText(settings, m) : text(settings, m));
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
+  return 0;
+}
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-match", body, argc, argv); }
