@@ -80,7 +80,8 @@ class Tracer : public CalculationObserver {
       return;
     }
     char line[128];
-    std::snprintf(line, sizeof line, "\nSpeed %d: V = %.7g kn\n", number, Vms / knot);
+    if (number > 0) std::snprintf(line, sizeof line, "\nSpeed %d: V = %.7g kn\n", number, Vms / knot);
+    else std::snprintf(line, sizeof line, "\nBetween the deck's speeds: V = %.7g kn\n", Vms / knot);
     out_.write(line);
   }
 
@@ -120,13 +121,14 @@ class Tracer : public CalculationObserver {
 
 }  // namespace
 
-std::variant<std::vector<bool>, std::string> tracedSpeeds(const LoadedDeck& loaded,
-                                                          const std::vector<double>& wantedKnots) {
-  const InputDeck& deck = loaded.deck;
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const LoadedDeck& loaded, const std::vector<double>& wantedKnots) {
   const SpeedRange& range = loaded.range;
-  std::vector<bool> traced;
+  TracedSpeeds traced;
   std::vector<bool> found(wantedKnots.size(), false);
+  double first = 0, last = 0;
   for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    if (traced.onRange.empty()) first = Vms / knot;
+    last = Vms / knot;
     bool take = wantedKnots.empty();
     for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
       if (isSpeedInKnots(Vms, wantedKnots[i])) {
@@ -134,21 +136,23 @@ std::variant<std::vector<bool>, std::string> tracedSpeeds(const LoadedDeck& load
         found[i] = true;
       }
     }
-    traced.push_back(take);
+    traced.onRange.push_back(take);
   }
   for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
-    if (!found[i]) {
+    if (found[i]) continue;
+    if (traced.onRange.empty() || !(wantedKnots[i] > first && wantedKnots[i] < last)) {
       char message[160];
-      std::snprintf(message, sizeof message, "%.10g kn is not a speed of the deck's range (%.10g to %.10g kn by %.10g)",
-                    wantedKnots[i], deck.V1, deck.V2, deck.dV);
+      std::snprintf(message, sizeof message, "%.10g kn lies outside the deck's range (%.10g to %.10g kn)",
+                    wantedKnots[i], first, last);
       return std::string(message);
     }
+    traced.between.push_back(wantedKnots[i]);
   }
   return traced;
 }
 
 std::optional<DeckEnd> writeTrace(Output& out, bool json, const std::string& deckName, const LoadedDeck& loaded,
-                                  const std::vector<bool>& traced) {
+                                  const TracedSpeeds& traced) {
   const InputDeck& deck = loaded.deck;
   Tracer tracer(out, json, deckName, deck);
   tracer.heading(deck, deckName);
@@ -175,8 +179,14 @@ std::optional<DeckEnd> writeTrace(Output& out, bool json, const std::string& dec
       if (shown(number)) tracer.endSpeed();
     }
     void reportBegins() override { tracer.reportBegins(); }
-  } speeds(tracer, calculation, traced);
+  } speeds(tracer, calculation, traced.onRange);
   runAsTheProgram(calculation, loaded.range, &speeds);
+  // The speeds between the deck's own, the method at any speed.
+  for (double knots : traced.between) {
+    tracer.beginSpeed(calculation, 0, knots * knot);
+    (void)calculation.evaluate(knots * knot, &tracer);
+    tracer.endSpeed();
+  }
   tracer.end();
   return std::nullopt;
 }

@@ -21,15 +21,22 @@
 
 namespace zevivad {
 
-// Which speeds of the deck's range are traced: those of the knots wanted
-// (each within 1e-9 kn of one), all when none is; or the mistake
-// "24.3 kn is not a speed of the deck's range (14 to 22 kn by 1)".
-std::variant<std::vector<bool>, std::string> tracedSpeeds(const LoadedDeck& loaded,
-                                                          const std::vector<double>& wantedKnots);
+// Which speeds are traced: of the deck's own (onRange, one flag a speed of
+// the range), those of the knots wanted (within 1e-9 kn of one), all when
+// none is wanted; and the wanted speeds between the deck's own (between,
+// in knots), which the method gives as well. A speed outside the range is
+// the mistake "24.3 kn lies outside the deck's range (14 to 22 kn)".
+struct TracedSpeeds {
+  std::vector<bool> onRange;
+  std::vector<double> between;
+};
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const LoadedDeck& loaded, const std::vector<double>& wantedKnots);
 
-// The trace of the speeds traced (tracedSpeeds) to out, the range computed
-// as zevivad computes it; a fit that fails ends the trace with that end.
+// The trace of the speeds traced to out, the range computed as zevivad
+// computes it, then each speed between the deck's own (V in knots times
+// the knot, as the program converts its first speed; "speed": 0 in a
+// fault's place); a fit that fails ends the trace with that end.
 std::optional<DeckEnd> writeTrace(Output& out, bool json, const std::string& deckName, const LoadedDeck& loaded,
-                                  const std::vector<bool>& traced);
+                                  const TracedSpeeds& traced);
 
 }  // namespace zevivad

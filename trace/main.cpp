@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "the wake, the operating point, the cavitation correction and the powers.\n"
     "Nothing is written but the standard output.\n"
     "\n"
-    "  --speed V   only this speed of the range (knots, within 1e-9 kn);\n"
+    "  --speed V   only this speed (knots) of the range: one of its own\n"
+    "              (within 1e-9 kn), or any between them, the method there;\n"
     "              may be given more than once\n"
     "  --json      {\"deck\", \"quantities\": [...], \"speeds\": [{\"V\", \"quantities\": [...]}],\n"
     "              \"failure\"} with the values exactly as the calculation holds\n"
@@ -66,8 +67,8 @@ static int body(int argc, char** argv) {
   if (auto* mistake = std::get_if<std::string>(&traced)) endWithUsageError(kProgram, *mistake);
 
   std::unique_ptr<Output> out = Output::toStandardOutput();
-  if (auto end = writeTrace(*out, line.has("json"), deckName, std::get<LoadedDeck>(loaded),
-                            std::get<std::vector<bool>>(traced)))
+  if (auto end =
+          writeTrace(*out, line.has("json"), deckName, std::get<LoadedDeck>(loaded), std::get<TracedSpeeds>(traced)))
     endAsTheProgram(*end);
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;

@@ -210,7 +210,7 @@ WorkAnswer trace(const WorkRequest& request, const Json& options) {
   std::optional<DeckEnd> end;
   {
     std::unique_ptr<Output> out = Output::toDescriptor(fd);
-    end = writeTrace(*out, true, request.name, std::get<LoadedDeck>(loaded), std::get<std::vector<bool>>(traced));
+    end = writeTrace(*out, true, request.name, std::get<LoadedDeck>(loaded), std::get<TracedSpeeds>(traced));
     if (!end) (void)out->finish();
   }
   WorkAnswer answer = end ? deckEndAnswer(*end) : jsonAnswer(Json());

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion/prepared_deck.h"
 #include "companion/results_table.h"
+#include "files/memory_platform.h"
+#include "numeric/single_precision.h"
 #include "hull/hull_form.h"
 #include "propulsion/propulsion_factors.h"
 #include "tests/fixtures/container_ship.h"
@@ -137,7 +140,7 @@ TEST(Trace, EveryNameOnceInItsList) {
 TEST(Trace, SpeedsOutsideTheRangeAreRefused) {
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
-  for (const char* v : {"14.5", "23", "fast"}) {
+  for (const char* v : {"13.9", "23", "fast"}) {
     const Outcome o = dir.runProgram(kTrace, "", {"--speed", "15", "--speed", v, "container_ship.dat"});
     EXPECT_EQ(o.status, 2) << v;
     EXPECT_EQ(o.out, "") << v;
@@ -146,6 +149,23 @@ TEST(Trace, SpeedsOutsideTheRangeAreRefused) {
   const Outcome close = dir.runProgram(kTrace, "", {"--speed", "15.0000000001", "container_ship.dat"});
   EXPECT_EQ(close.status, 0);
   EXPECT_NE(close.out.find("Speed 2: V = 15 kn"), std::string::npos);
+}
+
+// A speed between the deck's own is the method at that speed: V in knots
+// times the knot, every quantity as the calculation gives it there.
+TEST(Trace, SpeedBetweenTheDecksOwnIsTheMethodThere) {
+  const Json trace = traced({"--speed", "20.5", "--speed", "21"});
+  ASSERT_EQ(trace["speeds"].size(), 2u);
+  EXPECT_EQ(trace["speeds"][0]["V"], 21.0);  // the range's own first, then those between
+  EXPECT_EQ(trace["speeds"][1]["V"].get<double>(), 20.5 * knot / knot);
+  MemoryFileSystem files("ship.dat", fixtures::deckText("container_ship.dat"));
+  auto prepared = prepareDeck(files, "ship.dat");
+  const Calculation& c = *std::get<PreparedDeck>(prepared).calculation;
+  const SpeedEvaluation at = c.evaluate(20.5 * knot);
+  const auto between = byName(trace["speeds"][1]["quantities"]);
+  EXPECT_EQ(between.at("PDk"), at.result.PDk);
+  EXPECT_EQ(between.at("Nk"), at.result.Nk);
+  EXPECT_EQ(between.at("CT"), at.result.CT);
 }
 
 TEST(Trace, DeckFaultingAtItsSecondSpeedTracesTheFirst) {
