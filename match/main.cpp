@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "companion/command_line.h"
 #include "companion/engine_match.h"
 #include "companion/output.h"
@@ -16,7 +14,7 @@
 #include "companion/program_end.h"
 #include "companion/text_encoding.h"
 #include "files/posix_platform.h"
-#include "json/export_tables.h"
+#include "json/match_json.h"
 
 namespace {
 
@@ -83,33 +81,8 @@ MatchSettings settingsOf(const CommandLine& line) {
   return settings;
 }
 
-using Json = nlohmann::ordered_json;
-
-Json speedObject(const MatchedSpeed& m) {
-  return {{"V", m.knots},
-          {"PB", m.PB},
-          {"PDk", m.speed.result.PDk},
-          {"Nk", m.speed.result.Nk},
-          {"row", speedJson(m.speed.result)}};
-}
-
 std::string jsonText(const MatchSettings& s, const EngineMatch& m) {
-  const EngineSettings& e = s.engine;
-  Json j;
-  j["deck"] = utf8Text(s.deckName);
-  j["engine"] = {{"mcr", e.mcr},
-                 {"rpm", e.rpm},
-                 {"seaMargin", e.seaMargin},
-                 {"engineMargin", e.engineMargin},
-                 {"lightRunning", e.lightRunning},
-                 {"shaftEfficiency", e.shaftEfficiency},
-                 {"csr", e.csr()}};
-  j["trialMcr"] = speedObject(m.trialMcr);
-  j["trialCsr"] = speedObject(m.trialCsr);
-  j["service"] = speedObject(m.service);
-  j["lightRunning"] = {{"achieved", m.lightRunning}, {"target", e.lightRunning}};
-  j["warnings"] = m.warnings;
-  return j.dump() + "\n";
+  return matchJson(s.deckName, s.engine, m).dump() + "\n";
 }
 
 std::string fixed(double x, int decimals) {

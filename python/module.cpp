@@ -364,10 +364,9 @@ PYBIND11_MODULE(_zevivad, m) {
           "ask",
           [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,
              const std::string& options) {
-            const std::pair<const char*, WorkKind> kinds[] = {{"check", WorkKind::Check},
-                                                              {"trace", WorkKind::Trace},
-                                                              {"edit", WorkKind::Edit},
-                                                              {"file", WorkKind::File}};
+            const std::pair<const char*, WorkKind> kinds[] = {
+                {"check", WorkKind::Check},      {"trace", WorkKind::Trace}, {"match", WorkKind::Match},
+                {"at_speed", WorkKind::AtSpeed}, {"edit", WorkKind::Edit},   {"file", WorkKind::File}};
             for (const auto& [word, k] : kinds) {
               if (kind != word) continue;
               const WorkAnswer a = pool.ask(k, name, deck, options);

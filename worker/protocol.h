@@ -35,6 +35,8 @@ enum class WorkKind : std::uint32_t {
                 // ProgramPart, and as the body {"failure": null or failure_json.h's}
   Trace = 7,    // zevivad-trace --json (options {"speeds": [kn, ...]}); a deck zevivad ends
                 // before its speeds is that end (409)
+  Match = 8,    // zevivad-match --json (options: the engine, {"mcr", "rpm", "seaMargin", ...})
+  AtSpeed = 9,  // {"row": ...}, the method at a speed of the range (options {"knots": V})
 };
 
 // The parts of a Program answer, in this order.

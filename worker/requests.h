@@ -16,6 +16,10 @@ WorkAnswer file(const WorkRequest& request, const nlohmann::ordered_json& option
 WorkAnswer program(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-trace --json.
 WorkAnswer trace(const WorkRequest& request, const nlohmann::ordered_json& options);
+// zevivad-match --json of the engine in the options.
+WorkAnswer match(const WorkRequest& request, const nlohmann::ordered_json& options);
+// The row of a speed of the deck's range, as the export names a speed's.
+WorkAnswer atSpeed(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-check --json.
 WorkAnswer check(const WorkRequest& request);
 // The deck with fields set.

@@ -33,6 +33,9 @@
 #include "run/run_sequence.h"
 
 #include "worker/answers.h"
+#include "companion/engine_match.h"
+#include "json/match_json.h"
+#include "numeric/single_precision.h"
 
 namespace zevivad::work {
 namespace {
@@ -222,6 +225,49 @@ WorkAnswer trace(const WorkRequest& request, const Json& options) {
   atWork.traceFd = -1;
   ::close(fd);
   return answer;
+}
+
+// The deck prepared for a request at speeds of its own choosing: or the
+// answer that ends it (a deck zevivad ends before its speeds, a one-point
+// diagram).
+std::variant<PreparedDeck, WorkAnswer> preparedFor(const WorkRequest& request, MemoryFileSystem& files) {
+  if (auto refused = refusedRange(request)) return *refused;
+  auto prepared = prepareDeck(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&prepared)) return deckEndAnswer(*end);
+  return std::move(std::get<PreparedDeck>(prepared));
+}
+
+WorkAnswer match(const WorkRequest& request, const Json& options) {
+  EngineSettings engine;
+  if (auto mistake = engineSettingsOf(options, &engine)) return errorAnswer(400, *mistake);
+  MemoryFileSystem files(request.name, request.deck);
+  auto prepared = preparedFor(request, files);
+  if (auto* answer = std::get_if<WorkAnswer>(&prepared)) return *answer;
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  if (deck.calculation->deck().IJ == 1)
+    return errorAnswer(400, "a deck of a one-point diagram has no propeller to match");
+  auto found = matchEngine(*deck.calculation, deck.range, engine);
+  if (auto* mistake = std::get_if<std::string>(&found)) return errorAnswer(422, *mistake);
+  return jsonAnswer(matchJson(request.name, engine, std::get<EngineMatch>(found)));
+}
+
+WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {
+  const Json knots = options.value("knots", Json(nullptr));
+  if (!knots.is_number()) return errorAnswer(400, "knots takes a speed in knots");
+  MemoryFileSystem files(request.name, request.deck);
+  auto loaded = loadDeckToRun(files, request.name);
+  if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), {knots.get<double>()});
+  if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
+  auto prepared = preparedFor(request, files);
+  if (auto* answer = std::get_if<WorkAnswer>(&prepared)) return *answer;
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  // One of the deck's own speeds as the program's loop reaches it; any
+  // other the method at V times the knot.
+  double Vms = knots.get<double>() * knot;
+  for (double v = deck.range.VmsFirst; deck.range.admits(v); v = deck.range.next(v))
+    if (isSpeedInKnots(v, knots.get<double>())) Vms = v;
+  return jsonAnswer(Json{{"row", speedJson(deck.calculation->evaluate(Vms).result)}});
 }
 
 }  // namespace zevivad::work

@@ -98,6 +98,10 @@ WorkAnswer answerOf(const WorkRequest& request) {
       return program(request, options);
     case WorkKind::Trace:
       return trace(request, options);
+    case WorkKind::Match:
+      return match(request, options);
+    case WorkKind::AtSpeed:
+      return atSpeed(request, options);
   }
   return errorAnswer(400, "no such work");
 }

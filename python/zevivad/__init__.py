@@ -34,11 +34,11 @@ from . import _zevivad
 from ._deck import Deck, bseries
 from ._errors import DeckError, DiagramError, Error, RangeError, RunFailure
 from ._processes import _workers  # noqa: F401 - the tests stop the workers through it
-from ._run import COLUMNS, Result, run, trace
+from ._run import COLUMNS, MatchResult, Result, at_speed, match, run, trace
 from ._sweep import sweep
 
 __all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError", "RunFailure", "run", "trace",
-           "sweep", "bseries", "catalogue", "COLUMNS", "__version__"]
+           "at_speed", "match", "MatchResult", "sweep", "bseries", "catalogue", "COLUMNS", "__version__"]
 
 #: The programs' version, of which the extension is part.
 __version__: str = _zevivad.version()

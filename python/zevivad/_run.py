@@ -89,3 +89,44 @@ def trace(deck: Union[Deck, str], speed: Optional[float] = None) -> dict[str, An
     return {"quantities": _by_name(j["quantities"]),
             "speeds": [{"V": s["V"], "quantities": _by_name(s["quantities"])} for s in j["speeds"]],
             "failure": j.get("failure")}
+
+
+#: A speed's symbol -> the export's column name: "PDk" -> "PDk_kW".
+_COLUMN_OF = {row["name"]: row["column"] for row in json.loads(_zevivad.catalogue_json())["results"]}
+
+
+def at_speed(deck: Union[Deck, str], speed: float) -> dict[str, float]:
+    """The method at one speed (kn) of the deck's range, one of its own or any between them: the row
+    as zevivad-export names it (V_kn, ..., PDk_kW, ...), each value as the scratch file would hold it.
+    A speed outside the range is an Error; a speed where the method faults raises as run() does."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    row = json.loads(_asked("at_speed", deck, knots=float(speed))["body"])["row"]
+    return {_COLUMN_OF[symbol]: value for symbol, value in row.items()}
+
+
+class MatchResult:
+    """The engine match as zevivad-match --json gives it, by attribute: result.service.V,
+    result.trial_csr.Nk, result.light_running.achieved, result.engine.csr, result.warnings."""
+
+    def __init__(self, values: dict[str, Any]) -> None:
+        for key, value in values.items():
+            # trialMcr -> trial_mcr; a symbol (V, PB, PDk) as it is.
+            name = "".join("_" + c.lower() if c.isupper() else c for c in key) if key[:1].islower() else key
+            setattr(self, name, MatchResult(value) if isinstance(value, dict) and key != "row" else value)
+
+    def __repr__(self) -> str:
+        return f"MatchResult({vars(self)!r})"
+
+
+def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: float = 15, engine_margin: float = 10,
+          light_running: float = 5, shaft_efficiency: float = 0.99) -> MatchResult:
+    """The speeds the ship makes on its engine (zevivad-match): trial at MCR, trial at CSR and in
+    service, each with V, PB, PDk, Nk and its row, and the light-running margin achieved. A power
+    the range does not reach is an Error."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    engine = {"mcr": float(mcr), "rpm": float(rpm), "seaMargin": float(sea_margin),
+              "engineMargin": float(engine_margin), "lightRunning": float(light_running),
+              "shaftEfficiency": float(shaft_efficiency)}
+    return MatchResult(json.loads(_asked("match", deck, **engine)["body"]))

@@ -387,3 +387,27 @@ def test_a_deck_of_any_name_is_swept():
     deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
     table = zevivad.sweep(zevivad.Deck.parse(deck.data(), "table.bin"), {"B": [31, 32]}, jobs=1)
     assert list(table["variant"])[-1] == 2
+
+
+@pytest.mark.parametrize("ship", ["container_ship.dat", "twin_screw.dat"])
+def test_at_speed_is_zevivads_row_at_its_own_speeds(ship):
+    deck = zevivad.Deck.read(os.path.join(DECKS, ship))
+    result = zevivad.run(deck)
+    for k, V in enumerate(result.speeds["V_kn"]):
+        row = zevivad.at_speed(deck, V)
+        assert [bits(row[c]) for c in zevivad.COLUMNS] == [bits(result.speeds[c][k]) for c in zevivad.COLUMNS]
+    between = zevivad.at_speed(deck, float(result.speeds["V_kn"][0]) + 0.5)
+    traced = zevivad.trace(deck, speed=float(result.speeds["V_kn"][0]) + 0.5)["speeds"][0]["quantities"]
+    assert abs(between["PDk_kW"] - traced["PDk"]) <= 1e-9 * traced["PDk"]  # the row holds the scratch file's digits
+
+
+def test_match_is_zevivad_matchs():
+    path = os.path.join(DECKS, "container_ship.dat")
+    result = zevivad.match(zevivad.Deck.read(path), mcr=25000, rpm=145, sea_margin=20)
+    given = json.loads(program("zevivad-match", "--mcr", "25000", "--rpm", "145", "--sea-margin", "20", "--json",
+                               "container_ship.dat", cwd=DECKS).stdout)
+    assert (result.service.V, result.trial_csr.Nk, result.light_running.achieved, result.engine.csr) == \
+        (given["service"]["V"], given["trialCsr"]["Nk"], given["lightRunning"]["achieved"], given["engine"]["csr"])
+    assert result.service.row == given["service"]["row"]
+    with pytest.raises(zevivad.Error, match="lies above the range"):
+        zevivad.match(zevivad.Deck.read(path), mcr=90000, rpm=145)

@@ -1,0 +1,27 @@
+#pragma once
+// The engine match as JSON, as zevivad-match --json writes it and the
+// worker answers it:
+//
+//   {"deck", "engine": {"mcr", "rpm", "seaMargin", "engineMargin",
+//    "lightRunning", "shaftEfficiency", "csr"}, "trialMcr", "trialCsr",
+//    "service", "lightRunning": {"achieved", "target"}, "warnings": [...]}
+//
+// each speed {"V", "PB", "PDk", "Nk", "row"}, row as the export's JSON
+// names a speed's values.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/engine_match.h"
+
+namespace zevivad {
+
+nlohmann::ordered_json matchJson(const std::string& deckName, const EngineSettings& engine, const EngineMatch& match);
+
+// The engine settings of such an object's "engine" names (mcr, rpm and
+// the margins, each optional but mcr and rpm); a member of the wrong type
+// is the mistake.
+std::optional<std::string> engineSettingsOf(const nlohmann::ordered_json& j, EngineSettings* engine);
+
+}  // namespace zevivad
