@@ -380,6 +380,15 @@ struct ServeServer::Impl {
     http.Post("/api/check", [this](const httplib::Request& req, httplib::Response& res) {
       if (auto r = deckRequest(req, res)) forward(res, ask(WorkKind::Check, *r));
     });
+    http.Post("/api/match", [this](const httplib::Request& req, httplib::Response& res) {
+      // zevivad-match --json of {"deck", "engine": {"mcr", "rpm", ...}}.
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      const Json engine = r->body.value("engine", Json::object());
+      if (!engine.is_object())
+        return sendError(res, 400, "engine takes an object such as {\"mcr\": 25000, \"rpm\": 145}");
+      forward(res, ask(WorkKind::Match, *r, engine));
+    });
     http.Post("/api/edit", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
       if (!r) return;

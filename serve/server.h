@@ -7,6 +7,7 @@
 //   GET  /api/deck         the deck the server was started with
 //   POST /api/run          {"deck": TEXT} -> the results, fits, findings
 //   POST /api/check        {"deck": TEXT} -> zevivad-check --json
+//   POST /api/match        {"deck": TEXT, "engine": {"mcr": 25000, "rpm": 145}} -> zevivad-match --json
 //   POST /api/edit         {"deck": TEXT, "set": {"B": "33.5"}, "typed": true}
 //   POST /api/file         {"deck": TEXT, "file": "ZEVIVAD.PRT"} -> its bytes
 //   POST /api/sweep        {"deck": TEXT, "params": [...], "best": ...} -> CSV

@@ -212,6 +212,24 @@ try {
     assert.match(outcome, /speed range never ends/);
   });
 
+  await check("the engine panel's service speed is zevivad-match's", async () => {
+    // A copy of the shipped deck: the study after this opens the deck itself.
+    const file = path.join(work, "engine.dat");
+    fs.copyFileSync(example, file);
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", file);
+    await nextRun(page, before);
+    await page.fill("#engine-mcr", "25000");
+    await page.fill("#engine-rpm", "145");
+    await page.click("#engine-form button[type=submit]");
+    await page.waitForFunction(() => document.getElementById("engine-outcome").dataset.serviceSpeed);
+    const given = JSON.parse(execFileSync(path.join(build, "zevivad-match"),
+      ["--mcr", "25000", "--rpm", "145", "--json", file]).toString());
+    assert.equal(await page.getAttribute("#engine-outcome", "data-service-speed"), String(given.service.V));
+    assert.equal(await page.locator("#table-engine tbody tr").count(), 3);
+    if (shots) await page.locator("#engine-pane").screenshot({ path: path.join(shots, "zevivad-serve-engine.png") });
+  });
+
   await check("the study's best variant is zevivad-sweep --best's", async () => {
     const before = await runs(page);
     await page.setInputFiles("#open-deck", example);

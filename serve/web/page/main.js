@@ -9,6 +9,7 @@ import {buildForm} from './form.js';
 import {render, showOutcome} from './results.js';
 import {onPowerDrawn, renderCharts} from './charts.js';
 import {bestDeck, buildStudy, runStudy} from './study.js';
+import {runMatch} from './engine.js';
 
 // ---- the run ----------------------------------------------------------------
 
@@ -135,6 +136,7 @@ async function start() {
     $('text-editor').hidden = true;
   });
   $('study-form').addEventListener('submit', runStudy);
+  $('engine-form').addEventListener('submit', runMatch);
   $('study-best-deck').addEventListener('click', bestDeck);
   $('study-csv')
       .addEventListener('click', () => state.study && download(deckStem() + '-study.csv', state.study.csv, 'text/csv'));
