@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace zevivad {
@@ -338,6 +339,117 @@ void drawOpenWater(const PlotData& data, Drawing& d) {
   d.legend(series);
 }
 
+// A horizontal line at y across the abscissae.
+Curve level(Range x, double y) { return Curve{{x.low, x.high}, {y, y}}; }
+
+Curve onePoint(double x, double y) { return Curve{{x}, {y}}; }
+
+// PB and PBs over the deck's speeds, the MCR and CSR lines, and the three
+// speeds marked where they are found.
+void drawSpeedPower(const PlotData& data, Drawing& d) {
+  const EnginePlot& e = *data.engine;
+  Curve PB = curveOf(data, &SpeedResult::PDk, 1.0 / e.shaftEfficiency);
+  Curve PBs = curveOf(data, &SpeedResult::PDk, (1.0 + e.seaMargin / 100.0) / e.shaftEfficiency);
+  const Range x = xRangeOf(PB.x);
+  const Curve mcr = level(x, e.mcr), csr = level(x, e.csr);
+  const Curve trialMcr = onePoint(e.trialMcr.V, e.trialMcr.PB), trialCsr = onePoint(e.trialCsr.V, e.trialCsr.PB),
+              service = onePoint(e.service.V, e.csr);
+  const Range y = rangeOf({&PB, &PBs, &mcr}, true);
+  // Each speed's value in its legend entry, so that no label lies on a curve.
+  auto labelled = [](const char* what, double V) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %.2f kn", what, V);
+    return std::string(text);
+  };
+  const std::string atMcr = labelled("trial speed at MCR", e.trialMcr.V),
+                    atCsr = labelled("trial speed at CSR", e.trialCsr.V),
+                    inService = labelled("service speed at CSR", e.service.V);
+  const std::vector<Series> series = {{"PB = PDk / etaS, trial", kBlue, 1, 0, &PB},
+                                      {"PBs = PB (1 + SM/100), service", kRed, 2, 0, &PBs},
+                                      {"MCR", kBlack, 3, 0, &mcr},
+                                      {"CSR = MCR (1 - EM/100)", kGrey, 4, 0, &csr},
+                                      {atMcr.c_str(), kGreen, 0, 1, &trialMcr},
+                                      {atCsr.c_str(), kOrange, 0, 2, &trialCsr},
+                                      {inService.c_str(), kPurple, 0, 3, &service}};
+  d.titles(data, "Speed and brake power on the engine");
+  d.frame(x, y, "V (kn)", "P (kW)", false);
+  for (const Series& s : series) d.draw(s, x, y);
+  d.legend(series);
+}
+
+// Power against revolutions on logarithmic axes: the engine's propeller
+// curve through MCR, the light-running curve, the ship's trial curve over
+// the deck's speeds, MCR, CSR on the engine curve and the trial point at
+// CSR.
+void drawLoadDiagram(const PlotData& data, Drawing& d) {
+  const EnginePlot& e = *data.engine;
+  Curve trial;
+  for (const SpeedResult& r : data.speeds) {
+    trial.x.push_back(std::log10(r.Nk));
+    trial.y.push_back(std::log10(r.PDk / e.shaftEfficiency));
+  }
+  double nLow = e.rpm, nHigh = e.rpm;
+  for (const SpeedResult& r : data.speeds) nLow = std::min(nLow, r.Nk), nHigh = std::max(nHigh, r.Nk);
+  nLow *= 0.95, nHigh *= 1.05;
+  Curve engineCurve, lightCurve;
+  const double lightRpm = e.rpm * (1.0 + e.lightRunning / 100.0);
+  for (int k = 0; k <= 50; ++k) {
+    const double n = nLow * std::pow(nHigh / nLow, k / 50.0);
+    engineCurve.x.push_back(std::log10(n));
+    engineCurve.y.push_back(std::log10(e.mcr * std::pow(n / e.rpm, 3.0)));
+    lightCurve.x.push_back(std::log10(n));
+    lightCurve.y.push_back(std::log10(e.mcr * std::pow(n / lightRpm, 3.0)));
+  }
+  const Curve mcr = onePoint(std::log10(e.rpm), std::log10(e.mcr));
+  const Curve csr = onePoint(std::log10(e.rpm * std::cbrt(e.csr / e.mcr)), std::log10(e.csr));
+  const Curve atCsr = onePoint(std::log10(e.trialCsr.Nk), std::log10(e.csr));
+  const Range x{std::log10(nLow), std::log10(nHigh)};
+  Range y = rangeOf({&trial, &engineCurve, &lightCurve}, false);
+  const std::vector<Series> series = {{"engine propeller curve through MCR", kBlack, 1, 0, &engineCurve},
+                                      {"light-running curve (LR)", kGrey, 2, 0, &lightCurve},
+                                      {"ship on trial (Nk, PB)", kBlue, 3, 1, &trial},
+                                      {"MCR", kRed, 0, 2, &mcr},
+                                      {"CSR on the engine curve", kOrange, 0, 3, &csr},
+                                      {"trial point at CSR", kGreen, 0, 4, &atCsr}};
+  d.titles(data, "Engine load diagram");
+  d.pls().wind(x.low, x.high, y.low, y.high);
+  d.pls().col0(kBlack);
+  d.pls().box("bclst", 0, 0, "bclst", 0, 0);
+  // The values of a logarithmic axis spanning less than a decade: 1, 1.2,
+  // 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8 and 9 times a power of ten, each with
+  // its grid line and its plain number.
+  auto labels = [&](Range r, bool horizontal) {
+    const double mantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9};
+    for (int decade = static_cast<int>(std::floor(r.low)); decade <= static_cast<int>(std::ceil(r.high)); ++decade) {
+      for (double m : mantissas) {
+        const double value = m * std::pow(10.0, decade), at = std::log10(value);
+        if (at < r.low || at > r.high) continue;
+        const double where = (at - r.low) / (r.high - r.low);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", value);
+        d.pls().col0(kGrey);
+        d.pls().lsty(2);
+        d.pls().width(0.5);
+        PLFLT gx[2], gy[2];
+        if (horizontal) gx[0] = gx[1] = at, gy[0] = y.low, gy[1] = y.high;
+        else gy[0] = gy[1] = at, gx[0] = x.low, gx[1] = x.high;
+        d.pls().line(2, gx, gy);
+        d.pls().lsty(1);
+        d.pls().width(1.0);
+        d.pls().col0(kBlack);
+        if (horizontal) d.pls().mtex("b", 1.5, where, 0.5, text);
+        else d.pls().mtex("lv", 0.8, where, 1.0, text);
+      }
+    }
+  };
+  labels(x, true);
+  labels(y, false);
+  d.pls().mtex("b", 3.2, 0.5, 0.5, "n (1/min)");
+  d.pls().mtex("l", 6.6, 0.5, 0.5, "P (kW)");
+  for (const Series& s : series) d.draw(s, x, y);
+  d.legend(series);
+}
+
 }  // namespace
 
 const char* figureName(Figure figure) {
@@ -345,6 +457,10 @@ const char* figureName(Figure figure) {
     case Figure::Power: return "power";
     case Figure::Resistance: return "resistance";
     case Figure::OpenWater: return "open-water";
+    case Figure::SpeedPower:
+      return "speed-power";
+    case Figure::LoadDiagram:
+      return "load-diagram";
   }
   return "";
 }
@@ -359,11 +475,18 @@ const char* formatExtension(FigureFormat format) {
 }
 
 void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const std::string& path) {
-  Drawing d(format, path, figure != Figure::Power);
+  Drawing d(format, path, figure == Figure::Resistance || figure == Figure::OpenWater);
+  if ((figure == Figure::SpeedPower || figure == Figure::LoadDiagram) && !data.engine) return;
   switch (figure) {
     case Figure::Power: drawPower(data, d); break;
     case Figure::Resistance: drawResistance(data, d); break;
     case Figure::OpenWater: drawOpenWater(data, d); break;
+    case Figure::SpeedPower:
+      drawSpeedPower(data, d);
+      break;
+    case Figure::LoadDiagram:
+      drawLoadDiagram(data, d);
+      break;
   }
 }
 

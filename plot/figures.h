@@ -17,10 +17,11 @@
 
 namespace zevivad {
 
-enum class Figure { Power, Resistance, OpenWater };
+enum class Figure { Power, Resistance, OpenWater, SpeedPower, LoadDiagram };
 enum class FigureFormat { Svg, Png, Pdf };
 
-const char* figureName(Figure figure);          // "power", "resistance", "open-water"
+// "power", "resistance", "open-water", "speed-power", "load-diagram"
+const char* figureName(Figure figure);
 const char* formatExtension(FigureFormat format);  // "svg", "png", "pdf"
 
 // Draws the figure into the file at path (which is created or replaced).

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "companion/command_line.h"
+#include "companion/engine_match.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
@@ -30,7 +32,9 @@ namespace fs = std::filesystem;
 constexpr const char* kProgram = "zevivad-plot";
 
 constexpr const char* kUsage =
-    "usage: zevivad-plot [-o OUTPUT] [--format svg|png|pdf] [--only power|resistance|open-water] DECK\n"
+    "usage: zevivad-plot [-o OUTPUT] [--format svg|png|pdf] [--only FIG]\n"
+    "                    [--mcr KW --rpm N [--sea-margin PCT] [--engine-margin PCT]\n"
+    "                    [--light-running PCT] [--shaft-efficiency E]] DECK\n"
     "\n"
     "Computes the deck as zevivad does and draws its figures, without\n"
     "touching ZEVIVAD.PRT or ZEVIVAD.TMP:\n"
@@ -39,6 +43,12 @@ constexpr const char* kUsage =
     "  open-water  the measured diagram, the fitted and full-scale curves and\n"
     "              the operating point of every speed (not for a one-point\n"
     "              diagram)\n"
+    "  with an engine (--mcr, --rpm and the margins as zevivad-match takes them):\n"
+    "  speed-power   PB and PBs against V, the MCR and CSR lines and the three\n"
+    "                speeds of zevivad-match marked\n"
+    "  load-diagram  power against revolutions, both logarithmic: the engine's\n"
+    "                propeller curve and the light-running curve through MCR,\n"
+    "                the ship's trial curve, MCR, CSR and the trial point at CSR\n"
     "\n"
     "  -o OUTPUT   the directory for the figures (default: the deck's); with\n"
     "              --only, also a file name, whose extension gives the format\n"
@@ -57,8 +67,13 @@ std::optional<FigureFormat> formatNamed(const std::string& name) {
   return std::nullopt;
 }
 
+constexpr Figure kFigures[] = {Figure::Power, Figure::Resistance, Figure::OpenWater, Figure::SpeedPower,
+                               Figure::LoadDiagram};
+
+bool isEngineFigure(Figure f) { return f == Figure::SpeedPower || f == Figure::LoadDiagram; }
+
 std::optional<Figure> figureNamed(const std::string& name) {
-  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater})
+  for (Figure f : kFigures)
     if (name == figureName(f)) return f;
   return std::nullopt;
 }
@@ -87,6 +102,7 @@ struct PlotSettings {
   std::optional<Figure> only;
   fs::path directory;  // where the figures go
   std::string file;    // with --only: a file named by -o
+  std::optional<EngineSettings> engine;  // --mcr and --rpm given
 };
 
 // Where figure f goes: the file -o names, or STEM-FIGURE.EXT in the
@@ -132,6 +148,29 @@ PlotSettings settingsOf(const CommandLine& line) {
     }
   }
   settings.format = format.value_or(FigureFormat::Svg);
+  if (line.has("mcr") || line.has("rpm")) {
+    if (!line.has("mcr") || !line.has("rpm")) endWithUsageError(kProgram, "--mcr and --rpm go together");
+    EngineSettings e;
+    auto number = [&](const char* option, double fallback) {
+      if (!line.has(option)) return fallback;
+      const std::string text = line.value(option);
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(v))
+        endWithUsageError(kProgram, std::string("--") + option + " takes a number, not '" + text + "'");
+      return v;
+    };
+    e.mcr = number("mcr", 0);
+    e.rpm = number("rpm", 0);
+    e.seaMargin = number("sea-margin", e.seaMargin);
+    e.engineMargin = number("engine-margin", e.engineMargin);
+    e.lightRunning = number("light-running", e.lightRunning);
+    e.shaftEfficiency = number("shaft-efficiency", e.shaftEfficiency);
+    if (auto mistake = engineSettingsMistake(e)) endWithUsageError(kProgram, *mistake);
+    settings.engine = e;
+  }
+  if (settings.only && isEngineFigure(*settings.only) && !settings.engine)
+    endWithUsageError(kProgram, std::string("--only ") + figureName(*settings.only) + " needs --mcr and --rpm");
   // No figure is ever drawn over the deck.
   for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater})
     if (!settings.only || f == *settings.only)
@@ -211,8 +250,16 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
 }  // namespace
 
 static int body(int argc, char** argv) {
-  const CommandLine line =
-      commandLineOrEnd(argc, argv, kProgram, kUsage, {{"o", true}, {"format", true}, {"only", true}});
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage,
+                                            {{"o", true},
+                                             {"format", true},
+                                             {"only", true},
+                                             {"mcr", true},
+                                             {"rpm", true},
+                                             {"sea-margin", true},
+                                             {"engine-margin", true},
+                                             {"light-running", true},
+                                             {"shaft-efficiency", true}});
   installInterruptHandling();
   const PlotSettings settings = settingsOf(line);
 
@@ -220,11 +267,38 @@ static int body(int argc, char** argv) {
   PosixFileSystem files;
   auto prepared = prepareDeck(files, settings.deckName);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
-  const PlotData data = computed(std::get<PreparedDeck>(prepared));
+  // The speeds zevivad-match finds, on the method with its traps as the
+  // run has them, before the figures' own arithmetic.
+  std::optional<EnginePlot> engine;
+  if (settings.engine) {
+    const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+    if (deck.calculation->deck().IJ == 1)
+      endWithUsageError(kProgram, "a deck of a one-point diagram has no propeller to match");
+    const EngineSettings& e = *settings.engine;
+    auto match = matchEngine(*deck.calculation, deck.range, e);
+    if (auto* mistake = std::get_if<std::string>(&match)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, mistake->c_str());
+      return 1;
+    }
+    const EngineMatch& m = std::get<EngineMatch>(match);
+    auto point = [](const MatchedSpeed& s) { return EnginePlot::Point{s.knots, s.PB, s.speed.result.Nk}; };
+    engine = EnginePlot{e.mcr,
+                        e.rpm,
+                        e.csr(),
+                        e.seaMargin,
+                        e.lightRunning,
+                        e.shaftEfficiency,
+                        point(m.trialMcr),
+                        point(m.trialCsr),
+                        point(m.service)};
+  }
+  PlotData data = computed(std::get<PreparedDeck>(prepared));
+  data.engine = engine;
 
   std::vector<Target> targets;
-  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater}) {
+  for (Figure f : kFigures) {
     if (settings.only && f != *settings.only) continue;
+    if (isEngineFigure(f) && !data.engine) continue;
     if (f == Figure::OpenWater && !data.propeller) {
       std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
                    settings.deckName.c_str());

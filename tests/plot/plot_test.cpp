@@ -169,6 +169,38 @@ TEST(Plot, PngAndPdfHaveTheirSignatures) {
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
 }
 
+// With an engine, the speed-power figure and the load diagram too, in
+// every format; the three speeds in the legend as zevivad-match gives them.
+TEST(Plot, EngineFiguresOfTheMatch) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const std::vector<std::string> engine = {"--mcr", "25000", "--rpm", "145"};
+  std::vector<std::string> args = engine;
+  args.push_back("container_ship.dat");
+  ASSERT_EQ(dir.runProgram(kPlot, "", args).status, 0);
+  for (const char* name : {"container_ship-speed-power.svg", "container_ship-load-diagram.svg"}) {
+    const std::string svg = dir.get(name);
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << name;
+  }
+  const Svg speedPower(dir.get("container_ship-speed-power.svg")), load(dir.get("container_ship-load-diagram.svg"));
+  EXPECT_TRUE(speedPower.hasText("service speed at CSR, 20.10 kn"));
+  EXPECT_TRUE(speedPower.hasText("V (kn)"));
+  EXPECT_TRUE(load.hasText("engine propeller curve through MCR"));
+  EXPECT_TRUE(load.hasText("n (1/min)"));
+  EXPECT_TRUE(load.hasText("150"));  // plain numbers on the logarithmic axes
+  for (const char* format : {"png", "pdf"}) {
+    std::vector<std::string> only = engine;
+    only.insert(only.end(), {"--format", format, "--only", "load-diagram", "container_ship.dat"});
+    ASSERT_EQ(dir.runProgram(kPlot, "", only).status, 0) << format;
+    const std::string file = dir.get(std::string("container_ship-load-diagram.") + format);
+    EXPECT_EQ(file.substr(0, 4), std::string(format) == "png" ? "\x89PNG" : "%PDF") << format;
+  }
+  // A power the range does not reach: one line, status 1, no figure.
+  const Outcome beyond = dir.runProgram(kPlot, "", {"--mcr", "90000", "--rpm", "145", "container_ship.dat"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("lies above the range's"), std::string::npos) << beyond.err;
+}
+
 TEST(Plot, FaultingDeckEndsAsTheProgramAndLeavesNoFigure) {
   const std::pair<int, const char*> faults[] = {
       {3, "      200.      205.       32.       10.       10.      180.    42640."},  // lcb far forward
@@ -196,6 +228,9 @@ TEST(Plot, ArgumentMistakesAreOneLineAndStatusTwo) {
       {},
       {"--format", "gif", "container_ship.dat"},
       {"--only", "speed", "container_ship.dat"},
+      {"--only", "load-diagram", "container_ship.dat"},  // needs an engine
+      {"--mcr", "25000", "container_ship.dat"},          // and --rpm
+      {"--mcr", "25000", "--rpm", "145", "--engine-margin", "100", "container_ship.dat"},
       {"-o", "file.svg", "container_ship.dat"},  // a file name needs --only
       {"--only", "power", "--format", "png", "-o", "power.svg", "container_ship.dat"},
       {"--bogus", "container_ship.dat"}};
