@@ -227,7 +227,10 @@ try {
       ["--mcr", "25000", "--rpm", "145", "--json", file]).toString());
     assert.equal(await page.getAttribute("#engine-outcome", "data-service-speed"), String(given.service.V));
     assert.equal(await page.locator("#table-engine tbody tr").count(), 3);
+    // The three speeds marked on the power chart.
+    assert.equal(await page.evaluate(() => document.body.dataset.powerMarks), "3");
     if (shots) await page.locator("#engine-pane").screenshot({ path: path.join(shots, "zevivad-serve-engine.png") });
+    if (shots) await page.locator("#chart-power").screenshot({ path: path.join(shots, "zevivad-serve-power-marks.png") });
   });
 
   await check("the study's best variant is zevivad-sweep --best's", async () => {

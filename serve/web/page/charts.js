@@ -11,6 +11,36 @@ export function onPowerDrawn(hook) {
   chartDrawn = hook;
 }
 
+// The speeds of the engine match on the power chart: [{V, label}], each a
+// dashed vertical line with its label; none when there is no match.
+let powerMarks = [];
+export function markPower(marks) {
+  powerMarks = marks;
+  document.body.dataset.powerMarks = String(marks.length);
+  if (charts.power) charts.power.redraw(false);
+}
+
+function drawMarks(u) {
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.setLineDash([5, 4]);
+  ctx.lineWidth = devicePixelRatio;
+  ctx.font = 11 * devicePixelRatio + 'px sans-serif';
+  powerMarks.forEach((m, k) => {
+    const x = u.valToPos(m.V, 'x', true);
+    if (!(x >= u.bbox.left && x <= u.bbox.left + u.bbox.width)) return;
+    ctx.strokeStyle = ctx.fillStyle = colours[5 + k];
+    ctx.beginPath();
+    ctx.moveTo(x, u.bbox.top);
+    ctx.lineTo(x, u.bbox.top + u.bbox.height);
+    ctx.stroke();
+    // Left of its line, where the curves are low, one row a speed.
+    ctx.textAlign = 'right';
+    ctx.fillText(m.label, x - 3 * devicePixelRatio, u.bbox.top + (12 + 14 * k) * devicePixelRatio);
+  });
+  ctx.restore();
+}
+
 export const colours = ['#1f5fa8', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d', '#b7950b'];
 const pastels = ['#b9cfe9', '#efc1bc', '#bfe0cb', '#dcc6e6', '#f5cfb0', '#b5e3da', '#d9dcdd', '#eadba8'];
 export const charts = {};
@@ -99,7 +129,7 @@ function powerChart(speeds, V) {
           {label: 'V (kn)'}, {scale: 'kW', label: 'power (kW)', size: 70},
           {scale: 'rpm', side: 1, label: 'revolutions (1/min)', grid: {show: false}, size: 60}
         ],
-        hooks: {draw: [() => chartDrawn()]},
+        hooks: {draw: [(u) => drawMarks(u), () => chartDrawn()]},
         plugins: [tooltipPlugin()],
         tip: (u, i) => ['V = ' + exact(V[i]) + ' kn'].concat(
             power.map(([s, unit]) => s + ' = ' + exact(speeds[i][s]) + ' ' + unit)),

@@ -5,6 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
+import {markPower} from './charts.js';
 
 const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service at CSR']];
 
@@ -55,8 +56,10 @@ export async function runMatch(event) {
     $('engine-outcome').textContent = answer.error;
     $('engine-outcome').dataset.serviceSpeed = '';
     state.match = null;
+    markPower([]);
     return;
   }
   state.match = answer;
   showMatch(answer);
+  markPower(speeds.map(([key, label]) => ({V: answer[key].V, label: label + ' ' + answer[key].V.toFixed(2) + ' kn'})));
 }

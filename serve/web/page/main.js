@@ -34,6 +34,8 @@ async function run(changedAt, typing = false) {
   state.result = result;
   pendingTiming = changedAt;
   render(result, typing);
+  // A match asked for before is made again for the deck as it now is.
+  if (state.match) runMatch();
   document.body.dataset.runs = String(state.sequence);
 }
 
