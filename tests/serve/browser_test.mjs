@@ -231,6 +231,8 @@ try {
     assert.equal(await page.evaluate(() => document.body.dataset.powerMarks), "3");
     if (shots) await page.locator("#engine-pane").screenshot({ path: path.join(shots, "zevivad-serve-engine.png") });
     if (shots) await page.locator("#chart-power").screenshot({ path: path.join(shots, "zevivad-serve-power-marks.png") });
+    assert.equal(await page.locator("#chart-speed-power canvas").count(), 1);
+    assert.equal(await page.locator("#chart-load canvas").count(), 1);
   });
 
   await check("the study's best variant is zevivad-sweep --best's", async () => {

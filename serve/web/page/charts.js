@@ -82,7 +82,7 @@ export function chartSize(box) {
 
 // A chart made once and given new data while its series stay the same
 // (the same labels); made anew when they change or the page is resized.
-function draw(name, box, options, data) {
+export function draw(name, box, options, data) {
   const size = chartSize(box);
   const shape = JSON.stringify(options.series.map((s) => s.label)) + size.width;
   const chart = charts[name];
