@@ -98,7 +98,9 @@ _COLUMN_OF = {row["name"]: row["column"] for row in json.loads(_zevivad.catalogu
 def at_speed(deck: Union[Deck, str], speed: float) -> dict[str, float]:
     """The method at one speed (kn) of the deck's range, one of its own or any between them: the row
     as zevivad-export names it (V_kn, ..., PDk_kW, ...), each value as the scratch file would hold it.
-    A speed outside the range is an Error; a speed where the method faults raises as run() does."""
+    A speed outside the range is an Error, and so is a speed where the method faults: its message
+    gives zevivad's code and report ("zevivad ends this deck with a failure: run-time error M6201:
+    MATH - pow: DOMAIN error")."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     row = json.loads(_asked("at_speed", deck, knots=float(speed))["body"])["row"]

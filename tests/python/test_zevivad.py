@@ -389,7 +389,7 @@ def test_a_deck_of_any_name_is_swept():
     assert list(table["variant"])[-1] == 2
 
 
-@pytest.mark.parametrize("ship", ["container_ship.dat", "twin_screw.dat"])
+@pytest.mark.parametrize("ship", SHIPS)
 def test_at_speed_is_zevivads_row_at_its_own_speeds(ship):
     deck = zevivad.Deck.read(os.path.join(DECKS, ship))
     result = zevivad.run(deck)
