@@ -9,6 +9,7 @@
 
 #include "companion/command_line.h"
 #include "companion/engine_match.h"
+#include "companion/engine_options.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
@@ -53,28 +54,10 @@ struct MatchSettings {
   std::string output;
 };
 
-double numberOf(const CommandLine& line, const char* option, double fallback) {
-  if (!line.has(option)) return fallback;
-  const std::string text = line.value(option);
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v))
-    endWithUsageError(kProgram, std::string("--") + option + " takes a number, not '" + text + "'");
-  return v;
-}
-
 MatchSettings settingsOf(const CommandLine& line) {
   MatchSettings settings;
   settings.deckName = onlyDeck(line, kProgram);
-  if (!line.has("mcr") || !line.has("rpm")) endWithUsageError(kProgram, "--mcr and --rpm are needed");
-  EngineSettings& e = settings.engine;
-  e.mcr = numberOf(line, "mcr", 0);
-  e.rpm = numberOf(line, "rpm", 0);
-  e.seaMargin = numberOf(line, "sea-margin", e.seaMargin);
-  e.engineMargin = numberOf(line, "engine-margin", e.engineMargin);
-  e.lightRunning = numberOf(line, "light-running", e.lightRunning);
-  e.shaftEfficiency = numberOf(line, "shaft-efficiency", e.shaftEfficiency);
-  if (auto mistake = engineSettingsMistake(e)) endWithUsageError(kProgram, *mistake);
+  settings.engine = *engineOrEnd(line, kProgram, true);
   settings.json = line.has("json");
   settings.output = outputName(line, kProgram);
   refuseOutputOverInput(kProgram, "-o", settings.output, settings.deckName);
@@ -115,15 +98,10 @@ std::string text(const MatchSettings& s, const EngineMatch& m) {
 }  // namespace
 
 static int body(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage,
-                                            {{"mcr", true},
-                                             {"rpm", true},
-                                             {"sea-margin", true},
-                                             {"engine-margin", true},
-                                             {"light-running", true},
-                                             {"shaft-efficiency", true},
-                                             {"json"},
-                                             {"o", true}});
+  std::vector<OptionRule> rules = engineOptionRules();
+  rules.push_back({"json"});
+  rules.push_back({"o", true});
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
   installInterruptHandling();
   const MatchSettings settings = settingsOf(line);
 

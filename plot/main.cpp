@@ -16,6 +16,7 @@
 
 #include "companion/command_line.h"
 #include "companion/engine_match.h"
+#include "companion/engine_options.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
@@ -148,31 +149,11 @@ PlotSettings settingsOf(const CommandLine& line) {
     }
   }
   settings.format = format.value_or(FigureFormat::Svg);
-  if (line.has("mcr") || line.has("rpm")) {
-    if (!line.has("mcr") || !line.has("rpm")) endWithUsageError(kProgram, "--mcr and --rpm go together");
-    EngineSettings e;
-    auto number = [&](const char* option, double fallback) {
-      if (!line.has(option)) return fallback;
-      const std::string text = line.value(option);
-      char* end = nullptr;
-      const double v = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(v))
-        endWithUsageError(kProgram, std::string("--") + option + " takes a number, not '" + text + "'");
-      return v;
-    };
-    e.mcr = number("mcr", 0);
-    e.rpm = number("rpm", 0);
-    e.seaMargin = number("sea-margin", e.seaMargin);
-    e.engineMargin = number("engine-margin", e.engineMargin);
-    e.lightRunning = number("light-running", e.lightRunning);
-    e.shaftEfficiency = number("shaft-efficiency", e.shaftEfficiency);
-    if (auto mistake = engineSettingsMistake(e)) endWithUsageError(kProgram, *mistake);
-    settings.engine = e;
-  }
+  settings.engine = engineOrEnd(line, kProgram, false);
   if (settings.only && isEngineFigure(*settings.only) && !settings.engine)
     endWithUsageError(kProgram, std::string("--only ") + figureName(*settings.only) + " needs --mcr and --rpm");
   // No figure is ever drawn over the deck.
-  for (Figure f : {Figure::Power, Figure::Resistance, Figure::OpenWater})
+  for (Figure f : kFigures)
     if (!settings.only || f == *settings.only)
       refuseOutputOverInput(kProgram, "-o", targetPath(settings, f), settings.deckName);
   return settings;
@@ -250,16 +231,9 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
 }  // namespace
 
 static int body(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage,
-                                            {{"o", true},
-                                             {"format", true},
-                                             {"only", true},
-                                             {"mcr", true},
-                                             {"rpm", true},
-                                             {"sea-margin", true},
-                                             {"engine-margin", true},
-                                             {"light-running", true},
-                                             {"shaft-efficiency", true}});
+  std::vector<OptionRule> rules = {{"o", true}, {"format", true}, {"only", true}};
+  for (const OptionRule& rule : engineOptionRules()) rules.push_back(rule);
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
   installInterruptHandling();
   const PlotSettings settings = settingsOf(line);
 
