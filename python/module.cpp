@@ -339,10 +339,26 @@ PYBIND11_MODULE(_zevivad, m) {
                            std::isnan(speeds[i]) ? std::nullopt : std::optional<double>(speeds[i]), values[i], "");
         best.finishRows();
         if (!best.variant()) return py::none();
-        return py::make_tuple(*best.variant() + 1, best.value(), column);
+        // The variant, its value and its parameters' values, from the
+        // variant's first row: every column that is neither the table's own
+        // nor a result of a speed is a parameter.
+        const long long variant = *best.variant() + 1;
+        std::size_t row = 0;
+        while (variants[row] != variant) ++row;
+        py::dict found;
+        found["variant"] = variant;
+        found[quantity.c_str()] = best.value();
+        for (const auto& [key, values] : columns) {
+          const std::string name = key.cast<std::string>();
+          bool result = name == "variant" || name == "status" || name == "warnings";
+          for (int k = 0; k < kSpeedResultFields && !result; ++k) result = name == resultsColumnName(k);
+          if (!result) found[key] = py::reinterpret_borrow<py::object>(values)[py::int_(row)];
+        }
+        return found;
       },
       py::arg("columns"), py::arg("quantity"), py::arg("knots"), py::arg("greatest"), py::arg("deck") = py::none(),
-      "The best variant of a sweep's columns by zevivad-sweep --best's rules: (variant, value, column), or None.");
+      "The best variant of a sweep's columns by zevivad-sweep --best's rules: {variant, quantity, parameters...}, "
+      "or None.");
   py::class_<Answer>(m, "Answer")
       .def_readonly("status", &Answer::status)
       .def_readonly("ending", &Answer::ending)

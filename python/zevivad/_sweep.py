@@ -11,29 +11,14 @@ from ._run import COLUMNS, _numpy
 from ._processes import _program
 
 
-def _best(columns: Mapping[str, Sequence[Any]], qty: str, speed: float, maximise: bool,
-          deck: Optional[tuple[str, bytes]]) -> Optional[dict[str, Any]]:
-    """The variant by the sweep's rules (the library's): ok, no warning, the least (or greatest) qty
-    at speed; None when no variant is so. A speed that is none of the study's deck is a ValueError,
-    as zevivad-sweep --best refuses it."""
-    found = _zevivad.best_variant(columns, qty, float(speed), bool(maximise), deck)
-    if found is None:
-        return None
-    variant, value, _ = found
-    row = list(columns["variant"]).index(variant)
-    parameters = [c for c in columns if c not in ("variant", "status", "warnings") and c not in COLUMNS]
-    best = {"variant": variant, qty: value}
-    for p in parameters:
-        best[p] = columns[p][row]
-    return best
-
-
 class SweepColumns(dict):
     """The sweep's table as a dict of columns, where pandas is not importable."""
 
     def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
-        """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
-        return _best(self, qty, speed, maximise, getattr(self, "deck", None))
+        """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning,
+        with its parameters, by the library's ranking; None when no variant is so, a ValueError for a
+        speed that is none of the study's deck."""
+        return _zevivad.best_variant(self, qty, float(speed), bool(maximise), getattr(self, "deck", None))
 
 
 def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union[float, str]]]],
@@ -142,8 +127,10 @@ try:
             return _SweepFrame
 
         def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
-            """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning."""
-            return _best({c: list(self[c]) for c in self.columns}, qty, speed, maximise,
-                         self.attrs.get("zevivad_deck"))
+            """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning,
+        with its parameters, by the library's ranking; None when no variant is so, a ValueError for a
+        speed that is none of the study's deck."""
+            return _zevivad.best_variant({c: list(self[c]) for c in self.columns}, qty, float(speed),
+                                         bool(maximise), self.attrs.get("zevivad_deck"))
 except ImportError:  # pragma: no cover - depends on the machine
     _SweepFrame = None
