@@ -36,21 +36,23 @@ double brakePower(const SpeedEvaluation& speed, const EngineSettings& engine) {
 
 std::variant<MatchedSpeed, std::string> crossing(const Calculation& calculation, const SpeedRange& range,
                                                  const EngineSettings& engine, const Sought& sought) {
-  auto at = [&](double knots) {
+  auto measured = [&](double Vms) {
     MatchedSpeed m;
-    m.knots = knots;
-    m.speed = calculation.evaluate(knots * knot);
+    m.knots = Vms / knot;
+    m.speed = calculation.evaluate(Vms);
     m.PB = brakePower(m.speed, engine);
+    return m;
+  };
+  auto at = [&](double knots) {
+    MatchedSpeed m = measured(knots * knot);
+    m.knots = knots;
     return m;
   };
   // The deck's speeds, as the program's loop reaches them, until the power
   // is reached.
   std::optional<MatchedSpeed> below, first, last;
   for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    MatchedSpeed m;
-    m.knots = Vms / knot;
-    m.speed = calculation.evaluate(Vms);
-    m.PB = brakePower(m.speed, engine);
+    const MatchedSpeed m = measured(Vms);
     if (!first) first = m;
     last = m;
     if (m.PB * sought.factor >= sought.power) {
@@ -74,7 +76,7 @@ std::variant<MatchedSpeed, std::string> crossing(const Calculation& calculation,
     // The range's last speed, as the loop reaches it, for the message.
     double lastVms = range.VmsFirst;
     for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) lastVms = Vms;
-    last = at(lastVms / knot);
+    last = measured(lastVms);
   }
   return std::string(sought.name) + " = " + oneDecimal(sought.power) + " kW lies " + (under ? "below" : "above") +
          " the range's " + oneDecimal(first->PB * sought.factor) + " to " + oneDecimal(last->PB * sought.factor) +

@@ -121,8 +121,7 @@ class Tracer : public CalculationObserver {
 
 }  // namespace
 
-std::variant<TracedSpeeds, std::string> tracedSpeeds(const LoadedDeck& loaded, const std::vector<double>& wantedKnots) {
-  const SpeedRange& range = loaded.range;
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots) {
   TracedSpeeds traced;
   std::vector<bool> found(wantedKnots.size(), false);
   double first = 0, last = 0;

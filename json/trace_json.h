@@ -30,7 +30,7 @@ struct TracedSpeeds {
   std::vector<bool> onRange;
   std::vector<double> between;
 };
-std::variant<TracedSpeeds, std::string> tracedSpeeds(const LoadedDeck& loaded, const std::vector<double>& wantedKnots);
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots);
 
 // The trace of the speeds traced to out, the range computed as zevivad
 // computes it, then each speed between the deck's own (V in knots times

@@ -285,14 +285,12 @@ struct ServeServer::Impl {
 
   void routes() {
     http.set_payload_max_length(kMaxRequestBytes);
-    // An answer goes out at once, not held back for the acknowledgement of
-    // the one before on a kept-alive connection.
+    // An answer goes out at once, not held back by Nagle's algorithm.
     http.set_tcp_nodelay(true);
-    // A kept-alive connection holds its thread between requests: enough
-    // threads for many clients at once, each connection kept for many
-    // requests; the workers, as many as the processors, do the computing.
+    // One thread a request the door hands on (its relays, 64 at once), each
+    // connection closed after its answer; the workers, as many as the
+    // processors, do the computing.
     http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    http.set_keep_alive_max_count(1000);
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Content-Type-Options", "nosniff");
       res.set_header("Cache-Control", "no-store");

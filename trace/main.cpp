@@ -63,7 +63,7 @@ static int body(int argc, char** argv) {
   auto loaded = loadDeckToRun(files, deckName);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) endAsTheProgram(*end);
 
-  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), wanted);
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded).range, wanted);
   if (auto* mistake = std::get_if<std::string>(&traced)) endWithUsageError(kProgram, *mistake);
 
   std::unique_ptr<Output> out = Output::toStandardOutput();

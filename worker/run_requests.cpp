@@ -204,7 +204,7 @@ WorkAnswer trace(const WorkRequest& request, const Json& options) {
   MemoryFileSystem files(request.name, request.deck);
   auto loaded = loadDeckToRun(files, request.name);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);
-  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), wanted);
+  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded).range, wanted);
   if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
   // In memory, not a file of the disk: nothing of a deck is stored.
   const int fd = ::memfd_create("trace", MFD_CLOEXEC);
@@ -255,13 +255,11 @@ WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {
   const Json knots = options.value("knots", Json(nullptr));
   if (!knots.is_number()) return errorAnswer(400, "knots takes a speed in knots");
   MemoryFileSystem files(request.name, request.deck);
-  auto loaded = loadDeckToRun(files, request.name);
-  if (auto* end = std::get_if<DeckEnd>(&loaded)) return deckEndAnswer(*end);
-  auto traced = tracedSpeeds(std::get<LoadedDeck>(loaded), {knots.get<double>()});
-  if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
   auto prepared = preparedFor(request, files);
   if (auto* answer = std::get_if<WorkAnswer>(&prepared)) return *answer;
   const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  auto traced = tracedSpeeds(deck.range, {knots.get<double>()});
+  if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
   // One of the deck's own speeds as the program's loop reaches it; any
   // other the method at V times the knot.
   double Vms = knots.get<double>() * knot;
