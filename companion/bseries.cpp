@@ -1,5 +1,6 @@
 #include "companion/bseries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,19 +14,56 @@ namespace {
 // same on every machine.
 inline double power(double x, double y) { return math::correctly_rounded::pow(x, y); }
 
-template <std::size_t N>
-double sum(const std::array<BSeriesTerm, N>& terms, const BSeriesScrew& screw, double J) {
-  double total = 0.0;
-  for (const BSeriesTerm& term : terms)
-    total = total + term.C * power(J, term.s) * power(screw.PD, term.t) * power(screw.AEA0, term.u) *
-                        power(screw.Z, term.v);
-  return total;
-}
+// The powers of a screw's P/D, AE/A0 and Z that the terms take, each made
+// once by the same correctly rounded power as a term would make it, so that
+// every product is the same bits; those of J once for each J.
+constexpr int kMostPower = 8;
+
+class Terms {
+ public:
+  explicit Terms(const BSeriesScrew& screw) : screw_(screw) {
+    for (int k = 0; k < kMostPower; ++k) {
+      PD_[k] = power(screw.PD, k);
+      AEA0_[k] = power(screw.AEA0, k);
+      Z_[k] = power(screw.Z, k);
+    }
+  }
+
+  template <std::size_t N>
+  double sum(const std::array<BSeriesTerm, N>& terms, double J) const {
+    double Js[kMostPower];
+    for (int k = 0; k <= mostOfJ(terms); ++k) Js[k] = power(J, k);
+    auto of = [](const double* cached, double x, int k) { return k >= 0 && k < kMostPower ? cached[k] : power(x, k); };
+    double total = 0.0;
+    for (const BSeriesTerm& term : terms)
+      total = total + term.C * of(Js, J, term.s) * of(PD_, screw_.PD, term.t) * of(AEA0_, screw_.AEA0, term.u) *
+                          of(Z_, screw_.Z, term.v);
+    return total;
+  }
+
+  // The highest power of J the terms take (within the cache).
+  template <std::size_t N>
+  static int mostOfJ(const std::array<BSeriesTerm, N>& terms) {
+    static const int most = [&] {
+      int m = 0;
+      for (const BSeriesTerm& term : terms) m = std::max(m, std::min(term.s, kMostPower - 1));
+      return m;
+    }();
+    return most;
+  }
+
+  double KT(double J) const { return sum(kBSeriesKT, J); }
+  double KQ(double J) const { return sum(kBSeriesKQ, J); }
+
+ private:
+  BSeriesScrew screw_;
+  double PD_[kMostPower], AEA0_[kMostPower], Z_[kMostPower];
+};
 
 }  // namespace
 
-double bseriesKT(const BSeriesScrew& screw, double J) { return sum(kBSeriesKT, screw, J); }
-double bseriesKQ(const BSeriesScrew& screw, double J) { return sum(kBSeriesKQ, screw, J); }
+double bseriesKT(const BSeriesScrew& screw, double J) { return Terms(screw).KT(J); }
+double bseriesKQ(const BSeriesScrew& screw, double J) { return Terms(screw).KQ(J); }
 
 std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
   // The limits of the regression, with room for a ratio of two decimals
@@ -59,6 +97,8 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
 
 double bseriesZeroThrust(const BSeriesScrew& screw) {
   // The first step of 0.001 at which KT is no longer positive, then halving.
+  const Terms terms(screw);
+  auto bseriesKT = [&](const BSeriesScrew&, double J) { return terms.KT(J); };
   double low = 0.0, high = 0.0;
   for (int k = 1; k <= 2000; ++k) {
     high = k * 0.001;
@@ -93,13 +133,14 @@ std::string threeDecimals(double x) {
 
 BSeriesDiagram bseriesDiagram(const BSeriesScrew& screw, int points) {
   BSeriesDiagram d;
+  const Terms terms(screw);
   const double Jz = bseriesZeroThrust(screw);
   for (int k = 1; k <= points; ++k) {
     const std::string J = threeDecimals(Jz * (0.1 + 0.8 * (k - 1) / (points - 1)));
     const double Jr = std::strtod(J.c_str(), nullptr);
     d.J.push_back(J);
-    d.KT.push_back(threeDecimals(bseriesKT(screw, Jr)));
-    d.KQ10.push_back(threeDecimals(10.0 * bseriesKQ(screw, Jr)));
+    d.KT.push_back(threeDecimals(terms.KT(Jr)));
+    d.KQ10.push_back(threeDecimals(10.0 * terms.KQ(Jr)));
   }
   return d;
 }

@@ -95,6 +95,11 @@ std::optional<std::string> engineSettingsMistake(const EngineSettings& e) {
   return std::nullopt;
 }
 
+std::variant<MatchedSpeed, std::string> trialSpeedAt(const Calculation& calculation, const SpeedRange& range,
+                                                     const EngineSettings& engine, double power) {
+  return crossing(calculation, range, engine, Sought{"PB", 1.0, power});
+}
+
 std::variant<EngineMatch, std::string> matchEngine(const Calculation& calculation, const SpeedRange& range,
                                                    const EngineSettings& engine) {
   EngineMatch match;

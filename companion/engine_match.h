@@ -59,4 +59,10 @@ struct EngineMatch {
 std::variant<EngineMatch, std::string> matchEngine(const Calculation& calculation, const SpeedRange& range,
                                                    const EngineSettings& engine);
 
+// The trial speed alone where PB reaches the power (kW), found as the
+// match finds its speeds, or the message of a power the range does not
+// reach.
+std::variant<MatchedSpeed, std::string> trialSpeedAt(const Calculation& calculation, const SpeedRange& range,
+                                                     const EngineSettings& engine, double power);
+
 }  // namespace zevivad

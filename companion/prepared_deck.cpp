@@ -1,9 +1,12 @@
 #include "companion/prepared_deck.h"
 
+#include <cstdio>
+
 #include "companion/program_end.h"
 #include "companion/results_table.h"
 #include "deck/deck_loading.h"
 #include "numeric/floating_point.h"
+#include "numeric/single_precision.h"
 #include "report/report_writer.h"
 
 namespace zevivad {
@@ -62,6 +65,42 @@ void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, Sp
 void endAsTheProgram(const DeckEnd& end) {
   if (end.failure) endWithFailure(*end.failure);
   endWithDeckMessage(end.message);
+}
+
+double speedInRange(const SpeedRange& range, double knots) {
+  double Vms = knots * knot;
+  for (double v = range.VmsFirst; range.admits(v); v = range.next(v))
+    if (isSpeedInKnots(v, knots)) Vms = v;
+  return Vms;
+}
+
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots) {
+  TracedSpeeds traced;
+  std::vector<bool> found(wantedKnots.size(), false);
+  double first = 0, last = 0;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
+    if (traced.onRange.empty()) first = Vms / knot;
+    last = Vms / knot;
+    bool take = wantedKnots.empty();
+    for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
+      if (isSpeedInKnots(Vms, wantedKnots[i])) {
+        take = true;
+        found[i] = true;
+      }
+    }
+    traced.onRange.push_back(take);
+  }
+  for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
+    if (found[i]) continue;
+    if (traced.onRange.empty() || !(wantedKnots[i] > first && wantedKnots[i] < last)) {
+      char message[160];
+      std::snprintf(message, sizeof message, "%.10g kn lies outside the deck's range (%.10g to %.10g kn)",
+                    wantedKnots[i], first, last);
+      return std::string(message);
+    }
+    traced.between.push_back(wantedKnots[i]);
+  }
+  return traced;
 }
 
 }  // namespace zevivad

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <variant>
 
 #include "calculation/calculation.h"
@@ -43,6 +44,22 @@ std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::st
 // given, told of its steps).
 std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name,
                                                 CalculationObserver* observer = nullptr);
+
+// The speed named in knots as the method takes it: one of the range's own
+// speeds as the program's loop reaches it (within 1e-9 kn), any other
+// knots times the knot.
+double speedInRange(const SpeedRange& range, double knots);
+
+// Which speeds are traced: of the deck's own (onRange, one flag a speed of
+// the range), those of the knots wanted (within 1e-9 kn of one), all when
+// none is wanted; and the wanted speeds between the deck's own (between,
+// in knots), which the method gives as well. A speed outside the range is
+// the mistake "24.3 kn lies outside the deck's range (14 to 22 kn)".
+struct TracedSpeeds {
+  std::vector<bool> onRange;
+  std::vector<double> between;
+};
+std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots);
 
 // The end of a deck whose diagram cannot be fitted.
 DeckEnd failedFitEnd();

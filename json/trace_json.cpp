@@ -121,35 +121,6 @@ class Tracer : public CalculationObserver {
 
 }  // namespace
 
-std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots) {
-  TracedSpeeds traced;
-  std::vector<bool> found(wantedKnots.size(), false);
-  double first = 0, last = 0;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) {
-    if (traced.onRange.empty()) first = Vms / knot;
-    last = Vms / knot;
-    bool take = wantedKnots.empty();
-    for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
-      if (isSpeedInKnots(Vms, wantedKnots[i])) {
-        take = true;
-        found[i] = true;
-      }
-    }
-    traced.onRange.push_back(take);
-  }
-  for (std::size_t i = 0; i < wantedKnots.size(); ++i) {
-    if (found[i]) continue;
-    if (traced.onRange.empty() || !(wantedKnots[i] > first && wantedKnots[i] < last)) {
-      char message[160];
-      std::snprintf(message, sizeof message, "%.10g kn lies outside the deck's range (%.10g to %.10g kn)",
-                    wantedKnots[i], first, last);
-      return std::string(message);
-    }
-    traced.between.push_back(wantedKnots[i]);
-  }
-  return traced;
-}
-
 std::optional<DeckEnd> writeTrace(Output& out, bool json, const std::string& deckName, const LoadedDeck& loaded,
                                   const TracedSpeeds& traced) {
   const InputDeck& deck = loaded.deck;

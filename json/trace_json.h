@@ -21,17 +21,6 @@
 
 namespace zevivad {
 
-// Which speeds are traced: of the deck's own (onRange, one flag a speed of
-// the range), those of the knots wanted (within 1e-9 kn of one), all when
-// none is wanted; and the wanted speeds between the deck's own (between,
-// in knots), which the method gives as well. A speed outside the range is
-// the mistake "24.3 kn lies outside the deck's range (14 to 22 kn)".
-struct TracedSpeeds {
-  std::vector<bool> onRange;
-  std::vector<double> between;
-};
-std::variant<TracedSpeeds, std::string> tracedSpeeds(const SpeedRange& range, const std::vector<double>& wantedKnots);
-
 // The trace of the speeds traced to out, the range computed as zevivad
 // computes it, then each speed between the deck's own (V in knots times
 // the knot, as the program converts its first speed; "speed": 0 in a

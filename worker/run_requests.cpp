@@ -260,11 +260,7 @@ WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {
   const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
   auto traced = tracedSpeeds(deck.range, {knots.get<double>()});
   if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
-  // One of the deck's own speeds as the program's loop reaches it; any
-  // other the method at V times the knot.
-  double Vms = knots.get<double>() * knot;
-  for (double v = deck.range.VmsFirst; deck.range.admits(v); v = deck.range.next(v))
-    if (isSpeedInKnots(v, knots.get<double>())) Vms = v;
+  const double Vms = speedInRange(deck.range, knots.get<double>());
   return jsonAnswer(Json{{"row", speedJson(deck.calculation->evaluate(Vms).result)}});
 }
 

@@ -1,0 +1,166 @@
+// zevivad-propeller: the Wageningen B-series screw for a ship, chosen on the
+// method itself for a design speed and revolutions, a diameter, or an
+// engine, with the blade area Keller's criterion asks against cavitation.
+
+#include <cstdio>
+#include <string>
+
+#include "companion/base_deck.h"
+#include "companion/command_line.h"
+#include "companion/output.h"
+#include "companion/program_end.h"
+#include "companion/propeller_options.h"
+#include "json/propeller_json.h"
+
+namespace {
+
+using namespace zevivad;
+
+constexpr const char* kProgram = "zevivad-propeller";
+
+constexpr const char* kUsage =
+    "usage: zevivad-propeller --speed V --rpm N [options] DECK\n"
+    "       zevivad-propeller --speed V --diameter D [options] DECK\n"
+    "       zevivad-propeller --mcr KW --rpm N [engine margins] [options] DECK\n"
+    "\n"
+    "Chooses the Wageningen B-series screw for the ship of the deck, each\n"
+    "candidate computed by the whole method on its own deck (K6's Z, D, P and\n"
+    "AE/A0, K7 to K9 the series' diagram), since the wake, the thrust\n"
+    "deduction and the relative rotative efficiency depend on the screw too:\n"
+    "  --speed V --rpm N        the least PDk at V (kn) where Nk at V is N (1/min)\n"
+    "  --speed V --diameter D   the least PDk at V with that diameter (m), and\n"
+    "                           the revolutions it turns\n"
+    "  --mcr KW --rpm N         the highest trial speed at CSR where Nk lies on\n"
+    "                           the light-running curve (1 + LR/100) N (CSR/MCR)^(1/3),\n"
+    "                           with zevivad-match's --sea-margin, --engine-margin,\n"
+    "                           --light-running and --shaft-efficiency\n"
+    "\n"
+    "  --blades Z,Z...      the blade counts to try (default: the deck's Z)\n"
+    "  --min-diameter D     the least D (default 0.3 of the largest)\n"
+    "  --max-diameter D     the largest D (default 2 min(hS, TA - hS): the tip\n"
+    "                       neither below the base line nor above the waterline)\n"
+    "  --keller-k K         Keller's K (default 0.2 for one propeller, 0.1 for more)\n"
+    "  --json               one JSON object\n"
+    "  --deck FILE          write the deck of the chosen screw\n"
+    "  --table FILE         write the candidates (CSV)\n"
+    "  -o FILE              write FILE, whole, instead of the standard output\n"
+    "  -h, --help           this text\n"
+    "  --version            the version\n"
+    "\n"
+    "P/D lies in 0.5 to 1.4; AE/A0 is Keller's minimum, at least 0.30. D and\n"
+    "P are searched to the card's four decimals. A condition no screw meets\n"
+    "ends with one line and status 1.\n";
+
+struct Settings {
+  std::string deckName;
+  PropellerRequest request;
+  bool json = false;
+  std::string output, deckOutput, tableOutput;
+};
+
+Settings settingsOf(const CommandLine& line) {
+  Settings s;
+  s.deckName = onlyDeck(line, kProgram);
+  s.request = *propellerOrEnd(line, kProgram, true);
+  s.json = line.has("json");
+  s.output = outputName(line, kProgram);
+  for (auto [option, into] : {std::pair{"deck", &s.deckOutput}, std::pair{"table", &s.tableOutput}}) {
+    if (!line.has(option)) continue;
+    *into = line.value(option);
+    if (into->empty()) endWithUsageError(kProgram, std::string("--") + option + " needs a file name");
+  }
+  refuseOutputOverInput(kProgram, "-o", s.output, s.deckName);
+  refuseOutputOverInput(kProgram, "--deck", s.deckOutput, s.deckName);
+  refuseOutputOverInput(kProgram, "--table", s.tableOutput, s.deckName);
+  return s;
+}
+
+std::string fixed(double x, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, x);
+  return text;
+}
+
+std::string conditionText(const PropellerRequest& r) {
+  const PropellerCondition& c = r.condition;
+  switch (c.kind) {
+    case PropellerCondition::Kind::SpeedAndRevolutions:
+      return "least PDk at " + fixed(c.V, 3) + " kn where Nk is " + fixed(c.rpm, 2) + " 1/min";
+    case PropellerCondition::Kind::SpeedAndDiameter:
+      return "least PDk at " + fixed(c.V, 3) + " kn with D = " + fixed(c.diameter, 4) + " m";
+    case PropellerCondition::Kind::Engine: {
+      const EngineSettings& e = c.engine;
+      return "highest trial speed at CSR " + fixed(e.csr(), 0) + " kW (MCR " + fixed(e.mcr, 0) + " kW at " +
+             fixed(e.rpm, 1) + " 1/min) light-running by " + fixed(e.lightRunning, 1) + " %";
+    }
+  }
+  return "";
+}
+
+std::string text(const Settings& s, const PropellerDesign& d) {
+  std::string out = "zevivad-propeller of " + s.deckName + "\n";
+  out += "  condition  " + conditionText(s.request) + "\n";
+  out += "  bounds     D " + fixed(d.minDiameter, 4) + " to " + fixed(d.maxDiameter, 4) +
+         " m, P/D 0.5 to 1.4, AE/A0 Keller's minimum and at least 0.30\n\n";
+  out +=
+      "       Z   D (m)   P (m)    P/D   AE/A0   V (kn)  PDk (kW)  Nk (1/min)      J    etaO    etaD       w"
+      "       t   T (kN)  Keller\n";
+  auto row = [&](const PropellerCandidate& c, bool chosen) {
+    char line[400];
+    if (!c.feasible()) {
+      std::snprintf(line, sizeof line, "  %s %3d   no screw: %s\n", chosen ? "*" : " ", c.Z, c.infeasible.c_str());
+    } else {
+      std::snprintf(line, sizeof line,
+                    "  %s %3d %7.4f %7.4f %6.4f %7.4f %8.3f %9.1f %11.2f %6.4f %7.4f %7.4f %7.4f %7.4f %8.1f %7.4f\n",
+                    chosen ? "*" : " ", c.Z, c.D, c.P, c.pitchRatio, c.AEA0, c.V, c.at.PDk, c.at.Nk, c.at.J, c.at.etaO,
+                    c.at.etaD, c.at.w, c.at.t, c.T, c.kellerMin);
+    }
+    out += line;
+  };
+  if (d.byBlades.size() > 1) {
+    for (const PropellerCandidate& c : d.byBlades) row(c, c.Z == d.chosen.Z);
+  } else {
+    row(d.chosen, true);
+  }
+  out += "\n  bound      " + d.bound + "\n";
+  return out;
+}
+
+void write(const std::string& path, const std::string& content) {
+  std::unique_ptr<Output> out = outputOrEnd(path);
+  out->write(content);
+  if (MaybeFailure s = out->finish()) endWithFailure(*s);
+}
+
+}  // namespace
+
+static int body(int argc, char** argv) {
+  std::vector<OptionRule> rules = propellerOptionRules();
+  for (const char* name : {"deck", "table", "o"}) rules.push_back({name, true});
+  rules.push_back({"json"});
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
+  installInterruptHandling();
+  const Settings settings = settingsOf(line);
+
+  installCompanionFaultHandling();
+  std::string failure;
+  auto base = BaseDeck::read(settings.deckName, &failure);
+  if (!base) {
+    std::fputs(failure.c_str(), stderr);
+    return 1;
+  }
+  auto designed = designPropeller(*base, settings.deckName, settings.request.condition, settings.request.bounds);
+  if (auto* none = std::get_if<NoPropeller>(&designed)) {
+    if (none->mistake) endWithUsageError(kProgram, none->message);
+    std::fprintf(stderr, "%s: %s\n", kProgram, none->message.c_str());
+    return 1;
+  }
+  const PropellerDesign& design = std::get<PropellerDesign>(designed);
+  if (!settings.deckOutput.empty()) write(settings.deckOutput, design.deck);
+  if (!settings.tableOutput.empty()) write(settings.tableOutput, propellerCandidatesCsv(design.candidates));
+  write(settings.output, settings.json ? propellerJson(design, settings.request.bounds.blades.size() > 1).dump() + "\n"
+                                       : text(settings, design));
+  return 0;
+}
+
+int main(int argc, char** argv) { return zevivad::runGuarded("zevivad-propeller", body, argc, argv); }

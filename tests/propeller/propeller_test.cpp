@@ -1,0 +1,238 @@
+// zevivad-propeller run as a program: the screw it chooses is no worse than
+// the best of a brute-force grid over D and P/D computed here on the method,
+// its deck reproduces what it reports, and the conditions no screw meets
+// end as they must.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/base_deck.h"
+#include "companion/bseries.h"
+#include "companion/prepared_deck.h"
+#include "files/memory_platform.h"
+#include "numeric/floating_point.h"
+#include "numeric/single_precision.h"
+#include "tests/fixtures/deck_text.h"
+#include "tests/fixtures/program_run.h"
+
+namespace zevivad {
+namespace {
+
+using fixtures::Outcome;
+using fixtures::RunDirectory;
+using Json = nlohmann::json;
+
+const char* const kPropeller = ZEVIVAD_PROPELLER_BINARY;
+
+std::string fourDecimals(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", x);
+  return text;
+}
+
+// The method at V (kn) on the deck with the B-series screw (Z, D, P/D,
+// AE/A0) put in as a designer would; nothing when it faults.
+std::optional<SpeedResult> withScrew(const BaseDeck& base, const std::string& name, int Z, double D, double PD,
+                                     double AEA0, double V) {
+  const std::string Dt = fourDecimals(D), Pt = fourDecimals(PD * D), At = fourDecimals(AEA0);
+  const double Dr = std::stod(Dt), Pr = std::stod(Pt);
+  const std::string deck = deckWithCards(base.variant({{deckField("Z"), std::to_string(Z) + "."},
+                                                       {deckField("D"), Dt},
+                                                       {deckField("P"), Pt},
+                                                       {deckField("AEA0"), At}}),
+                                         bseriesDiagram(BSeriesScrew{double(Z), std::stod(At), Pr / Dr}, 13));
+  MemoryFileSystem files(name, deck);
+  std::optional<SpeedResult> result;
+  const TrialComputation trial;
+  if (!withoutFault([&] {
+        auto prepared = prepareDeck(files, name);
+        if (auto* p = std::get_if<PreparedDeck>(&prepared))
+          result = p->calculation->evaluate(speedInRange(p->range, V)).result;
+      }))
+    return std::nullopt;
+  return result;
+}
+
+struct Design {
+  const char* deck;
+  const char* V;
+  const char* rpm;
+};
+
+TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
+  for (const Design& ship : {Design{"container_ship.dat", "20", "145"}, Design{"single_point.dat", "14", "90"},
+                             Design{"twin_screw.dat", "28", "230"}}) {
+    SCOPED_TRACE(ship.deck);
+    RunDirectory dir;
+    dir.copyDeck(ship.deck);
+    const Outcome o = dir.runProgram(kPropeller, "",
+                                     {"--speed", ship.V, "--rpm", ship.rpm, "--json", "--deck", "new.dat", ship.deck});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json j = Json::parse(o.out);
+    std::string failure;
+    const auto base = BaseDeck::parse(fixtures::deckText(ship.deck), ship.deck, &failure);
+    ASSERT_TRUE(base) << failure;
+    const InputDeck& d = base->completed();
+    const double N = std::stod(ship.rpm), V = std::stod(ship.V);
+    const int Z = j["Z"];
+    const double AEA0 = j["AEA0"];
+    const double room = 2 * std::min(d.hS, d.TA - d.hS);
+    double best = std::numeric_limits<double>::infinity();
+    int near = 0;
+    for (int i = 0; i <= 24; ++i) {
+      const double D = 0.3 * room + (room - 0.3 * room) * i / 24.0;
+      for (double PD = 0.5; PD <= 1.4; PD += 0.004) {
+        const auto r = withScrew(*base, ship.deck, Z, D, PD, AEA0, V);
+        if (!r || std::abs(r->Nk - N) > 0.002 * N) continue;
+        ++near;
+        best = std::min(best, r->PDk);
+      }
+    }
+    ASSERT_GE(near, 3);
+    EXPECT_LE(j["PDk"].get<double>(), best * 1.003);
+    EXPECT_NEAR(j["Nk"].get<double>(), N, 0.002 * N);
+    // Keller's minimum again from the thrust reported, and the blade area
+    // the least of the card's grid above it.
+    const double T = j["T"], D = j["D"];
+    const double K = d.Np > 1.5 ? 0.1 : 0.2;
+    const double least = (1.3 + 0.3 * Z) * T / ((d.p0 + d.rho * 9.81 * (d.TA - d.hS)) * (D * D)) + K;
+    EXPECT_EQ(j["keller_min"].get<double>(), least);
+    EXPECT_GE(AEA0, std::max(0.30, least) - 1e-12);
+    EXPECT_LT(AEA0 - std::max(0.30, least), 1e-4);
+    EXPECT_EQ(T, j["T"].get<double>());
+    // The deck written gives what was reported: the trace at V.
+    const Outcome t = dir.runProgram(ZEVIVAD_TRACE_BINARY, "", {"--json", "--speed", ship.V, "new.dat"});
+    ASSERT_EQ(t.status, 0) << t.err;
+    std::map<std::string, double> at;
+    const Json traced = Json::parse(t.out);
+    for (const Json& q : traced["speeds"][0]["quantities"]) at[q["name"]] = q["value"];
+    for (const Json& q : traced["quantities"])  // t is the hull's, the same at every speed
+      if (q["name"] == "t") at["t"] = q["value"];
+    for (const char* q : {"PDk", "Nk", "J", "etaO", "etaD", "w", "t"}) EXPECT_EQ(at[q], j[q].get<double>()) << q;
+    EXPECT_EQ(at["RT"] / ((1 - at["t"]) * d.Np), T);
+  }
+}
+
+TEST(Propeller, TheDeckRunsThroughZevivadWithTheReportedRow) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(
+      kPropeller, "", {"--speed", "20", "--rpm", "145", "--json", "--deck", "new.dat", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  const std::string deck = dir.get("new.dat");
+  // Only K6 to K9 changed; K6 as the card's fields hold the screw.
+  const std::string before = fixtures::deckText("container_ship.dat");
+  EXPECT_EQ(deck.substr(0, deck.find("   1.   4.")), before.substr(0, before.find("   1.   4.")));
+  EXPECT_NE(
+      deck.find(fourDecimals(j["D"]) + "       3.3    " + fourDecimals(j["P"]) + "    " + fourDecimals(j["AEA0"])),
+      std::string::npos)
+      << deck;
+  const Outcome run = dir.runProgram(ZEVIVAD_BINARY, "new.dat\n", {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The scratch file's row of 20 kn: the 7th speed of 14 to 22.
+  const std::vector<std::string> words = fixtures::scratchWords(dir.get("ZEVIVAD.TMP"));
+  ASSERT_GE(words.size(), 27u * 7);
+  const std::size_t row = 27 * 6;
+  EXPECT_EQ(std::stod(words[row]), 20.0);
+  EXPECT_NEAR(std::stod(words[row + 26]), j["PDk"].get<double>(), 1e-6 * j["PDk"].get<double>());
+  EXPECT_NEAR(std::stod(words[row + 24]), j["Nk"].get<double>(), 1e-6 * j["Nk"].get<double>());
+}
+
+TEST(Propeller, AGivenDiameterTakesTheBestPitchOfTheGrid) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o =
+      dir.runProgram(kPropeller, "", {"--speed", "20", "--diameter", "6.2", "--json", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  EXPECT_EQ(j["D"], 6.2);
+  std::string failure;
+  const auto base = BaseDeck::parse(fixtures::deckText("container_ship.dat"), "container_ship.dat", &failure);
+  double best = std::numeric_limits<double>::infinity();
+  for (double PD = 0.5; PD <= 1.4; PD += 0.005)
+    if (auto r = withScrew(*base, "container_ship.dat", 4, 6.2, PD, j["AEA0"], 20)) best = std::min(best, r->PDk);
+  EXPECT_LE(j["PDk"].get<double>(), best * 1.0005);
+}
+
+TEST(Propeller, OnAnEngineTheScrewRunsLightByTheMargin) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(
+      kPropeller, "", {"--mcr", "25000", "--rpm", "145", "--json", "--deck", "new.dat", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  // zevivad-match on the screw's deck: its trial speed at CSR is the
+  // design's speed and the margin is the target's.
+  const Outcome m = dir.runProgram(ZEVIVAD_MATCH_BINARY, "", {"--mcr", "25000", "--rpm", "145", "--json", "new.dat"});
+  ASSERT_EQ(m.status, 0) << m.err;
+  const Json match = Json::parse(m.out);
+  EXPECT_EQ(match["trialCsr"]["V"], j["V"]);
+  EXPECT_EQ(match["trialCsr"]["Nk"], j["Nk"]);
+  EXPECT_NEAR(match["lightRunning"]["achieved"].get<double>(), 5.0, 0.2);
+}
+
+TEST(Propeller, SeveralBladeCountsGiveTheBestOfEach) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(
+      kPropeller, "", {"--speed", "20", "--rpm", "145", "--blades", "3,4,5", "--json", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  ASSERT_EQ(j["by_blades"].size(), 3u);
+  double least = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(j["by_blades"][k]["Z"], 3 + k);
+    least = std::min(least, j["by_blades"][k]["PDk"].get<double>());
+  }
+  EXPECT_EQ(j["PDk"], least);
+  // The deck's own count alone gives the same screw as its entry.
+  const Outcome four =
+      dir.runProgram(kPropeller, "", {"--speed", "20", "--rpm", "145", "--json", "container_ship.dat"});
+  Json alone = Json::parse(four.out);
+  Json entry = j["by_blades"][1];
+  EXPECT_EQ(alone, entry);
+}
+
+TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--speed", "20", "--rpm", "1450"}, 1, "N = 1450.00 1/min is out of reach of P/D 0.5 to 1.4 at every D from"},
+      {{"--speed", "20", "--rpm", "14"}, 1, "out of reach"},
+      {{"--speed", "20", "--rpm", "145", "--max-diameter", "2.5"},
+       1,
+       "Keller's minimum AE/A0 lies above the series' 1.05"},
+      {{"--mcr", "90000", "--rpm", "145"}, 1, "PB = 81000.0 kW lies above the range's"},
+      {{"--speed", "24", "--rpm", "145"}, 2, "24 kn lies outside the deck's range (14 to 22 kn)"},
+      {{"--speed", "20", "--rpm", "145", "--min-diameter", "7"}, 2, "no diameter lies between 7.0000 and 6.6000 m"},
+      {{"--speed", "20"}, 2, "give --speed V with --rpm N or --diameter D"},
+      {{"--speed", "20", "--rpm", "145", "--blades", "4,8"}, 2, "--blades takes blade counts of the series, 2 to 7"},
+      {{"--speed", "20", "--diameter", "6", "--max-diameter", "7"}, 2, "--diameter fixes D"},
+      {{"--speed", "20", "--rpm", "145", "--sea-margin", "10"}, 2, "--sea-margin goes with --mcr"},
+      {{"--speed", "20", "--rpm", "145", "--deck", "container_ship.dat"}, 2, "is the deck itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    RunDirectory dir;
+    dir.copyDeck("container_ship.dat");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("container_ship.dat");
+    const Outcome o = dir.runProgram(kPropeller, "", arguments);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace zevivad
