@@ -275,6 +275,9 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
          std::string("the propeller tip hS + D/2 = ") + number(tip) +
              std::string(" m lies above the aft draught TA = ") + number(d.TA) + " m",
          "hS");
+  const double lowTip = d.hS - d.D / 2.0;
+  if (lowTip < 0)
+    warn("hS", std::string("the propeller tip hS - D/2 = ") + number(lowTip) + " m lies below the base line", "hS");
 }
 
 // The form quantities of the hull (T, CB, CM, CP, CWP, lcb, LR) by the

@@ -212,4 +212,29 @@ std::optional<std::string> deckWithSettings(BaseDeck base, const std::vector<std
   return study->deckOf(0, error);
 }
 
+std::optional<std::string> Study::measuredDiagramWarning() const {
+  if (bseries) return std::nullopt;
+  std::vector<std::string> named;
+  bool diameter = false;
+  for (const Parameter& p : parameters) {
+    bool screw = p.pitchRatio;
+    for (const DeckField* f : p.fields) {
+      const std::string symbol = f->symbol;
+      if (symbol == "D") diameter = true;
+      screw = screw || symbol == "Z" || symbol == "D" || symbol == "P" || symbol == "AEA0";
+    }
+    if (screw) named.push_back(p.name);
+  }
+  if (named.empty()) return std::nullopt;
+  std::string list;
+  for (std::size_t i = 0; i < named.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+  return "the study varies " + list +
+         " on the measured diagram (K7 to K9 kept): the open-water curves stay the deck's, so the variants "
+         "change only the method's wake, thrust deduction, relative rotative efficiency, scale and cavitation "
+         "corrections" +
+         std::string(diameter ? " and, with D, the loading of the same curves" : "") +
+         "; --diagram bseries gives each variant its own diagram, zevivad-propeller chooses a screw";
+}
+
 }  // namespace zevivad

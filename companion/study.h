@@ -62,6 +62,12 @@ struct Study {
   // Whether every scaled field fits its columns for the least and the
   // greatest factors; the message of the first that does not.
   std::optional<std::string> scaledFieldsFit() const;
+  // The warning of a study that varies the screw (Z, D, P, PD, AE/A0)
+  // while K7 to K9 stay the deck's measured diagram: one line naming the
+  // parameters and what they still change. Nothing with --diagram bseries,
+  // or when no parameter touches the screw.
+  //   B=30:32:1 P=5:6:0.5 -> "the study varies P on the measured diagram ..."
+  std::optional<std::string> measuredDiagramWarning() const;
   // "STEM-v0007.dat", numbered from 1 with as many digits as the study needs.
   std::string deckFileName(std::int64_t v) const;
 };

@@ -65,7 +65,7 @@ constexpr const char* kUsage =
     "  --format binary the same table in a binary form, for programs (the\n"
     "                  Python module); see zevivad-sweep(1)\n"
     "  -o FILE         write FILE, whole, instead of the standard output\n"
-    "  --quiet         no progress line and no summary\n"
+    "  --quiet         no progress line and no summary (a warning still)\n"
     "  -h, --help      this text\n"
     "  --version       the version\n"
     "\n"
@@ -382,6 +382,9 @@ int sweep(const SweepSettings& settings, const Study& study) {
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
   progress.update(pool.end - pool.first, true);
   if (!settings.quiet) tally.summarise(pool.end - pool.first);
+  // Said even when quiet: it is about what the table means.
+  if (auto warning = study.measuredDiagramWarning())
+    std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning->c_str());
   // A variant without its results: a script must notice.
   return tally.crashSignals.empty() ? 0 : 1;
 }

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"form", "warning",
              exampleWith(4, "     313.6       16.       20.     4920.       12.                 10."), "K4", "hB"},
         Case{"form", "warning", exampleWith(6, "   1.   4.        6.        8.       4.8      0.75"), "K6", "hS"},
+        // The tip of a 7 m screw on a shaft 3.3 m up lies 0.2 m below the keel.
+        Case{"form", "warning", exampleWith(6, "   1.   4.        7.       3.3       4.8      0.75"), "K6", "hS"},
         Case{"form", "warning",
              exampleWith(4, "     313.6       16.       20.     3000.        4.       20.       10."), "", "CWP"},
         Case{"domain", "warning",

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "deck/deck_catalogue.h"
@@ -177,13 +178,45 @@ TEST(Sweep, BestRanksTheVariantsWithoutWarnings) {
     const Outcome merged = dir.runProgram(kSweep, "", tables);
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, "");
-    EXPECT_EQ(merged.err, o.err.substr(o.err.find('\n') + 1));  // all but the count of the variants
+    // All but the count of the variants and the study's warning of a pitch
+    // varied on the measured diagram, which the tables alone do not know.
+    const std::string ranking = o.err.substr(o.err.find('\n') + 1);
+    EXPECT_EQ(merged.err, ranking.substr(0, ranking.find("zevivad-sweep: warning: the study varies P")));
   }
 }
 
 // Scaling the breadth and the draughts keeps the form of the base deck: each
 // variant deck, checked, shows the base's CB, CM, CWP and CP, and each row
 // is zevivad's on that deck; a factor of 1 leaves the base's characters.
+TEST(Sweep, AScrewVariedOnTheMeasuredDiagramIsSaidToChangeLittle) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;  // nothing: no warning
+  };
+  const Case cases[] = {
+      {{"--quiet", "container_ship.dat", "P=4.5,5"}, "the study varies P on the measured diagram (K7 to K9 kept)"},
+      {{"container_ship.dat", "B=31,32", "D=5.5,6", "AEA0=0.7"},
+       "the study varies D and AEA0 on the measured diagram (K7 to K9 kept)"},
+      {{"--quiet", "--diagram", "bseries", "container_ship.dat", "PD=0.8,0.9"}, nullptr},
+      {{"--quiet", "container_ship.dat", "B=31,32"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    RunDirectory dir;
+    dir.copyDeck("container_ship.dat");
+    const Outcome o = dir.runProgram(kSweep, "", c.arguments);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::size_t at = o.err.find("zevivad-sweep: warning: ");
+    if (!c.says) {
+      EXPECT_EQ(at, std::string::npos) << o.err;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.compare(at + 24, std::strlen(c.says), c.says), 0) << o.err;
+    // The last line of what the sweep says.
+    EXPECT_EQ(o.err.find('\n', at), o.err.size() - 1);
+  }
+}
+
 TEST(Sweep, ScaledShipsKeepTheirForm) {
 #ifndef ZEVIVAD_CHECK_BINARY
   GTEST_SKIP() << "zevivad-check is not built here";
