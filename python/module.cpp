@@ -381,8 +381,9 @@ PYBIND11_MODULE(_zevivad, m) {
           [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,
              const std::string& options) {
             const std::pair<const char*, WorkKind> kinds[] = {
-                {"check", WorkKind::Check},      {"trace", WorkKind::Trace}, {"match", WorkKind::Match},
-                {"at_speed", WorkKind::AtSpeed}, {"edit", WorkKind::Edit},   {"file", WorkKind::File}};
+                {"check", WorkKind::Check},        {"trace", WorkKind::Trace}, {"match", WorkKind::Match},
+                {"at_speed", WorkKind::AtSpeed},   {"edit", WorkKind::Edit},   {"file", WorkKind::File},
+                {"propeller", WorkKind::Propeller}};
             for (const auto& [word, k] : kinds) {
               if (kind != word) continue;
               const WorkAnswer a = pool.ask(k, name, deck, options);
@@ -396,13 +397,16 @@ PYBIND11_MODULE(_zevivad, m) {
               out["content_type"] = a.contentType;
               out["body"] = py::bytes(a.body);
               out["error"] = errorOfAnswer(a);
+              py::list parts;
+              for (const std::string& part : a.parts) parts.append(py::bytes(part));
+              out["parts"] = parts;
               return out;
             }
             throw py::value_error("no work " + kind);
           },
           py::arg("kind"), py::arg("name"), py::arg("deck"), py::arg("options") = "",
-          "A request of zevivad-worker (check, trace, edit, file): status, end, code, exit_status, "
-          "content_type, body, error.")
+          "A request of zevivad-worker (check, trace, match, at_speed, edit, file, propeller): status, end, "
+          "code, exit_status, content_type, body, error, parts.")
       .def("shutdown", &Pool::shutdown, "Ends the idle workers; those at work end with their call.")
       .def("forget_inherited_workers", &Pool::forgetInheritedWorkers,
            "In a child of fork: the parent's workers forgotten, never asked, stopped or waited for.")

@@ -57,7 +57,10 @@ void sendJson(httplib::Response& res, int status, const std::string& body) {
 // null), the variants passed over, and each variant's value at the speed.
 class StreamedRanking {
  public:
-  explicit StreamedRanking(BestRequest request) : best_(std::move(request)), table_(best_) { best_.keepEach(); }
+  StreamedRanking(BestRequest request, std::string warning)
+      : best_(std::move(request)), table_(best_), warning_(std::move(warning)) {
+    best_.keepEach();
+  }
 
   void feed(std::string_view bytes) {
     for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
@@ -85,12 +88,15 @@ class StreamedRanking {
     // A table with no header (no variant ran) ranks nothing; its mistake is
     // said beside the empty ranking.
     if (mistake_) j["error"] = *mistake_;
+    // What the study's table means, as the sweep's summary ends with it.
+    j["warning"] = warning_.empty() ? Json(nullptr) : Json(utf8Text(warning_));
     return "#rank " + j.dump() + "\n";
   }
 
  private:
   BestVariant best_;
   BestOfCsv table_;
+  std::string warning_;
   std::string pending_;
   std::optional<std::string> mistake_;
 };
@@ -387,6 +393,18 @@ struct ServeServer::Impl {
         return sendError(res, 400, "engine takes an object such as {\"mcr\": 25000, \"rpm\": 145}");
       forward(res, ask(WorkKind::Match, *r, engine));
     });
+    http.Post("/api/propeller", [this](const httplib::Request& req, httplib::Response& res) {
+      // zevivad-propeller --json of {"deck", "propeller": {"speed", "rpm", ...}},
+      // with the search and the chosen screw's deck as "deck".
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      const Json propeller = r->body.value("propeller", Json::object());
+      const WorkAnswer answer = ask(WorkKind::Propeller, *r, propeller);
+      if (answer.status != 200 || answer.parts.size() != 1) return forward(res, answer);
+      Json j = Json::parse(answer.body);
+      j["deck"] = r->text(answer.parts[0]);
+      sendJson(res, 200, j.dump() + "\n");
+    });
     http.Post("/api/edit", [this](const httplib::Request& req, httplib::Response& res) {
       auto r = deckRequest(req, res);
       if (!r) return;
@@ -426,6 +444,7 @@ struct ServeServer::Impl {
     // worker before any sweep is started.
     Json count{{"params", params}};
     if (r->body.contains("rank")) count["rank"] = r->body["rank"];  // its speed checked against the deck's
+    if (r->body.contains("diagram")) count["diagram"] = r->body["diagram"];
     const WorkAnswer counted = ask(WorkKind::Study, *r, count);
     if (counted.status != 200) return forward(res, counted);
     const Json counts = Json::parse(counted.body);
@@ -453,7 +472,9 @@ struct ServeServer::Impl {
       const std::string text = rank.is_string() ? rank.get<std::string>() : rank.dump();
       auto request = parseBest(text);
       if (!request) return sendError(res, 400, bestRequestMistake(text));
-      ranking = std::make_shared<StreamedRanking>(std::move(*request));
+      ranking = std::make_shared<StreamedRanking>(
+          std::move(*request),
+          counts.value("warning", Json(nullptr)).is_string() ? counts["warning"].get<std::string>() : std::string());
     }
     // The sweep's options by name, each passed as a word of its own.
     std::vector<std::string> options;

@@ -124,7 +124,9 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
     // runner's bound on a study's rows.
     const SpeedRange range = speedRangeOf(study.base.completed());
     const std::int64_t speeds = range.neverEnds() ? 0 : range.speedCount(kDefaultMaxSpeeds + 1);
-    return jsonAnswer(Json{{"variants", study.variants}, {"speeds", speeds}});
+    const auto warning = study.measuredDiagramWarning();
+    return jsonAnswer(
+        Json{{"variants", study.variants}, {"speeds", speeds}, {"warning", warning ? Json(*warning) : Json(nullptr)}});
   }
   // A variant's deck as zevivad-sweep --decks writes it.
   const Json& v = options["variant"];

@@ -24,20 +24,29 @@
 namespace zevivad {
 
 enum class WorkKind : std::uint32_t {
-  Run = 1,      // the results, the fits and the check's findings (JSON)
-  Check = 2,    // zevivad-check --json of the deck
-  Edit = 3,     // the deck with fields set (options {"set": {...}, "typed": bool, "latin2": bool,
-                // a Latin-2 deck's typed texts}): its bytes
-  File = 4,     // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
-  Study = 5,    // the count of a sweep's variants (options {"params": [...]}) or why it cannot
-                // be; with {"variant": v} that variant's deck, its bytes
-  Program = 6,  // the run as zevivad makes it: end, code, exit status, the parts of
-                // ProgramPart, and as the body {"failure": null or failure_json.h's}
-  Trace = 7,    // zevivad-trace --json (options {"speeds": [kn, ...]}); a deck zevivad ends
-                // before its speeds is that end (409)
-  Match = 8,    // zevivad-match --json (options: the engine, {"mcr", "rpm", "seaMargin", ...})
-  AtSpeed = 9,  // {"row": ...}, the method at a speed of the range (options {"knots": V})
+  Run = 1,         // the results, the fits and the check's findings (JSON)
+  Check = 2,       // zevivad-check --json of the deck
+  Edit = 3,        // the deck with fields set (options {"set": {...}, "typed": bool, "latin2": bool,
+                   // a Latin-2 deck's typed texts}): its bytes
+  File = 4,        // a file of the run (options {"file": "ZEVIVAD.PRT"|"ZEVIVAD.TMP"|"csv"|"json"})
+  Study = 5,       // the count of a sweep's variants (options {"params": [...]}) or why it cannot
+                   // be; with {"variant": v} that variant's deck, its bytes
+  Program = 6,     // the run as zevivad makes it: end, code, exit status, the parts of
+                   // ProgramPart, and as the body {"failure": null or failure_json.h's}
+  Trace = 7,       // zevivad-trace --json (options {"speeds": [kn, ...]}); a deck zevivad ends
+                   // before its speeds is that end (409)
+  Match = 8,       // zevivad-match --json (options: the engine, {"mcr", "rpm", "seaMargin", ...})
+  AtSpeed = 9,     // {"row": ...}, the method at a speed of the range (options {"knots": V})
+  Propeller = 10,  // zevivad-propeller --json with the search (propeller_json.h; options the
+                   // condition and bounds), the chosen screw's deck as the one part
 };
+
+// The time an answer of the kind may take, of the pool's allowance for a
+// run (-1 no limit): a propeller's design is some thousands of runs at one
+// speed, and is allowed six times a run's.
+inline int answerAllowance(WorkKind kind, int milliseconds) {
+  return milliseconds < 0 || kind != WorkKind::Propeller ? milliseconds : 6 * milliseconds;
+}
 
 // The parts of a Program answer, in this order.
 enum ProgramPart : std::size_t {

@@ -20,6 +20,8 @@ WorkAnswer trace(const WorkRequest& request, const nlohmann::ordered_json& optio
 WorkAnswer match(const WorkRequest& request, const nlohmann::ordered_json& options);
 // The row of a speed of the deck's range, as the export names a speed's.
 WorkAnswer atSpeed(const WorkRequest& request, const nlohmann::ordered_json& options);
+// zevivad-propeller --json of the condition in the options, with its search.
+WorkAnswer propeller(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-check --json.
 WorkAnswer check(const WorkRequest& request);
 // The deck with fields set.

@@ -35,6 +35,7 @@
 #include "worker/answers.h"
 #include "companion/engine_match.h"
 #include "json/match_json.h"
+#include "json/propeller_json.h"
 #include "numeric/single_precision.h"
 
 namespace zevivad::work {
@@ -262,6 +263,24 @@ WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {
   if (auto* mistake = std::get_if<std::string>(&traced)) return errorAnswer(400, *mistake);
   const double Vms = speedInRange(deck.range, knots.get<double>());
   return jsonAnswer(Json{{"row", speedJson(deck.calculation->evaluate(Vms).result)}});
+}
+
+WorkAnswer propeller(const WorkRequest& request, const Json& options) {
+  PropellerRequest wanted;
+  if (auto mistake = propellerRequestOf(options, &wanted)) return errorAnswer(400, *mistake);
+  if (auto refused = refusedRange(request)) return *refused;
+  std::string failure;
+  auto base = BaseDeck::parse(request.deck, request.name, &failure);
+  if (!base) return errorAnswer(409, "zevivad ends this deck before its speeds: " + reportOnOneLine(failure));
+  auto designed = designPropeller(*base, request.name, wanted.condition, wanted.bounds);
+  if (auto* none = std::get_if<NoPropeller>(&designed)) return errorAnswer(none->mistake ? 400 : 422, none->message);
+  const PropellerDesign& design = std::get<PropellerDesign>(designed);
+  Json j = propellerJson(design, true);
+  const Json search = propellerSearchJson(wanted, design);
+  for (const auto& [key, value] : search.items()) j[key] = value;
+  WorkAnswer answer = jsonAnswer(j);
+  answer.parts = {design.deck};
+  return answer;
 }
 
 }  // namespace zevivad::work

@@ -102,6 +102,8 @@ WorkAnswer answerOf(const WorkRequest& request) {
       return match(request, options);
     case WorkKind::AtSpeed:
       return atSpeed(request, options);
+    case WorkKind::Propeller:
+      return propeller(request, options);
   }
   return errorAnswer(400, "no such work");
 }

@@ -129,7 +129,7 @@ WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest&
   Unanswered why = Unanswered::Gone;
   std::optional<WorkAnswer> answer;
   if (writeRequest(worker.toWorker, request))
-    answer = readAnswer(worker.fromWorker, limits_.answerMilliseconds, hook, &why);
+    answer = readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why);
   if (!answer && why == Unanswered::Gone && reused) {
     // A worker that was idle and is gone without a word was most likely
     // ended from outside while it waited: the request goes once more, to
@@ -137,7 +137,7 @@ WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest&
     // gets its 503.
     stop(worker, true);
     if (start(&worker) && writeRequest(worker.toWorker, request))
-      answer = readAnswer(worker.fromWorker, limits_.answerMilliseconds, hook, &why);
+      answer = readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why);
   }
   if (answer && !answer->ending) {
     giveBack(worker, true);
@@ -153,7 +153,8 @@ WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest&
       if (givenUp) *givenUp = true;
       return poolAnswer(499, "the calculation was stopped");
     case Unanswered::TimedOut:
-      return poolAnswer(503, "the calculation took longer than " + std::to_string(limits_.answerMilliseconds / 1000) +
+      return poolAnswer(503, "the calculation took longer than " +
+                                 std::to_string(answerAllowance(request.kind, limits_.answerMilliseconds) / 1000) +
                                  " s and was stopped");
     case Unanswered::Gone:
       break;

@@ -21,6 +21,10 @@ here. The errors are zevivad.Error with .code and .message:
     DiagramError  the open-water diagram cannot be fitted
     RunFailure    a run-time failure (M codes): .report, .speeds_done, .partial
 
+A study that varies the screw on the measured diagram warns with
+zevivad.StudyWarning; zevivad.design_propeller(deck, speed=20, rpm=145)
+chooses a B-series screw and holds its deck as .deck.
+
 Values are the exact doubles: a speed's results are what the scratch file's
 text reads back to, bit for bit what zevivad-export --json gives.
 """
@@ -32,13 +36,14 @@ from typing import Any
 
 from . import _zevivad
 from ._deck import Deck, bseries
-from ._errors import DeckError, DiagramError, Error, RangeError, RunFailure
+from ._errors import DeckError, DiagramError, Error, RangeError, RunFailure, StudyWarning
 from ._processes import _workers  # noqa: F401 - the tests stop the workers through it
-from ._run import COLUMNS, MatchResult, Result, at_speed, match, run, trace
+from ._run import COLUMNS, MatchResult, PropellerResult, Result, at_speed, design_propeller, match, run, trace
 from ._sweep import sweep
 
 __all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError", "RunFailure", "run", "trace",
-           "at_speed", "match", "MatchResult", "sweep", "bseries", "catalogue", "COLUMNS", "__version__"]
+           "at_speed", "match", "MatchResult", "design_propeller", "PropellerResult", "StudyWarning", "sweep",
+           "bseries", "catalogue", "COLUMNS", "__version__"]
 
 #: The programs' version, of which the extension is part.
 __version__: str = _zevivad.version()

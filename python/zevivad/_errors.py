@@ -41,3 +41,8 @@ class RunFailure(Error):
         self.speeds_done = speeds_done
         self.partial = partial
         self.failure = failure
+
+
+class StudyWarning(UserWarning):
+    """What a study's table means, as zevivad-sweep ends its summary with it: a screw varied on the
+    measured diagram, which changes little."""

@@ -7,7 +7,7 @@ from typing import Any, Optional, Sequence, Union
 
 from . import _zevivad
 from ._deck import Deck
-from ._errors import RunFailure
+from ._errors import Error, RunFailure
 from ._processes import _asked, _raise_refused, _workers
 
 try:  # numpy where it is importable, tuples otherwise
@@ -132,3 +132,47 @@ def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: float = 15
               "engineMargin": float(engine_margin), "lightRunning": float(light_running),
               "shaftEfficiency": float(shaft_efficiency)}
     return MatchResult(json.loads(_asked("match", deck, **engine)["body"]))
+
+
+class PropellerResult:
+    """The screw zevivad-propeller --json chooses, by attribute: Z, D, P, pitch_ratio, AEA0, V, PDk,
+    Nk, J, etaO, etaD, w, t, T, keller_min, bound; by_blades, the best of each blade count; candidates,
+    the search's screws (dicts); deck, the chosen screw's Deck."""
+
+    def __init__(self, values: dict[str, Any], deck: Optional[Deck] = None) -> None:
+        for key, value in values.items():
+            if key == "by_blades":
+                value = [PropellerResult(v) for v in value]
+            setattr(self, key, value)
+        self.deck = deck
+
+    def __repr__(self) -> str:
+        shown = {k: v for k, v in vars(self).items() if k not in ("candidates", "deck")}
+        return f"PropellerResult({shown!r})"
+
+
+def design_propeller(deck: Union[Deck, str], speed: Optional[float] = None, rpm: Optional[float] = None,
+                     diameter: Optional[float] = None, mcr: Optional[float] = None,
+                     sea_margin: Optional[float] = None, engine_margin: Optional[float] = None,
+                     light_running: Optional[float] = None, shaft_efficiency: Optional[float] = None,
+                     blades: Optional[Sequence[int]] = None, min_diameter: Optional[float] = None,
+                     max_diameter: Optional[float] = None, keller_k: Optional[float] = None) -> PropellerResult:
+    """The B-series screw zevivad-propeller chooses: speed and rpm (least PDk at that speed where Nk is
+    rpm), speed and diameter (least PDk with that D), or mcr and rpm with the engine's margins (the
+    highest trial speed at CSR, light-running by the margin). A mistake in the request (a speed
+    outside the range) is a ValueError, a condition that no screw meets an Error."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    given = {"speed": speed, "rpm": rpm, "diameter": diameter, "mcr": mcr, "seaMargin": sea_margin,
+             "engineMargin": engine_margin, "lightRunning": light_running, "shaftEfficiency": shaft_efficiency,
+             "minDiameter": min_diameter, "maxDiameter": max_diameter, "kellerK": keller_k}
+    options: dict[str, Any] = {k: float(v) for k, v in given.items() if v is not None}
+    if blades is not None:
+        options["blades"] = [int(z) for z in blades]
+    answer = _workers().ask("propeller", deck.name, deck.data(), json.dumps(options))
+    _raise_refused(answer["end"], answer["code"], answer["error"])
+    if answer["status"] == 400:
+        raise ValueError(answer["error"])
+    if answer["status"] != 200:
+        raise Error("propeller", answer["error"])
+    return PropellerResult(json.loads(answer["body"]), Deck(answer["parts"][0], deck.name))

@@ -2,11 +2,12 @@
 
 from __future__ import annotations
 
+import warnings
 from typing import Any, Mapping, Optional, Sequence, Union
 
 from . import _zevivad
 from ._deck import Deck
-from ._errors import Error
+from ._errors import Error, StudyWarning
 from ._run import COLUMNS, _numpy
 from ._processes import _program
 
@@ -44,6 +45,10 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
     if not _whole_table(done.stdout):
         # A sweep that ended before its end (a write that failed, a kill).
         raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
+    # The sweep's own warnings, in its words.
+    for line in done.stderr.decode("utf-8", "replace").splitlines():
+        if line.startswith("zevivad-sweep: warning: "):
+            warnings.warn(line[len("zevivad-sweep: warning: "):], StudyWarning, stacklevel=2)
     # The frame's numbers live in this buffer, writable as a frame's are.
     table = _table(bytearray(done.stdout))
     # The study's deck, whose range says the speeds a best() may ask for.

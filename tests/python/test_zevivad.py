@@ -411,3 +411,35 @@ def test_match_is_zevivad_matchs():
     assert result.service.row == given["service"]["row"]
     with pytest.raises(zevivad.Error, match="lies above the range"):
         zevivad.match(zevivad.Deck.read(path), mcr=90000, rpm=145)
+
+
+def test_design_propeller_is_zevivad_propellers(workdir):
+    path = os.path.join(DECKS, "container_ship.dat")
+    result = zevivad.design_propeller(zevivad.Deck.read(path), speed=20, rpm=145, blades=[3, 4])
+    done = program("zevivad-propeller", "--speed", "20", "--rpm", "145", "--blades", "3,4", "--json",
+                   "--deck", os.path.join(workdir, "screw.dat"), path)
+    given = json.loads(done.stdout)
+    for key, value in given.items():
+        if key == "by_blades":
+            assert [vars(b) | {"deck": None} for b in result.by_blades] == \
+                [dict(b, deck=None) for b in value]
+        else:
+            assert getattr(result, key) == value, key
+    with open(os.path.join(workdir, "screw.dat"), "rb") as f:
+        assert result.deck.data() == f.read()
+    assert zevivad.run(result.deck).speeds["PDk_kW"][6] == result.PDk  # 20 kn, the 7th speed
+    with pytest.raises(ValueError, match="24 kn lies outside the deck's range"):
+        zevivad.design_propeller(path, speed=24, rpm=145)
+    with pytest.raises(zevivad.Error, match="out of reach"):
+        zevivad.design_propeller(path, speed=20, rpm=1450)
+
+
+def test_a_screw_varied_on_the_measured_diagram_warns():
+    import warnings
+    path = os.path.join(DECKS, "container_ship.dat")
+    with pytest.warns(zevivad.StudyWarning, match="the study varies P on the measured diagram"):
+        zevivad.sweep(path, {"P": [4.5, 5]})
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zevivad.sweep(path, {"PD": [0.8, 0.9]}, diagram="bseries")
+        zevivad.sweep(path, {"B": [31, 32]})
