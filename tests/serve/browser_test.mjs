@@ -235,6 +235,28 @@ try {
     assert.equal(await page.locator("#chart-load canvas").count(), 1);
   });
 
+  await check("the propeller panel's screw is zevivad-propeller's, and its deck is used", async () => {
+    const file = path.join(work, "engine.dat");
+    await page.selectOption("#propeller-condition", "speed-rpm");
+    await page.fill("#propeller-speed", "20");
+    await page.fill("#propeller-rpm", "145");
+    await page.click("#propeller-form button[type=submit]");
+    await page.waitForFunction(() => document.getElementById("propeller-outcome").dataset.diameter);
+    const given = JSON.parse(execFileSync(path.join(build, "zevivad-propeller"),
+      ["--speed", "20", "--rpm", "145", "--json", file]).toString());
+    assert.equal(await page.getAttribute("#propeller-outcome", "data-diameter"), String(given.D));
+    assert.match(await page.textContent("#propeller-outcome"), new RegExp("Bound: " + given.bound));
+    assert.equal(await page.evaluate(() => document.body.dataset.propellerDrawn), "1");
+    assert.equal(await page.locator("#chart-propeller canvas").count(), 1);
+    assert.equal(await page.locator("#chart-propeller-area canvas").count(), 1);
+    if (shots) await page.locator("#propeller-pane").screenshot({ path: path.join(shots, "zevivad-serve-propeller.png") });
+    if (shots) await page.locator("#chart-propeller-area").screenshot({ path: path.join(shots, "zevivad-serve-propeller-area.png") });
+    const before = await runs(page);
+    await page.click("#propeller-use");
+    await nextRun(page, before);
+    assert.equal((await page.inputValue('#deck-form .field[data-symbol="D"] input')).trim(), given.D.toFixed(4));
+  });
+
   await check("the study's best variant is zevivad-sweep --best's", async () => {
     const before = await runs(page);
     await page.setInputFiles("#open-deck", example);
@@ -268,6 +290,9 @@ try {
     const expected = sweep.stderr.toString().match(/variant (\d+)/)[1];
     assert.equal(await page.getAttribute("#study-outcome", "data-best-variant"), expected);
     assert.equal(await page.locator("#study-heatmap td.best").count(), 1);
+    // P varied on the measured diagram: the sweep's warning by the study.
+    assert.match(await page.textContent("#study-warning"), /the study varies P on the measured diagram/);
+    assert.equal(await page.isVisible("#study-warning"), true);
   });
 
   await check("at 1920 x 1080, and nothing fetched from elsewhere", async () => {

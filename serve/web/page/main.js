@@ -10,6 +10,7 @@ import {render, showOutcome} from './results.js';
 import {onPowerDrawn, renderCharts} from './charts.js';
 import {bestDeck, buildStudy, runStudy} from './study.js';
 import {runMatch} from './engine.js';
+import {initPropeller, presetPropeller} from './propeller.js';
 
 // ---- the run ----------------------------------------------------------------
 
@@ -36,6 +37,7 @@ async function run(changedAt, typing = false) {
   render(result, typing);
   // A match asked for before is made again for the deck as it now is.
   if (state.match) runMatch();
+  presetPropeller();
   document.body.dataset.runs = String(state.sequence);
 }
 
@@ -139,6 +141,7 @@ async function start() {
   });
   $('study-form').addEventListener('submit', runStudy);
   $('engine-form').addEventListener('submit', runMatch);
+  initPropeller(() => run(performance.now()));
   $('study-best-deck').addEventListener('click', bestDeck);
   $('study-csv')
       .addEventListener('click', () => state.study && download(deckStem() + '-study.csv', state.study.csv, 'text/csv'));

@@ -9,6 +9,8 @@ export const state = {
   result: null,       // the last run's answer
   sequence: 0,        // of the runs asked for; an older answer is dropped
   study: null,        // the last study: its table and its best variant
+  match: null,        // the last engine match
+  propeller: null,    // the last propeller design, with its deck
 };
 
 // The deck's name without its extension, for the names of downloads.

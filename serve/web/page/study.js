@@ -71,6 +71,7 @@ export async function runStudy(event) {
   const body = {deck: state.deck, params, rank: (greatest ? 'max:' : '') + quantity + '@' + knots};
   if ($('study-bseries').checked) body.diagram = 'bseries';
   $('study-outcome').textContent = 'running…';
+  $('study-warning').hidden = true;
   $('study-actions').hidden = true;
   const response = await post('/api/sweep', body);
   if (!response.ok) {
@@ -95,6 +96,9 @@ export async function runStudy(event) {
     text += ' Passed over ' + (ranked.notOk + ranked.warned) + ': ' + ranked.notOk + ' not ok, ' + ranked.warned +
         ' with warnings.';
   $('study-outcome').textContent = text;
+  // What the table means, as the sweep's summary ends with it.
+  $('study-warning').textContent = ranking.warning ? 'Warning: ' + ranking.warning + '.' : '';
+  $('study-warning').hidden = !ranking.warning;
   $('study-outcome').dataset.bestVariant = ranked.best ? String(ranked.best.variant) : '';
   $('study-actions').hidden = false;
   $('study-best-deck').disabled = !ranked.best;
