@@ -212,7 +212,8 @@ class Designer {
 
 // The best of a one-dimensional search over the counts [first, last]: a
 // scan in at most 100 steps, then thirds of the bracket around the best
-// down to neighbouring counts. Every point evaluated is kept in scanned.
+// down to neighbouring counts. Every point evaluated is kept in scanned,
+// the scan's in its order, then the bracket's in theirs.
 template <class F>
 Evaluation searched(Count first, Count last, const Designer& designer, F&& at, std::vector<Evaluation>& scanned) {
   std::vector<Count> grid;
@@ -249,6 +250,9 @@ Evaluation searched(Count first, Count last, const Designer& designer, F&& at, s
   Evaluation chosen = scan[best];
   for (Count q = lo; q <= hi; ++q)
     if (designer.score(value(q)) < designer.score(chosen)) chosen = value(q);
+  // The bracket's points after the scan's, each once.
+  for (const auto& [q, e] : seen)
+    if (std::find(grid.begin(), grid.end(), q) == grid.end()) scanned.push_back(e);
   return chosen;
 }
 

@@ -450,6 +450,74 @@ void drawLoadDiagram(const PlotData& data, Drawing& d) {
   d.legend(series);
 }
 
+// The objective of each blade count above, Keller's AE/A0 beneath, on the
+// feasible candidates; the chosen screw marked, the chosen count's
+// feasible range between two dotted lines.
+void drawPropeller(const PlotData& data, Drawing& d) {
+  const PropellerPlot& p = *data.propellerDesign;
+  const Range x{p.low, p.high > p.low ? p.high : p.low + 1};
+  static const Colour colours[] = {kBlue, kRed, kGreen, kOrange, kPurple, kTeal};
+  std::vector<const Curve*> objectives, areas;
+  for (const PropellerPlot::Blades& b : p.blades) {
+    for (const Curve& c : b.objective) objectives.push_back(&c);
+    for (const Curve& c : b.area) areas.push_back(&c);
+  }
+  const Curve chosen = onePoint(p.x, p.y), chosenArea = onePoint(p.x, p.AEA0);
+  objectives.push_back(&chosen);
+  areas.push_back(&chosenArea);
+  // Ranges over every run, with a margin.
+  auto spanOf = [](const std::vector<const Curve*>& curves, double extraLow, double extraHigh) {
+    double low = 1e300, high = -1e300;
+    for (const Curve* c : curves)
+      for (double v : c->y) low = std::min(low, v), high = std::max(high, v);
+    low = std::min(low, extraLow), high = std::max(high, extraHigh);
+    const double pad = high > low ? 0.06 * (high - low) : 1.0;
+    return Range{low - pad, high + pad};
+  };
+  const Range y = spanOf(objectives, 1e300, -1e300);
+  const Range ya = spanOf(areas, 0.30, 1.05);
+  const std::string title = "Propeller " + p.summary;
+  d.titles(data, title.c_str());
+  std::vector<Series> legend;
+  std::vector<std::string> names;
+  names.reserve(p.blades.size() + 1);
+  for (const PropellerPlot::Blades& b : p.blades) names.push_back("Z = " + std::to_string(b.Z));
+  char feasible[120] = "";
+  Curve edgeLow, edgeHigh;
+  for (const PropellerPlot::Blades& b : p.blades) {
+    if (b.Z != p.Z) continue;
+    std::snprintf(feasible, sizeof feasible, "Z = %d feasible, %.2f to %.2f%s", b.Z, b.feasibleLow, b.feasibleHigh,
+                  std::string(p.xLabel) == "D (m)" ? " m" : "");
+    edgeLow = Curve{{b.feasibleLow, b.feasibleLow}, {y.low, y.high}};
+    edgeHigh = Curve{{b.feasibleHigh, b.feasibleHigh}, {y.low, y.high}};
+  }
+  // The legends right of the panels, clear of the curves wherever they lie.
+  d.viewport(0.10, 0.60, 0.40, 0.78);
+  d.frame(x, y, nullptr, p.yLabel, false);
+  for (std::size_t k = 0; k < p.blades.size(); ++k) {
+    const Colour colour = colours[k % 6];
+    for (const Curve& c : p.blades[k].objective) d.draw(Series{"", colour, 1, 0, &c}, x, y);
+    legend.push_back(Series{names[k].c_str(), colour, 1, 0, nullptr});
+  }
+  d.draw(Series{"", kGrey, 3, 0, &edgeLow}, x, y);
+  d.draw(Series{"", kGrey, 3, 0, &edgeHigh}, x, y);
+  d.draw(Series{"", kBlack, 0, 1, &chosen}, x, y);
+  legend.push_back(Series{feasible, kGrey, 3, 0, nullptr});
+  legend.push_back(Series{"the chosen screw", kBlack, 0, 1, nullptr});
+  d.legend(legend);
+  // Keller's blade area beneath, with the series' limits.
+  const Curve most = level(x, 1.05), least = level(x, 0.30);
+  d.viewport(0.10, 0.60, 0.11, 0.34);
+  d.frame(x, ya, p.xLabel, "AE/A0", false);
+  for (std::size_t k = 0; k < p.blades.size(); ++k)
+    for (const Curve& c : p.blades[k].area) d.draw(Series{"", colours[k % 6], 1, 0, &c}, x, ya);
+  d.draw(Series{"", kGrey, 2, 0, &most}, x, ya);
+  d.draw(Series{"", kGrey, 4, 0, &least}, x, ya);
+  d.draw(Series{"", kBlack, 0, 1, &chosenArea}, x, ya);
+  d.legend({Series{"1.05, the series' most", kGrey, 2, 0, nullptr},
+            Series{"0.30, the series' least", kGrey, 4, 0, nullptr}});
+}
+
 }  // namespace
 
 const char* figureName(Figure figure) {
@@ -461,6 +529,8 @@ const char* figureName(Figure figure) {
       return "speed-power";
     case Figure::LoadDiagram:
       return "load-diagram";
+    case Figure::Propeller:
+      return "propeller";
   }
   return "";
 }
@@ -475,8 +545,9 @@ const char* formatExtension(FigureFormat format) {
 }
 
 void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const std::string& path) {
-  Drawing d(format, path, figure == Figure::Resistance || figure == Figure::OpenWater);
+  Drawing d(format, path, figure == Figure::Resistance || figure == Figure::OpenWater || figure == Figure::Propeller);
   if ((figure == Figure::SpeedPower || figure == Figure::LoadDiagram) && !data.engine) return;
+  if (figure == Figure::Propeller && !data.propellerDesign) return;
   switch (figure) {
     case Figure::Power: drawPower(data, d); break;
     case Figure::Resistance: drawResistance(data, d); break;
@@ -486,6 +557,9 @@ void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const 
       break;
     case Figure::LoadDiagram:
       drawLoadDiagram(data, d);
+      break;
+    case Figure::Propeller:
+      drawPropeller(data, d);
       break;
   }
 }

@@ -7,6 +7,9 @@
 //   open-water  the measured KTm, 10KQm and etaO, the fitted model curves,
 //               the full-scale curves and the operating point of every
 //               speed on the full-scale KT curve.
+//   propeller   zevivad-propeller's search: the objective of each blade
+//               count against D, its feasible range, the chosen screw, and
+//               AE/A0 by Keller's criterion beneath.
 // Each has the object and calculation titles, axis labels with units, a
 // legend and a grid; every quantity has its own line style or marker as
 // well as its colour, so a black-and-white print still tells them apart.
@@ -17,10 +20,11 @@
 
 namespace zevivad {
 
-enum class Figure { Power, Resistance, OpenWater, SpeedPower, LoadDiagram };
+enum class Figure { Power, Resistance, OpenWater, SpeedPower, LoadDiagram, Propeller };
 enum class FigureFormat { Svg, Png, Pdf };
 
-// "power", "resistance", "open-water", "speed-power", "load-diagram"
+// "power", "resistance", "open-water", "speed-power", "load-diagram",
+// "propeller"
 const char* figureName(Figure figure);
 const char* formatExtension(FigureFormat format);  // "svg", "png", "pdf"
 

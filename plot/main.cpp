@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "companion/command_line.h"
 #include "companion/engine_match.h"
 #include "companion/engine_options.h"
+#include "companion/base_deck.h"
+#include "companion/propeller_options.h"
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
@@ -51,6 +54,13 @@ constexpr const char* kUsage =
     "                propeller curve and the light-running curve through MCR,\n"
     "                the ship's trial curve, MCR, CSR and the trial point at CSR\n"
     "\n"
+    "  with --propeller and a design condition as zevivad-propeller takes it\n"
+    "  (--speed V --rpm N, --speed V --diameter D, or --mcr KW --rpm N, with\n"
+    "  --blades, --min-diameter, --max-diameter, --keller-k):\n"
+    "  propeller     the search: the objective of each blade count against D\n"
+    "                (P/D for a given diameter), its feasible range and the\n"
+    "                chosen screw, and AE/A0 by Keller's criterion beneath\n"
+    "\n"
     "  -o OUTPUT   the directory for the figures (default: the deck's); with\n"
     "              --only, also a file name, whose extension gives the format\n"
     "  --format F  svg (the default), png or pdf\n"
@@ -68,8 +78,8 @@ std::optional<FigureFormat> formatNamed(const std::string& name) {
   return std::nullopt;
 }
 
-constexpr Figure kFigures[] = {Figure::Power, Figure::Resistance, Figure::OpenWater, Figure::SpeedPower,
-                               Figure::LoadDiagram};
+constexpr Figure kFigures[] = {Figure::Power,      Figure::Resistance,  Figure::OpenWater,
+                               Figure::SpeedPower, Figure::LoadDiagram, Figure::Propeller};
 
 bool isEngineFigure(Figure f) { return f == Figure::SpeedPower || f == Figure::LoadDiagram; }
 
@@ -104,6 +114,7 @@ struct PlotSettings {
   fs::path directory;  // where the figures go
   std::string file;    // with --only: a file named by -o
   std::optional<EngineSettings> engine;  // --mcr and --rpm given
+  std::optional<PropellerRequest> propeller;  // --propeller
 };
 
 // Where figure f goes: the file -o names, or STEM-FIGURE.EXT in the
@@ -149,14 +160,72 @@ PlotSettings settingsOf(const CommandLine& line) {
     }
   }
   settings.format = format.value_or(FigureFormat::Svg);
-  settings.engine = engineOrEnd(line, kProgram, false);
+  // With --propeller, --rpm alone is the design's revolutions; --mcr is
+  // the engine of its condition and of the engine's figures.
+  if (line.has("propeller")) settings.propeller = propellerOrEnd(line, kProgram, true);
+  else
+    for (const char* option : {"speed", "diameter", "blades", "min-diameter", "max-diameter", "keller-k"})
+      if (line.has(option)) endWithUsageError(kProgram, std::string("--") + option + " goes with --propeller");
+  if (!settings.propeller || line.has("mcr")) settings.engine = engineOrEnd(line, kProgram, false);
   if (settings.only && isEngineFigure(*settings.only) && !settings.engine)
     endWithUsageError(kProgram, std::string("--only ") + figureName(*settings.only) + " needs --mcr and --rpm");
+  if (settings.only && *settings.only == Figure::Propeller && !settings.propeller)
+    endWithUsageError(kProgram, "--only propeller needs --propeller and a design condition");
   // No figure is ever drawn over the deck.
   for (Figure f : kFigures)
     if (!settings.only || f == *settings.only)
       refuseOutputOverInput(kProgram, "-o", targetPath(settings, f), settings.deckName);
   return settings;
+}
+
+// The design's search as the figure draws it: each blade count's feasible
+// candidates in runs of neighbours along the abscissa.
+PropellerPlot propellerPlot(const PropellerCondition& condition, const PropellerDesign& design) {
+  using Kind = PropellerCondition::Kind;
+  PropellerPlot p;
+  const bool overPitch = condition.kind == Kind::SpeedAndDiameter;
+  const bool engine = condition.kind == Kind::Engine;
+  p.xLabel = overPitch ? "P/D" : "D (m)";
+  p.yLabel = engine ? "trial V at CSR (kn)" : "PDk (kW)";
+  auto xOf = [&](const PropellerCandidate& c) { return overPitch ? c.pitchRatio : c.D; };
+  auto yOf = [&](const PropellerCandidate& c) { return engine ? c.V : c.at.PDk; };
+  p.low = overPitch ? kLeastPitchRatio : design.minDiameter;
+  p.high = overPitch ? kMostPitchRatio : design.maxDiameter;
+  for (const PropellerCandidate& b : design.byBlades) {
+    PropellerPlot::Blades blades;
+    blades.Z = b.Z;
+    std::vector<const PropellerCandidate*> own;
+    for (const PropellerCandidate& c : design.candidates)
+      if (c.Z == b.Z) own.push_back(&c);
+    std::stable_sort(own.begin(), own.end(),
+                     [&](const PropellerCandidate* a, const PropellerCandidate* c) { return xOf(*a) < xOf(*c); });
+    bool running = false, any = false;
+    for (const PropellerCandidate* c : own) {
+      if (!c->feasible()) {
+        running = false;
+        continue;
+      }
+      if (!running) blades.objective.emplace_back(), blades.area.emplace_back();
+      running = true;
+      blades.objective.back().x.push_back(xOf(*c));
+      blades.objective.back().y.push_back(yOf(*c));
+      blades.area.back().x.push_back(xOf(*c));
+      blades.area.back().y.push_back(c->AEA0);
+      if (!any) blades.feasibleLow = xOf(*c);
+      blades.feasibleHigh = xOf(*c);
+      any = true;
+    }
+    p.blades.push_back(std::move(blades));
+  }
+  const PropellerCandidate& c = design.chosen;
+  p.Z = c.Z;
+  p.x = xOf(c);
+  p.y = yOf(c);
+  p.AEA0 = c.AEA0;
+  char text[200];
+  std::snprintf(text, sizeof text, "Z %d, D %.4f m, P/D %.4f, AE/A0 %.4f", c.Z, c.D, c.pitchRatio, c.AEA0);
+  p.summary = text;
+  return p;
 }
 
 // Everything zevivad computes, in its order, before anything is drawn; the
@@ -231,8 +300,8 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
 }  // namespace
 
 static int body(int argc, char** argv) {
-  std::vector<OptionRule> rules = {{"o", true}, {"format", true}, {"only", true}};
-  for (const OptionRule& rule : engineOptionRules()) rules.push_back(rule);
+  std::vector<OptionRule> rules = {{"o", true}, {"format", true}, {"only", true}, {"propeller"}};
+  for (const OptionRule& rule : propellerOptionRules()) rules.push_back(rule);
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
   installInterruptHandling();
   const PlotSettings settings = settingsOf(line);
@@ -266,13 +335,32 @@ static int body(int argc, char** argv) {
                         point(m.trialCsr),
                         point(m.service)};
   }
+  std::optional<PropellerPlot> propeller;
+  if (settings.propeller) {
+    std::string failure;
+    auto base = BaseDeck::read(settings.deckName, &failure);
+    if (!base) {
+      std::fputs(failure.c_str(), stderr);
+      return 1;
+    }
+    auto designed =
+        designPropeller(*base, settings.deckName, settings.propeller->condition, settings.propeller->bounds);
+    if (auto* none = std::get_if<NoPropeller>(&designed)) {
+      if (none->mistake) endWithUsageError(kProgram, none->message);
+      std::fprintf(stderr, "%s: %s\n", kProgram, none->message.c_str());
+      return 1;
+    }
+    propeller = propellerPlot(settings.propeller->condition, std::get<PropellerDesign>(designed));
+  }
   PlotData data = computed(std::get<PreparedDeck>(prepared));
   data.engine = engine;
+  data.propellerDesign = propeller;
 
   std::vector<Target> targets;
   for (Figure f : kFigures) {
     if (settings.only && f != *settings.only) continue;
     if (isEngineFigure(f) && !data.engine) continue;
+    if (f == Figure::Propeller && !data.propellerDesign) continue;
     if (f == Figure::OpenWater && !data.propeller) {
       std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
                    settings.deckName.c_str());

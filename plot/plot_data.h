@@ -27,6 +27,24 @@ struct EnginePlot {
   Point trialMcr, trialCsr, service;
 };
 
+// A propeller's design (zevivad-propeller's) and its search: for each blade
+// count the objective and Keller's AE/A0 over the feasible candidates,
+// against D (or P/D for a given diameter), in runs of neighbours.
+struct PropellerPlot {
+  struct Blades {
+    int Z = 0;
+    std::vector<Curve> objective, area;        // the feasible runs
+    double feasibleLow = 0, feasibleHigh = 0;  // the abscissae of the feasible candidates
+  };
+  std::vector<Blades> blades;
+  const char* xLabel = "D (m)";
+  const char* yLabel = "PDk (kW)";
+  double low = 0, high = 0;  // the range searched
+  int Z = 0;
+  double x = 0, y = 0, AEA0 = 0;  // the chosen screw
+  std::string summary;            // "Z 4, D 5.8356 m, P 4.3710 m, AE/A0 0.8326"
+};
+
 struct PlotData {
   std::string objectTitle;       // trailing blanks removed
   std::string calculationTitle;
@@ -40,6 +58,8 @@ struct PlotData {
   // With an engine (--mcr, --rpm): the speed-power curve and the load
   // diagram.
   std::optional<EnginePlot> engine;
+  // With a design condition (--propeller): the propeller figure.
+  std::optional<PropellerPlot> propellerDesign;
 };
 
 // The open-water part of the data, for a calculation whose diagram is

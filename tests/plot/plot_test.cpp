@@ -201,6 +201,28 @@ TEST(Plot, EngineFiguresOfTheMatch) {
   EXPECT_NE(beyond.err.find("lies above the range's"), std::string::npos) << beyond.err;
 }
 
+TEST(Plot, PropellerFigureOfTheDesign) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(
+      kPlot, "", {"--propeller", "--speed", "20", "--rpm", "145", "--only", "propeller", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Svg figure(dir.get("container_ship-propeller.svg"));
+  // The screw zevivad-propeller chooses, in the title.
+  const Outcome design =
+      dir.runProgram(ZEVIVAD_PROPELLER_BINARY, "", {"--speed", "20", "--rpm", "145", "container_ship.dat"});
+  ASSERT_EQ(design.status, 0);
+  EXPECT_NE(design.out.find("4  5.8356  4.3710 0.7490  0.8326"), std::string::npos) << design.out;
+  EXPECT_TRUE(figure.hasText("Propeller Z 4, D 5.8356 m, P/D 0.7490, AE/A0 0.8326"));
+  for (const char* text : {"Z = 4", "the chosen screw", "D (m)", "PDk (kW)", "AE/A0", "1.05, the series' most"})
+    EXPECT_TRUE(figure.hasText(text)) << text;
+  // With the engine: its figures and the propeller's, V at CSR the objective.
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--propeller", "--mcr", "25000", "--rpm", "145", "container_ship.dat"}).status,
+            0);
+  EXPECT_TRUE(Svg(dir.get("container_ship-propeller.svg")).hasText("trial V at CSR (kn)"));
+  EXPECT_TRUE(dir.has("container_ship-load-diagram.svg"));
+}
+
 TEST(Plot, FaultingDeckEndsAsTheProgramAndLeavesNoFigure) {
   const std::pair<int, const char*> faults[] = {
       {3, "      200.      205.       32.       10.       10.      180.    42640."},  // lcb far forward
@@ -233,6 +255,9 @@ TEST(Plot, ArgumentMistakesAreOneLineAndStatusTwo) {
       {"--mcr", "25000", "--rpm", "145", "--engine-margin", "100", "container_ship.dat"},
       {"-o", "file.svg", "container_ship.dat"},  // a file name needs --only
       {"--only", "power", "--format", "png", "-o", "power.svg", "container_ship.dat"},
+      {"--speed", "20", "--rpm", "145", "container_ship.dat"},  // a design needs --propeller
+      {"--only", "propeller", "container_ship.dat"},
+      {"--propeller", "--speed", "24", "--rpm", "145", "container_ship.dat"},  // outside the range
       {"--bogus", "container_ship.dat"}};
   for (const auto& args : mistakes) {
     const Outcome o = dir.runProgram(kPlot, "", args);
