@@ -159,8 +159,30 @@ def test_a_ranked_sweep_is_the_sweeps_table_and_its_best(server, rank):
         assert f"{ranking['notOk'] + ranking['warned']} variants: {ranking['notOk']} not ok, " \
                f"{ranking['warned']} with warnings" in said
     assert [e["variant"] for e in ranking["each"]] == list(range(1, 11))
+    # P varied on the measured diagram: the sweep's own warning, word for word.
+    warning = said[said.index("zevivad-sweep: warning: ") + 24:].strip()
+    assert ranking["warning"] == warning
     status, _, body = server.post("/api/sweep", {"deck": DECK, "params": params, "rank": "Power@20"})
     assert status == 400 and b"--best takes" in body
+
+
+def test_the_propeller_is_zevivad_propellers(server):
+    """The design and its deck as the command gives them; its mistakes and its failures by status."""
+    status, _, body = server.post("/api/propeller", {"deck": DECK, "propeller": {"speed": 20, "rpm": 145}})
+    assert status == 200
+    answer = json.loads(body)
+    with tempfile.TemporaryDirectory() as work:
+        deck = os.path.join(work, "screw.dat")
+        done = program("zevivad-propeller", "--speed", "20", "--rpm", "145", "--json", "--deck", deck, SHIP)
+        given = json.loads(done.stdout)
+        assert {k: answer[k] for k in given} == given
+        assert answer["deck"] == open(deck, encoding="ascii", newline="").read()
+    assert answer["condition"] == "speed-rpm" and len(answer["candidates"]) > 100
+    for propeller, code, says in [({"speed": 24, "rpm": 145}, 400, "24 kn lies outside the deck's range"),
+                                  ({"speed": 20, "rpm": 1450}, 422, "is out of reach"),
+                                  ({"speed": 20}, 400, "give speed with rpm or diameter")]:
+        status, _, body = server.post("/api/propeller", {"deck": DECK, "propeller": propeller})
+        assert status == code and says in json.loads(body)["error"], body
 
 
 def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
