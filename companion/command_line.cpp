@@ -1,5 +1,6 @@
 #include "companion/command_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,15 @@ const std::string& onlyDeck(const CommandLine& line, const char* program, const 
     endWithUsageError(program, line.operands().empty() ? "no deck given" : "more than one deck given");
   }
   return line.operands()[0];
+}
+
+double numberOrEnd(const CommandLine& line, const char* option, const char* program) {
+  const std::string text = line.value(option);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v))
+    endWithUsageError(program, std::string("--") + option + " takes a number, not '" + text + "'");
+  return v;
 }
 
 }  // namespace zevivad

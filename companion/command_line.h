@@ -56,6 +56,10 @@ CommandLine commandLineOrEnd(int argc, char** argv, const char* program, const c
 // mistake ("-o needs a file name", or `what` instead of "a file name").
 std::string outputName(const CommandLine& line, const char* program, const char* what = "a file name");
 
+// The value of the option (its name without dashes) as a finite number, or
+// the end as a usage mistake: "--rpm takes a number, not '14o'".
+double numberOrEnd(const CommandLine& line, const char* option, const char* program);
+
 // The one deck the command line names, or the end as a usage mistake.
 const std::string& onlyDeck(const CommandLine& line, const char* program, const char* usage = nullptr);
 

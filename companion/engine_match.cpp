@@ -9,20 +9,6 @@
 namespace zevivad {
 namespace {
 
-// A power for a message: one decimal.
-std::string oneDecimal(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", x);
-  return text;
-}
-
-// A margin or a revolution for a message: two decimals.
-std::string twoDecimals(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", x);
-  return text;
-}
-
 // What a sought power is at a speed: PB, or PBs with the sea margin.
 struct Sought {
   const char* name;  // "PB", "PBs"
@@ -78,9 +64,10 @@ std::variant<MatchedSpeed, std::string> crossing(const Calculation& calculation,
     for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) lastVms = Vms;
     last = measured(lastVms);
   }
-  return std::string(sought.name) + " = " + oneDecimal(sought.power) + " kW lies " + (under ? "below" : "above") +
-         " the range's " + oneDecimal(first->PB * sought.factor) + " to " + oneDecimal(last->PB * sought.factor) +
-         " kW (" + shownNumber(first->knots) + " to " + shownNumber(last->knots) + " kn)";
+  return std::string(sought.name) + " = " + fixedDecimals(sought.power, 1) + " kW lies " + (under ? "below" : "above") +
+         " the range's " + fixedDecimals(first->PB * sought.factor, 1) + " to " +
+         fixedDecimals(last->PB * sought.factor, 1) + " kW (" + shownNumber(first->knots) + " to " +
+         shownNumber(last->knots) + " kn)";
 }
 
 }  // namespace
@@ -116,11 +103,11 @@ std::variant<EngineMatch, std::string> matchEngine(const Calculation& calculatio
   match.lightRunning = (match.trialCsr.speed.result.Nk / curve - 1.0) * 100.0;
   if (match.lightRunning < 0) {
     match.warnings.push_back("the propeller runs heavy: on trial at CSR it turns " +
-                             twoDecimals(match.trialCsr.speed.result.Nk) + " 1/min, below the engine curve's " +
-                             twoDecimals(curve) + " 1/min");
+                             fixedDecimals(match.trialCsr.speed.result.Nk, 2) + " 1/min, below the engine curve's " +
+                             fixedDecimals(curve, 2) + " 1/min");
   } else if (match.lightRunning < engine.lightRunning) {
-    match.warnings.push_back("the light-running margin " + twoDecimals(match.lightRunning) + " % is below the target " +
-                             shownNumber(engine.lightRunning) + " %");
+    match.warnings.push_back("the light-running margin " + fixedDecimals(match.lightRunning, 2) +
+                             " % is below the target " + shownNumber(engine.lightRunning) + " %");
   }
   return match;
 }

@@ -18,13 +18,7 @@ std::optional<EngineSettings> engineOrEnd(const CommandLine& line, const char* p
   if (!line.has("mcr") || !line.has("rpm"))
     endWithUsageError(program, required ? "--mcr and --rpm are needed" : "--mcr and --rpm go together");
   auto number = [&](const char* option, double fallback) {
-    if (!line.has(option)) return fallback;
-    const std::string text = line.value(option);
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v))
-      endWithUsageError(program, std::string("--") + option + " takes a number, not '" + text + "'");
-    return v;
+    return line.has(option) ? numberOrEnd(line, option, program) : fallback;
   };
   EngineSettings e;
   e.mcr = number("mcr", 0);

@@ -10,6 +10,7 @@
 
 #include "companion/bseries.h"
 #include "companion/prepared_deck.h"
+#include "companion/shown_number.h"
 #include "files/memory_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
@@ -28,17 +29,8 @@ std::string fourDecimals(Count q) {
   return text;
 }
 
-std::string metres(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", x);
-  return text;
-}
-
-std::string twoDecimals(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", x);
-  return text;
-}
+std::string metres(double x) { return fixedDecimals(x, 4); }
+std::string twoDecimals(double x) { return fixedDecimals(x, 2); }
 
 // Why a candidate is no design, by kind, for the one line of a condition
 // that no candidate meets.

@@ -8,19 +8,6 @@
 #include "companion/program_end.h"
 
 namespace zevivad {
-namespace {
-
-double numberOrEnd(const CommandLine& line, const char* option, const char* program) {
-  const std::string text = line.value(option);
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v))
-    endWithUsageError(program, std::string("--") + option + " takes a number, not '" + text + "'");
-  return v;
-}
-
-}  // namespace
-
 std::vector<OptionRule> propellerOptionRules() {
   std::vector<OptionRule> rules = engineOptionRules();
   for (const char* name : {"speed", "diameter", "blades", "min-diameter", "max-diameter", "keller-k"})

@@ -1,5 +1,7 @@
 #include "companion/shown_number.h"
 
+#include <cstdio>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +45,12 @@ std::string shownNumber(double x) {
   const auto end = isSingle ? std::to_chars(text, text + sizeof text, single, std::chars_format::scientific).ptr
                             : std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
   return spelled(text, end);
+}
+
+std::string fixedDecimals(double x, int decimals) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, x);
+  return text;
 }
 
 }  // namespace zevivad

@@ -15,4 +15,10 @@ namespace zevivad {
 
 std::string shownNumber(double x);
 
+// A value with so many decimals, as the companions' texts and messages
+// write a power, a revolution or a length:
+//   fixedDecimals(17604.663, 1) -> "17604.7"
+//   fixedDecimals(5.8356, 4)    -> "5.8356"
+std::string fixedDecimals(double x, int decimals);
+
 }  // namespace zevivad

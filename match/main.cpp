@@ -13,6 +13,7 @@
 #include "companion/output.h"
 #include "companion/prepared_deck.h"
 #include "companion/program_end.h"
+#include "companion/shown_number.h"
 #include "companion/text_encoding.h"
 #include "files/posix_platform.h"
 #include "json/match_json.h"
@@ -68,18 +69,12 @@ std::string jsonText(const MatchSettings& s, const EngineMatch& m) {
   return matchJson(s.deckName, s.engine, m).dump() + "\n";
 }
 
-std::string fixed(double x, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, x);
-  return text;
-}
-
 std::string text(const MatchSettings& s, const EngineMatch& m) {
   const EngineSettings& e = s.engine;
   std::string out = "zevivad-match of " + s.deckName + "\n";
-  out += "  engine       MCR " + fixed(e.mcr, 0) + " kW at " + fixed(e.rpm, 1) + " 1/min; CSR " + fixed(e.csr(), 0) +
-         " kW (engine margin " + fixed(e.engineMargin, 1) + " %); sea margin " + fixed(e.seaMargin, 1) +
-         " %; shaft efficiency " + fixed(e.shaftEfficiency, 3) + "\n\n";
+  out += "  engine       MCR " + fixedDecimals(e.mcr, 0) + " kW at " + fixedDecimals(e.rpm, 1) + " 1/min; CSR " +
+         fixedDecimals(e.csr(), 0) + " kW (engine margin " + fixedDecimals(e.engineMargin, 1) + " %); sea margin " +
+         fixedDecimals(e.seaMargin, 1) + " %; shaft efficiency " + fixedDecimals(e.shaftEfficiency, 3) + "\n\n";
   out += "                      V (kn)    PB (kW)   PDk (kW)   Nk (1/min)\n";
   auto row = [&](const char* what, const MatchedSpeed& x) {
     char line[200];
@@ -90,7 +85,8 @@ std::string text(const MatchSettings& s, const EngineMatch& m) {
   row("trial at MCR", m.trialMcr);
   row("trial at CSR", m.trialCsr);
   row("service at CSR", m.service);
-  out += "\n  light running " + fixed(m.lightRunning, 2) + " % (target " + fixed(e.lightRunning, 1) + " %)\n";
+  out += "\n  light running " + fixedDecimals(m.lightRunning, 2) + " % (target " + fixedDecimals(e.lightRunning, 1) +
+         " %)\n";
   for (const std::string& w : m.warnings) out += "  warning: " + w + "\n";
   return out;
 }

@@ -9,6 +9,7 @@
 #include "companion/command_line.h"
 #include "companion/output.h"
 #include "companion/program_end.h"
+#include "companion/shown_number.h"
 #include "companion/propeller_options.h"
 #include "json/propeller_json.h"
 
@@ -75,23 +76,18 @@ Settings settingsOf(const CommandLine& line) {
   return s;
 }
 
-std::string fixed(double x, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, x);
-  return text;
-}
-
 std::string conditionText(const PropellerRequest& r) {
   const PropellerCondition& c = r.condition;
   switch (c.kind) {
     case PropellerCondition::Kind::SpeedAndRevolutions:
-      return "least PDk at " + fixed(c.V, 3) + " kn where Nk is " + fixed(c.rpm, 2) + " 1/min";
+      return "least PDk at " + fixedDecimals(c.V, 3) + " kn where Nk is " + fixedDecimals(c.rpm, 2) + " 1/min";
     case PropellerCondition::Kind::SpeedAndDiameter:
-      return "least PDk at " + fixed(c.V, 3) + " kn with D = " + fixed(c.diameter, 4) + " m";
+      return "least PDk at " + fixedDecimals(c.V, 3) + " kn with D = " + fixedDecimals(c.diameter, 4) + " m";
     case PropellerCondition::Kind::Engine: {
       const EngineSettings& e = c.engine;
-      return "highest trial speed at CSR " + fixed(e.csr(), 0) + " kW (MCR " + fixed(e.mcr, 0) + " kW at " +
-             fixed(e.rpm, 1) + " 1/min) light-running by " + fixed(e.lightRunning, 1) + " %";
+      return "highest trial speed at CSR " + fixedDecimals(e.csr(), 0) + " kW (MCR " + fixedDecimals(e.mcr, 0) +
+             " kW at " + fixedDecimals(e.rpm, 1) + " 1/min) light-running by " + fixedDecimals(e.lightRunning, 1) +
+             " %";
     }
   }
   return "";
@@ -100,7 +96,7 @@ std::string conditionText(const PropellerRequest& r) {
 std::string text(const Settings& s, const PropellerDesign& d) {
   std::string out = "zevivad-propeller of " + s.deckName + "\n";
   out += "  condition  " + conditionText(s.request) + "\n";
-  out += "  bounds     D " + fixed(d.minDiameter, 4) + " to " + fixed(d.maxDiameter, 4) +
+  out += "  bounds     D " + fixedDecimals(d.minDiameter, 4) + " to " + fixedDecimals(d.maxDiameter, 4) +
          " m, P/D 0.5 to 1.4, AE/A0 Keller's minimum and at least 0.30\n\n";
   out +=
       "       Z   D (m)   P (m)    P/D   AE/A0   V (kn)  PDk (kW)  Nk (1/min)      J    etaO    etaD       w"
