@@ -206,8 +206,12 @@ class Designer {
 // scan in at most 100 steps, then thirds of the bracket around the best
 // down to neighbouring counts. Every point evaluated is kept in scanned,
 // the scan's in its order, then the bracket's in theirs.
+// *atEnd: -1 when the scan's best is its first point, 1 its last, else 0:
+// the objective falls towards that bound, whatever the card's rounding
+// makes of the last few counts before it.
 template <class F>
-Evaluation searched(Count first, Count last, const Designer& designer, F&& at, std::vector<Evaluation>& scanned) {
+Evaluation searched(Count first, Count last, const Designer& designer, F&& at, std::vector<Evaluation>& scanned,
+                    int* atEnd) {
   std::vector<Count> grid;
   const Count steps = std::min<Count>(100, last - first);
   for (Count i = 0; i <= steps; ++i) {
@@ -224,6 +228,7 @@ Evaluation searched(Count first, Count last, const Designer& designer, F&& at, s
   std::size_t best = 0;
   for (std::size_t i = 1; i < scan.size(); ++i)
     if (designer.score(scan[i]) < designer.score(scan[best])) best = i;
+  *atEnd = grid.size() < 2 ? 0 : best == 0 ? -1 : best + 1 == grid.size() ? 1 : 0;
   if (!scan[best].candidate.feasible()) return scan[best];
   Count lo = grid[best], hi = grid[best];
   if (best > 0 && scan[best - 1].candidate.feasible()) lo = grid[best - 1];
@@ -333,15 +338,14 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
   for (int Z : blades) {
     std::vector<Evaluation> scanned;
     Evaluation chosen;
-    Count Pq = 0;
+    int atEnd = 0;
     if (condition.kind == Kind::SpeedAndDiameter) {
       const Count Dq = minDq;
-      chosen =
-          searched((Dq + 1) / 2, Dq * 14 / 10, designer, [&](Count P) { return designer.screw(Z, Dq, P); }, scanned);
-      Pq = std::llround(chosen.candidate.P * kGrid);
+      chosen = searched((Dq + 1) / 2, Dq * 14 / 10, designer, [&](Count P) { return designer.screw(Z, Dq, P); },
+                        scanned, &atEnd);
     } else {
       chosen = searched(
-          minDq, maxDq, designer, [&](Count D) { return designer.onRevolutions(Z, D); }, scanned);
+          minDq, maxDq, designer, [&](Count D) { return designer.onRevolutions(Z, D); }, scanned, &atEnd);
     }
     all.insert(all.end(), scanned.begin(), scanned.end());
     design.byBlades.push_back(chosen.candidate);
@@ -349,12 +353,16 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
     std::string bound;
     auto add = [&](const std::string& what) { bound += (bound.empty() ? "" : "; ") + what; };
     const Count Dq = std::llround(chosen.candidate.D * kGrid);
+    const Count Pq = std::llround(chosen.candidate.P * kGrid);
     if (condition.kind != Kind::SpeedAndDiameter) {
-      if (Dq == maxDq) add("largest D");
-      if (Dq == minDq) add("least D");
-    } else {
+      if (atEnd > 0 || Dq == maxDq) add("largest D");
+      if (atEnd < 0 || Dq == minDq) add("least D");
+      // The revolutions may need the series' last pitch as well.
       if (Pq == Dq * 14 / 10) add("P/D 1.4");
       if (Pq == (Dq + 1) / 2) add("P/D 0.5");
+    } else {
+      if (atEnd > 0 || Pq == Dq * 14 / 10) add("P/D 1.4");
+      if (atEnd < 0 || Pq == (Dq + 1) / 2) add("P/D 0.5");
     }
     add(std::llround(chosen.candidate.AEA0 * kGrid) == std::llround(kLeastBladeArea * kGrid)
             ? "AE/A0 at the series' least, 0.30"

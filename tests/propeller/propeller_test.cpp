@@ -199,6 +199,23 @@ TEST(Propeller, SeveralBladeCountsGiveTheBestOfEach) {
   EXPECT_EQ(alone, entry);
 }
 
+TEST(Propeller, TheBoundThatHoldsTheDesignIsNamed) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  // Below the free optimum of 5.84 m the largest diameter holds it.
+  const Outcome o = dir.runProgram(
+      kPropeller, "", {"--speed", "20", "--rpm", "145", "--max-diameter", "5.5", "--json", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  EXPECT_EQ(j["bound"], "largest D; AE/A0 at Keller's minimum");
+  EXPECT_LE(j["D"].get<double>(), 5.5);
+  EXPECT_GE(j["D"].get<double>(), 5.5 * 0.99);
+  // Free, only the blade area is held.
+  const Outcome free =
+      dir.runProgram(kPropeller, "", {"--speed", "20", "--rpm", "145", "--json", "container_ship.dat"});
+  EXPECT_EQ(Json::parse(free.out)["bound"], "AE/A0 at Keller's minimum");
+}
+
 TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
   struct Case {
     std::vector<std::string> arguments;
