@@ -191,6 +191,22 @@ void printText(const DeckCheck& check, bool colour, Finding::Level least, bool s
                   std::string(q.unit) == "-" ? "" : q.unit, q.meaning);
     }
   }
+  // The ranges quoted for the method's data sample, the deck's values
+  // against them ("*" outside).
+  if (const auto q = sampleQuantitiesOf(check)) {
+    std::printf("\n%s\n", t.paint("1", "Ranges of the method's data sample").c_str());
+    std::printf("  %-28s %-14s %-16s %-14s %s\n", "ship type", "Fn at most", "CP", "L/B", "B/T");
+    const auto compared = compareWithSample(*q);
+    for (std::size_t k = 0; k < compared.size(); ++k) {
+      const auto& c = compared[k];
+      char cells[4][40];
+      std::snprintf(cells[0], sizeof cells[0], "%.2f%s", c[0].high, c[0].inside ? "" : " *");
+      for (int i = 1; i < 4; ++i)
+        std::snprintf(cells[i], sizeof cells[i], "%.2f-%.2f%s", c[i].low, c[i].high, c[i].inside ? "" : " *");
+      std::printf("  %-28s %-14s %-16s %-14s %s\n", kSampleRanges[k].type, cells[0], cells[1], cells[2], cells[3]);
+    }
+    std::printf("  %-28s %-14.3f %-16.3f %-14.2f %.2f   (* outside)\n", "this deck", q->Fn, q->CP, q->LB, q->BT);
+  }
   std::printf("\n%s\n", t.paint("1", "Findings").c_str());
   bool any = false;
   for (const Finding& f : check.findings) {

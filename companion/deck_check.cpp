@@ -203,6 +203,24 @@ const FieldRecord* recordOf(const Inspection& in, const char* symbol) {
   return nullptr;
 }
 
+// Of the fields a formula reads (a list "LWL, B"), the one its failure
+// comes from: the first whose value is not positive (B = -5 in L/B - 2 and
+// in CB), else the first.
+const FieldRecord* culpritOf(const Inspection& in, const InputDeck& d, const std::string& fields) {
+  const FieldRecord* first = nullptr;
+  for (std::size_t at = 0; at < fields.size();) {
+    const std::size_t end = std::min(fields.find_first_of(", ", at), fields.size());
+    const std::string symbol = fields.substr(at, end - at);
+    at = fields.find_first_not_of(", ", end);
+    if (at == std::string::npos) at = fields.size();
+    const FieldRecord* r = symbol.empty() ? nullptr : recordOf(in, symbol.c_str());
+    if (r == nullptr) continue;
+    if (first == nullptr) first = r;
+    if (r->field->real != nullptr && !(d.*(r->field->real) > 0)) return r;
+  }
+  return first;
+}
+
 void diagramOrder(const Inspection& in, const InputDeck& d, Findings& out) {
   struct Column {
     const char* name;
@@ -230,11 +248,12 @@ void diagramOrder(const Inspection& in, const InputDeck& d, Findings& out) {
 
 void formFindings(const Inspection& in, const InputDeck& d, const std::optional<HullForm>& form, Findings& out) {
   // form: the form coefficients, which depend on no estimate.
-  auto warn = [&](const char* name, std::string message, const char* field = nullptr) {
+  // At the field the coefficient's failure comes from, of those it reads.
+  auto warn = [&](const char* name, std::string message, const char* fields = nullptr) {
     Finding& f = out.add(Level::Warning, "form", std::move(message));
     f.name = name;
-    if (field != nullptr)
-      if (const FieldRecord* r = recordOf(in, field)) placeAt(f, *r);
+    if (fields != nullptr)
+      if (const FieldRecord* r = culpritOf(in, d, fields)) placeAt(f, *r);
   };
   if (!(d.LWL > 0))
     warn("LWL", std::string("LWL = ") + number(d.LWL) + " m: a waterline length must be positive", "LWL");
@@ -248,10 +267,10 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
       double value;
       const char* from;
       const char* field;
-    } coefficients[] = {{"CB", form->CB, "VOL / (LWL B T)", "VOL"},
-                        {"CP", form->CP, "CB / CM", "AM"},
-                        {"CM", form->CM, "AM / (B T)", "AM"},
-                        {"CWP", form->CWP, "AW / (LWL B)", "AW"}};
+    } coefficients[] = {{"CB", form->CB, "VOL / (LWL B T)", "VOL, LWL, B, TF, TA"},
+                        {"CP", form->CP, "CB / CM", "AM, VOL, LWL, B, TF, TA"},
+                        {"CM", form->CM, "AM / (B T)", "AM, B, TF, TA"},
+                        {"CWP", form->CWP, "AW / (LWL B)", "AW, LWL, B"}};
     for (const auto& c : coefficients)
       if (!(c.value > 0 && c.value <= 1))
         warn(c.name,
@@ -262,7 +281,7 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
       warn("CWP",
            std::string("CWP = ") + number(form->CWP) + std::string(" is below CB = ") + number(form->CB) +
                ": a waterplane cannot be less full than the block",
-           "AW");
+           "AW, LWL, B");
   }
   if (!(d.hB < d.TF))
     warn("hB",
@@ -410,11 +429,11 @@ void domainFindings(const Inspection& in, const InputDeck& d, const HullForm& h,
                 std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where +
                     std::string(": the run ends with ") + c.failure + std::string(" (from ") + c.fields + ")");
     f.name = c.quantity;
-    // At the first field it comes from (a card of its own, K7 or K9, for the
+    // At the field it comes from (a card of its own, K7 or K9, for the
     // diagram's points).
     const std::string fields = c.fields;
     const std::string first = fields.substr(0, fields.find_first_of(", "));
-    if (const FieldRecord* r = recordOf(in, first.c_str())) {
+    if (const FieldRecord* r = culpritOf(in, d, fields)) {
       placeAt(f, *r);
     } else if (first.size() == 2 && first[0] == 'K') {
       f.card = first[1] - '0', f.first = 1, f.last = 80;
@@ -590,6 +609,8 @@ void derivedQuantities(DeckCheck& check) {
       {"CWP", shaped([](const HullForm& h) { return h.CWP; }), "-", "waterplane coefficient"},
       {"LB", d ? ratio(d->LWL, d->B) : std::nullopt, "-", "LWL / B"},
       {"BT", d && check.shape ? ratio(d->B, check.shape->T) : std::nullopt, "-", "B / T, T the mean draught"},
+      {"LV", d && d->VOL > 0 ? std::optional<double>(d->LWL / std::cbrt(d->VOL)) : std::nullopt, "-",
+       "slenderness LWL / VOL^(1/3)"},
       {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% LWL",
        "centre of buoyancy in % of LWL forward of the middle of LWL"},
       {"S", from([](const HullForm& h) { return h.S; }), "m2", "wetted surface as used"},
@@ -604,7 +625,31 @@ void derivedQuantities(DeckCheck& check) {
   };
 }
 
+// Where the ship lies against the method's data sample: a note, never a
+// warning, so that studies and their ranking do not depend on it.
+void sampleRangeFinding(DeckCheck& check) {
+  if (const auto q = sampleQuantitiesOf(check)) {
+    Finding f;
+    f.level = Level::Note;
+    f.code = "sample-range";
+    f.name = "Fn, CP, L/B, B/T";
+    f.message = sampleRangeNote(*q);
+    check.findings.push_back(f);
+  }
+}
+
 }  // namespace
+
+std::optional<SampleQuantities> sampleQuantitiesOf(const DeckCheck& check) {
+  auto derived = [&](const char* name) -> std::optional<double> {
+    for (const DerivedQuantity& q : check.derived)
+      if (std::string(q.name) == name) return q.value;
+    return std::nullopt;
+  };
+  const auto Fn = derived("FnLast"), CP = derived("CP"), LB = derived("LB"), BT = derived("BT");
+  if (!Fn || !CP || !LB || !BT) return std::nullopt;
+  return SampleQuantities{*Fn, *CP, *LB, *BT};
+}
 
 int DeckCheck::count(Finding::Level level) const {
   return static_cast<int>(
@@ -671,6 +716,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran
   }
   fieldViews(check);
   derivedQuantities(check);
+  sampleRangeFinding(check);
   return check;
 }
 

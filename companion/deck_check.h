@@ -16,6 +16,7 @@
 
 #include "companion/inspection.h"
 #include "companion/probe.h"
+#include "companion/sample_ranges.h"
 
 namespace zevivad {
 
@@ -66,6 +67,10 @@ struct DeckCheck {
 // ran: the probe's result of a run already made (the sweep's, the page's),
 // taken into the check (moved from), not made again.
 DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran = nullptr);
+
+// The deck's Fn at its last speed, CP, L/B and B/T, for the ranges of the
+// method's data sample (sample_ranges.h); nothing when one is not had.
+std::optional<SampleQuantities> sampleQuantitiesOf(const DeckCheck& check);
 
 // The codes of the check's warnings, each once, in the order found, joined
 // by ';': "implied-decimals;form", "" for none.

@@ -55,6 +55,30 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
   Json derived = Json::object();
   for (const DerivedQuantity& q : check.derived) derived[q.name] = optionalNumber(q.value);
   j["derived"] = derived;
+  // The same with their units and meanings, in the check's order.
+  Json quantities = Json::array();
+  for (const DerivedQuantity& q : check.derived)
+    quantities.push_back(
+        {{"name", q.name}, {"value", optionalNumber(q.value)}, {"unit", q.unit}, {"meaning", q.meaning}});
+  j["derivedQuantities"] = std::move(quantities);
+  // The deck against the ranges quoted for the method's data sample.
+  Json sample = nullptr;
+  if (const auto q = sampleQuantitiesOf(check)) {
+    sample = Json::array();
+    const auto compared = compareWithSample(*q);
+    for (std::size_t t = 0; t < compared.size(); ++t) {
+      Json one = {{"type", kSampleRanges[t].type}, {"quantities", Json::array()}};
+      bool all = true;
+      for (const SampleComparison& c : compared[t]) {
+        one["quantities"].push_back(
+            {{"name", c.name}, {"value", c.value}, {"low", c.low}, {"high", c.high}, {"inside", c.inside}});
+        all = all && c.inside;
+      }
+      one["inside"] = all;
+      sample.push_back(std::move(one));
+    }
+  }
+  j["sampleRanges"] = std::move(sample);
   Json findings = Json::array();
   for (const Finding& f : check.findings) {
     if (!isShown(f, least)) continue;

@@ -318,6 +318,37 @@ TEST(Check, TextFormShowsControlCharactersAsEscapes) {
   EXPECT_EQ(o.out.find('\0'), std::string::npos);
 }
 
+// Where each ship lies against the ranges of the method's data sample: a
+// note naming the types that hold it, or the nearest and what lies
+// outside; in the JSON each type's four quantities.
+TEST(Check, TheDataSamplesRangesAreANote) {
+  const std::pair<const char*, const char*> ships[] = {
+      {"container_ship.dat",
+       "Fn 0.252, CP 0.663, L/B 6.41 and B/T 3.20 lie within the data sample's ranges for container ships, "
+       "destroyers; cargo liners; ro-ro ships, car ferries"},
+      {"single_point.dat",
+       "Fn 0.156, CP 0.825, L/B 5.81 and B/T 2.97 lie within the data sample's ranges for tankers, bulk carriers"},
+      {"twin_screw.dat",
+       "Fn 0.591, CP 0.570, L/B 5.56 and B/T 4.50 lie within no type's ranges of the data sample; the nearest, "
+       "trawlers, coasters, tugs, has Fn 0.591 (at most 0.38), B/T 4.50 (2.10 to 3.00) outside"},
+  };
+  for (const auto& [deck, says] : ships) {
+    RunDirectory dir;
+    dir.copyDeck(deck);
+    const Outcome o = dir.runProgram(kCheck, "", {"--json", deck});
+    const Json j = Json::parse(o.out);
+    std::vector<std::string> notes;
+    for (const Json& f : j["findings"])
+      if (f["code"] == "sample-range") notes.push_back(f["message"]);
+    ASSERT_EQ(notes.size(), 1u) << deck;
+    EXPECT_EQ(notes[0], says);
+    EXPECT_EQ(j["sampleRanges"].size(), 5u);
+    EXPECT_EQ(j["sampleRanges"][0]["type"], "tankers, bulk carriers");
+    EXPECT_EQ(j["sampleRanges"][0]["quantities"][1]["name"], "CP");
+    EXPECT_EQ(j["sampleRanges"][0]["inside"], std::string(deck) == "single_point.dat");
+  }
+}
+
 TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
   RunDirectory dir;
   dir.put("deck.dat", exampleWith(2, "         1                                     14.       22.        1."));
@@ -328,7 +359,8 @@ TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
   EXPECT_NE(o.out.find("warning implied-decimals  K2 1-10 rho \"1\" has no decimal point, so F10.4 reads it as 0.0001; 1. would be 1"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("0 errors, 1 warning, 3 notes"), std::string::npos);
+  // The three short cards and where the ship lies against the data sample.
+  EXPECT_NE(o.out.find("0 errors, 1 warning, 4 notes"), std::string::npos);
   // Numbers as the shortest decimal that reads back: a default as the
   // method's constant, in the unit as typed and as used; CA typed x 1000.
   for (const char* shown : {"99.047 kN/m2  default", "0.15 mm = 0.00015000000596046448 m  default",
