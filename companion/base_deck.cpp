@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "companion/parameters.h"
 #include "deck/deck_loading.h"
 #include "deck/input_deck.h"
 #include "files/memory_platform.h"
@@ -204,6 +205,16 @@ std::string BaseDeck::withTexts(const std::vector<FieldSetting>& texts) const {
   std::string deck;
   for (const std::string& line : lines) deck += line;
   return deck;
+}
+
+std::string BaseDeck::valueCharacters(const DeckField& field, const std::string& characters) {
+  if (field.edit != FieldEdit::Real) return characters;
+  const std::size_t begin = characters.find_first_not_of(' ');
+  const std::size_t end = characters.find_last_not_of(' ');
+  if (begin == std::string::npos) return characters;
+  const std::string value = characters.substr(begin, end - begin + 1);
+  if (!isDecimal(value) || value.find('.') != std::string::npos) return characters;
+  return value + ".";
 }
 
 }  // namespace zevivad

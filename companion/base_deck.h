@@ -57,6 +57,14 @@ class BaseDeck {
   //   typedText(objectTitle, "BROD")  -> "BROD" and 26 blanks
   std::optional<std::string> typedText(const DeckField& field, const std::string& characters,
                                        std::string* error) const;
+  // The characters of a value typed into a form, as a study writes a
+  // value: a decimal point added to a whole number in a real field, all
+  // else as typed (for the reader's finding):
+  //   valueCharacters(B, "33")     -> "33."
+  //   valueCharacters(B, "33.5")   -> "33.5"
+  //   valueCharacters(IJ, "9")     -> "9"
+  //   valueCharacters(rho, "1,025") -> "1,025"
+  static std::string valueCharacters(const DeckField& field, const std::string& characters);
   // The deck with each field's characters replaced by the text, which fills
   // its columns (fieldText's or typedText's).
   std::string withTexts(const std::vector<FieldSetting>& texts) const;

@@ -206,6 +206,8 @@ void addCheck(Json& j, const DeckCheck& check) {
   asUtf8(c);
   j["fields"] = c["fields"];
   j["derived"] = c["derived"];
+  j["derivedQuantities"] = c["derivedQuantities"];
+  j["sampleRanges"] = c["sampleRanges"];
   j["findings"] = c["findings"];
 }
 

@@ -73,6 +73,8 @@ WorkAnswer edit(const WorkRequest& request, const Json& options) {
       std::optional<std::string> characters = value.get<std::string>();
       if (options.value("latin2", false)) characters = latin2Bytes(*characters);
       if (!characters) return errorAnswer(400, symbol + ": a character that ISO-8859-2 has not");
+      // {"values": true}: a number typed into a form is a value (33 is 33 m).
+      if (options.value("values", false)) characters = BaseDeck::valueCharacters(*field, *characters);
       std::string error;
       auto text = typing.typedText(*field, *characters, &error);
       if (!text) return errorAnswer(400, error);
