@@ -410,8 +410,13 @@ struct ServeServer::Impl {
       if (!r) return;
       Json set = r->body.value("set", Json::object());
       if (!set.is_object()) return sendError(res, 400, "set takes an object of fields and their texts");
-      if (!r->body.value("typed", Json(false)).is_boolean()) return sendError(res, 400, "typed takes true or false");
-      Json options{{"set", set}, {"typed", r->body.value("typed", false)}, {"latin2", r->latin2}};
+      for (const char* flag : {"typed", "values"})
+        if (!r->body.value(flag, Json(false)).is_boolean())
+          return sendError(res, 400, std::string(flag) + " takes true or false");
+      Json options{{"set", set},
+                   {"typed", r->body.value("typed", false)},
+                   {"values", r->body.value("values", false)},
+                   {"latin2", r->latin2}};
       forwardDeck(res, *r, ask(WorkKind::Edit, *r, options));
     });
     http.Post("/api/file", [this](const httplib::Request& req, httplib::Response& res) {

@@ -141,19 +141,70 @@ try {
     assert.ok((await downloaded(page, "ZEVIVAD.TMP")).equals(ran.tmp));
   });
 
-  await check("a density typed without a point shows its finding at the field", async () => {
-    // Typed at the keyboard, key by key, as a person does.
+  await check("33 typed into B is 33 m, and the coefficients show what the edit changed", async () => {
+    // A value, not the card's implied decimals (0.0033 m).
+    await typeInto(page, "B", "33");
+    assert.equal((await page.evaluate(() => window.pageState.deck)).split("\r\n")[2].slice(20, 30), "       33.");
+    await page.waitForFunction(() => document.querySelector('#table-hull tr[data-quantity="CB"] td:nth-child(3)'));
+    const cb = await page.locator('#table-hull tr[data-quantity="CB"] td').allTextContents();
+    // CB = VOL / (LWL B T) = 42640 / (205 x 33 x 10), before 42640 / (205 x 33.5 x 10).
+    assert.equal(cb[0], String(Number((42640 / (205 * 33 * 10)).toPrecision(5))));
+    assert.equal(cb[1], String(Number((42640 / (205 * 33.5 * 10)).toPrecision(5))));
+    assert.match(cb[2], /^\+0\.00/);
+    assert.match(await page.textContent('#deck-form .field[data-symbol="B"] .used'), /^used 33 m$/);
+    if (shots) await page.locator("#hull-pane").screenshot({ path: path.join(shots, "zevivad-serve-hull.png") });
+  });
+
+  await check("a density with a comma typo shows its finding at the field", async () => {
     await page.focus('#deck-form .field[data-symbol="rho"] input');
     await page.keyboard.press("Control+A");
-    await page.keyboard.type("1025", { delay: 5 });
+    await page.keyboard.type("1,025", { delay: 5 });
     await page.waitForFunction(() => document.querySelector('#deck-form .field[data-symbol="rho"] .field-finding')
       .textContent.includes("implied-decimals"));
     const row = page.locator('#deck-form .field[data-symbol="rho"]');
     assert.match(await row.getAttribute("class"), /warning/);
-    assert.match(await row.locator(".field-finding").textContent(), /implied-decimals/);
     assert.equal(await row.locator("input").getAttribute("aria-invalid"), "true");
     assert.ok(await page.locator("#deck-text mark.warning").count() >= 1);
-    await typeInto(page, "rho", "1.025");
+    // Warnings before the notes, which are folded when there are many.
+    const levels = await page.locator("#findings > ul > li").evaluateAll((items) => items.map((i) => i.className));
+    assert.equal(levels[0], "warning");
+    assert.ok(!levels.includes("note"));
+    assert.equal(await page.locator("#findings details.notes li").count() > 3, true);
+    // The comma moved the card's later fields: the deck opened again.
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", example);
+    await nextRun(page, before);
+  });
+
+  await check("numbers as a designer reads them: a column to one count of decimals, no long expansions", async () => {
+    const columns = await page.evaluate(() => {
+      const table = document.getElementById("table-propulsion");
+      const heads = [...table.tHead.rows[0].cells].map((c) => c.textContent);
+      return heads.map((h, k) => [h, [...table.tBodies[0].rows].map((r) => r.cells[k].textContent)]);
+    });
+    for (const [head, cells] of columns) {
+      const decimals = new Set(cells.map((c) => (c.split(".")[1] || "").length));
+      assert.equal(decimals.size, 1, head + ": " + cells.join(" "));
+      if (/kW/.test(head)) assert.deepEqual([...decimals], [0], head);
+    }
+    // Nothing of ten figures or more anywhere the page shows a number.
+    // (The deck text and its column ruler are the card's characters.)
+    const long = await page.evaluate(() => {
+      const results = document.getElementById("results-pane").cloneNode(true);
+      for (const e of results.querySelectorAll("#deck-text, #text-editor")) e.remove();
+      document.body.appendChild(results);
+      const text = results.innerText + document.getElementById("form-pane").innerText;
+      results.remove();
+      return text.match(/\d[\d.]{9,}\d/g);
+    });
+    assert.equal(long, null, String(long));
+    assert.match(await page.textContent('#deck-form .field[data-symbol="ks"] .hint'), /blank or 0: 0\.15 mm/);
+    // The propulsion table scrolls within its pane, never cut.
+    const fits = await page.evaluate(() => {
+      const wrap = document.getElementById("table-propulsion").parentElement;
+      return getComputedStyle(wrap).overflowX === "auto" && wrap.getBoundingClientRect().right <= window.innerWidth;
+    });
+    assert.ok(fits);
   });
 
   await check("a diagram point typed into changes only its columns of K8", async () => {
@@ -196,6 +247,8 @@ try {
     assert.match(outcome, new RegExp("failure " + code));
     assert.match(outcome, /after 1 speed/);
     if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-failure.png") });
+    // The header keeps the ship's title.
+    assert.match(await page.textContent("#deck-name"), /KONTEJNERSKI BROD 205 M/);
     assert.equal(await page.locator("#table-propulsion tbody tr").count(), ran.tmp.toString().trim().split(/\s+/).length / 27);
   });
 
@@ -210,6 +263,22 @@ try {
     const outcome = await page.textContent("#outcome");
     assert.match(outcome, /GRESKA NA KARTICI K2 : DV <= 0/);
     assert.match(outcome, /speed range never ends/);
+  });
+
+  await check("a breadth of -5 empties the charts and is highlighted at B", async () => {
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", example);
+    await nextRun(page, before);
+    await typeInto(page, "B", "-5");
+    assert.match(await page.textContent("#outcome"), /M6201/);
+    assert.equal(await page.locator("#chart-power .chart-empty").count(), 1);
+    assert.equal(await page.locator("#chart-power canvas").count(), 0);
+    const marked = await page.locator("#deck-form .field.warning").evaluateAll((rows) => rows.map((r) => r.dataset.symbol));
+    assert.ok(marked.includes("B"), marked.join(" "));
+    for (const other of ["LWL", "VOL", "AM", "AW"]) assert.ok(!marked.includes(other), marked.join(" "));
+    assert.match(await page.textContent("#deck-name"), /KONTEJNERSKI BROD 205 M/);
+    if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-b-negative.png") });
+    await typeInto(page, "B", "32");
   });
 
   await check("the engine panel's service speed is zevivad-match's", async () => {
@@ -280,6 +349,33 @@ try {
     if (shots) await page.locator("#study-pane").screenshot({ path: path.join(shots, "zevivad-serve-study.png") });
   });
 
+  await check("a tanker's sample note, its study preset, and a study's reason for failing", async () => {
+    const tanker = path.join(path.dirname(example), "..", "tests", "e2e", "decks", "single_point.dat");
+    const before = await runs(page);
+    await page.setInputFiles("#open-deck", tanker);
+    await nextRun(page, before);
+    const notes = await page.locator("#findings li.note").allTextContents();
+    assert.ok(notes.some((n) => /sample-range .*within the data sample's ranges for tankers, bulk carriers/.test(n)),
+      notes.join("\n"));
+    assert.equal(await page.locator('#table-sample tr.inside th').allTextContents().then((t) => t.join()),
+      "tankers, bulk carriers");
+    // B = 43 m: 5 % either side; the middle of 12 to 15 kn.
+    assert.equal(await page.inputValue("#study-v1"), "40.85:45.15:0.43");
+    assert.equal(await page.inputValue("#study-speed"), "13.5");
+    await page.fill("#study-speed", "20");
+    await page.click("#study-run");
+    await page.waitForFunction(() => !/running/.test(document.getElementById("study-outcome").textContent));
+    assert.match(await page.textContent("#study-outcome"), /20 kn|speed of the deck's range/);
+    if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-tanker-1280.png") });
+    const back = await runs(page);
+    await page.setInputFiles("#open-deck", example);
+    await nextRun(page, back);
+    const notesBack = await page.locator("#findings li.note").allTextContents();
+    assert.ok(notesBack.some((n) => /container ships, destroyers/.test(n)), notesBack.join("\n"));
+    await page.fill("#study-v1", "31:34:0.5");
+    await page.fill("#study-speed", "20");
+  });
+
   await check("two parameters give a heat map with the best variant marked", async () => {
     await page.selectOption("#study-p2", "P");
     await page.fill("#study-v2", "7.3,7.6,7.9");
@@ -290,6 +386,8 @@ try {
     const expected = sweep.stderr.toString().match(/variant (\d+)/)[1];
     assert.equal(await page.getAttribute("#study-outcome", "data-best-variant"), expected);
     assert.equal(await page.locator("#study-heatmap td.best").count(), 1);
+    assert.equal(await page.isVisible("#study-key"), true);
+    assert.match(await page.textContent("#study-heatmap caption"), /B \(m\) \(rows\) and P \(m\)/);
     // P varied on the measured diagram: the sweep's warning by the study.
     assert.match(await page.textContent("#study-warning"), /the study varies P on the measured diagram/);
     assert.equal(await page.isVisible("#study-warning"), true);
@@ -297,7 +395,7 @@ try {
 
   await check("at 1920 x 1080, and nothing fetched from elsewhere", async () => {
     await page.setViewportSize({ width: 1920, height: 1080 });
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(1000);  // the charts redrawn to their new widths
     if (shots) await page.screenshot({ path: path.join(shots, "zevivad-serve-1920.png") });
     assert.deepEqual(external, []);
     assert.deepEqual(errors, []);

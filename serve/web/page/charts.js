@@ -3,7 +3,7 @@
 // CT, the open-water diagram at full scale. Tooltips give every value as
 // ZEVIVAD.TMP holds it.
 import {$, el, escape} from './dom.js';
-import {exact} from './numbers.js';
+import {shown} from './numbers.js';
 
 // Told when the power chart has been drawn (the page's timing of a change).
 let chartDrawn = () => {};
@@ -77,12 +77,21 @@ export function tooltipPlugin() {
 }
 
 export function chartSize(box) {
-  return {width: Math.max(320, box.clientWidth), height: 260};
+  return {width: Math.max(320, box.clientWidth), height: box.classList.contains('short') ? 170 : 260};
 }
 
 // A chart made once and given new data while its series stay the same
 // (the same labels); made anew when they change or the page is resized.
 export function draw(name, box, options, data) {
+  // Nothing to draw (a deck that ends before its speeds): no frame with
+  // the axes of the deck before.
+  if (!data[0].length) {
+    if (charts[name]) charts[name].destroy();
+    delete charts[name];
+    box.replaceChildren(el('p', {className: 'chart-empty', textContent: 'No speeds to draw.'}));
+    if (name === 'power') chartDrawn();
+    return;
+  }
   const size = chartSize(box);
   const shape = JSON.stringify(options.series.map((s) => s.label)) + size.width;
   const chart = charts[name];
@@ -110,31 +119,48 @@ export function renderCharts(result) {
   openWaterChart(result.fits || {points: []}, speeds);
 }
 
+// Power above, revolutions in a panel of their own below on the same
+// speeds, so that neither hides the other; each line's style named in its
+// legend entry.
 function powerChart(speeds, V) {
-  // Power and revolutions against speed.
-  const power = [['PE', 'kW'], ['PD', 'kW'], ['PDk', 'kW'], ['N', '1/min'], ['Nk', '1/min']];
+  const powers = [['PE', 'solid', undefined], ['PD', 'dashed', [8, 4]], ['PDk', 'dotted', [2, 3]]];
+  const digits = (x) => shown(x, 5);
   draw(
       'power', $('chart-power'), {
-        scales: {x: {time: false}, kW: {}, rpm: {}},
-        series: [{label: 'V (kn)'}].concat(power.map(([s, unit], k) => ({
-                                                       label: s + ' (' + unit + ')',
-                                                       scale: unit === 'kW' ? 'kW' : 'rpm',
-                                                       stroke: colours[k],
-                                                       width: 2,
-                                                       dash: unit === 'kW' ? undefined : [6, 3],
-                                                       points: {show: true, size: 5},
-                                                       value: (u, v) => exact(v),
-                                                     }))),
-        axes: [
-          {label: 'V (kn)'}, {scale: 'kW', label: 'power (kW)', size: 70},
-          {scale: 'rpm', side: 1, label: 'revolutions (1/min)', grid: {show: false}, size: 60}
-        ],
+        scales: {x: {time: false}},
+        series: [{label: 'V (kn)'}].concat(powers.map(([s, style, dash], k) => ({
+                                                        label: s + ' (kW), ' + style,
+                                                        stroke: colours[k],
+                                                        width: s === 'PDk' ? 3 : 2,
+                                                        dash,
+                                                        points: {show: true, size: 5},
+                                                        value: (u, v) => digits(v),
+                                                      }))),
+        axes: [{label: 'V (kn)'}, {label: 'power (kW)', size: 70}],
         hooks: {draw: [(u) => drawMarks(u), () => chartDrawn()]},
         plugins: [tooltipPlugin()],
-        tip: (u, i) => ['V = ' + exact(V[i]) + ' kn'].concat(
-            power.map(([s, unit]) => s + ' = ' + exact(speeds[i][s]) + ' ' + unit)),
+        tip: (u, i) => ['V = ' + digits(V[i]) + ' kn'].concat(
+            powers.map(([s]) => s + ' = ' + digits(speeds[i][s]) + ' kW')),
       },
-      [V].concat(power.map(([s]) => speeds.map((x) => x[s]))));
+      [V].concat(powers.map(([s]) => speeds.map((x) => x[s]))));
+  const revolutions = [['N', 'dashed', [8, 4]], ['Nk', 'solid', undefined]];
+  draw(
+      'revolutions', $('chart-revolutions'), {
+        scales: {x: {time: false}},
+        series: [{label: 'V (kn)'}].concat(revolutions.map(([s, style, dash], k) => ({
+                                                             label: s + ' (1/min), ' + style,
+                                                             stroke: colours[3 + k],
+                                                             width: 2,
+                                                             dash,
+                                                             points: {show: true, size: 5},
+                                                             value: (u, v) => digits(v),
+                                                           }))),
+        axes: [{label: 'V (kn)'}, {label: 'n (1/min)', size: 70}],
+        plugins: [tooltipPlugin()],
+        tip: (u, i) => ['V = ' + digits(V[i]) + ' kn'].concat(
+            revolutions.map(([s]) => s + ' = ' + digits(speeds[i][s]) + ' 1/min')),
+      },
+      [V].concat(revolutions.map(([s]) => speeds.map((x) => x[s]))));
 }
 
 function resistanceChart(speeds, V) {
@@ -160,15 +186,31 @@ function resistanceChart(speeds, V) {
                         fill: pastels[k],
                         width: 1,
                         points: {show: false},
-                        value: (u, v, si, i) => (i === null ? '' : exact(speeds[i][parts[k]])),
+                        value: (u, v, si, i) => (i === null ? '' : shown(speeds[i][parts[k]] * 1000, 5)),
                       }))),
         axes: [{label: 'V (kn)'}, {label: 'C × 1000', size: 60}],
         plugins: [tooltipPlugin()],
-        tip:
-            (u, i) => ['V = ' + exact(V[i]) + ' kn', 'CT = ' + exact(speeds[i].CT)].concat(
-                parts.map((p) => p + ' = ' + exact(speeds[i][p]))),
+        tip: (u, i) => ['V = ' + shown(V[i], 5) + ' kn', 'CT × 1000 = ' + shown(speeds[i].CT * 1000, 5)].concat(
+            parts.map((p) => p + ' × 1000 = ' + shown(speeds[i][p] * 1000, 5))),
       },
       [V].concat(order.map((k) => sums[k])));
+}
+
+// Each operating point's speed beside it, as many as leave room: every
+// k-th of a long range.
+function labelSpeeds(u, operating) {
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.font = 10 * devicePixelRatio + 'px sans-serif';
+  ctx.fillStyle = colours[4];
+  ctx.textAlign = 'left';
+  const every = Math.max(1, Math.ceil(operating.length / 10));
+  operating.forEach(([J, KT, , s], k) => {
+    if (k % every) return;
+    const x = u.valToPos(J, 'x', true), y = u.valToPos(KT, 'y', true);
+    ctx.fillText(shown(s.V, 4) + ' kn', x + 5 * devicePixelRatio, y - 5 * devicePixelRatio);
+  });
+  ctx.restore();
 }
 
 function openWaterChart(fits, speeds) {
@@ -189,26 +231,17 @@ function openWaterChart(fits, speeds) {
         scales: {x: {time: false}},
         series: [
           {label: 'J'},
-          {label: 'KT measured', stroke: colours[0], paths: () => null, points: point(0)},
-          {label: '10KQ measured', stroke: colours[1], paths: () => null, points: point(1)},
-          {label: 'ηO measured', stroke: colours[2], paths: () => null, points: point(2)},
+          {label: 'KTm', stroke: colours[0], paths: () => null, points: point(0)},
+          {label: '10KQm', stroke: colours[1], paths: () => null, points: point(1)},
+          {label: 'ηOm', stroke: colours[2], paths: () => null, points: point(2)},
           {label: 'KT', stroke: colours[0], width: 2, spanGaps: true, points: {show: false}},
           {label: '10KQ', stroke: colours[1], width: 2, spanGaps: true, points: {show: false}},
           {label: 'ηO', stroke: colours[2], width: 2, spanGaps: true, points: {show: false}},
-          {
-            label: 'KT at speeds',
-            stroke: colours[4],
-            paths: () => null,
-            points: {show: true, size: 6, fill: colours[4]}
-          },
-          {
-            label: '10KQ at speeds',
-            stroke: colours[3],
-            paths: () => null,
-            points: {show: true, size: 6, fill: colours[3]}
-          },
+          {label: 'KT at V', stroke: colours[4], paths: () => null, points: {show: true, size: 6, fill: colours[4]}},
+          {label: '10KQ at V', stroke: colours[3], paths: () => null, points: {show: true, size: 6, fill: colours[3]}},
         ],
         axes: [{label: 'J'}, {label: 'KT, 10KQ, ηO'}],
+        hooks: {draw: [(u) => labelSpeeds(u, operating)]},
         plugins: [tooltipPlugin()],
         tip: (u, i) => {
           const x = xs[i];
@@ -216,11 +249,13 @@ function openWaterChart(fits, speeds) {
           const d = diagramAt.get(x);
           if (d)
             lines.push(
-                'Jo = ' + exact(x), 'KTm = ' + exact(d[1]), '10KQm = ' + exact(d[2]), 'KT = ' + exact(d[4]),
-                '10KQ = ' + exact(d[5]), 'ηO = ' + exact(d[6]));
+                'Jo = ' + shown(x, 5), 'KTm = ' + shown(d[1], 5), '10KQm = ' + shown(d[2], 5), 'KT = ' + shown(d[4], 5),
+                '10KQ = ' + shown(d[5], 5), 'ηO = ' + shown(d[6], 5));
           const s = operatingAt.get(x);
           if (s)
-            lines.push('V = ' + exact(s.V) + ' kn', 'J = ' + exact(s.J), 'KT = ' + exact(s.KT), 'KQ = ' + exact(s.KQ));
+            lines.push(
+                'V = ' + shown(s.V, 5) + ' kn', 'J = ' + shown(s.J, 5), 'KT = ' + shown(s.KT, 5),
+                '10KQ = ' + shown(s.KQ * 10, 5));
           return lines;
         },
       },

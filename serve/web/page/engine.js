@@ -5,7 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
-import {colours, draw, markPower, tooltipPlugin} from './charts.js';
+import {charts, colours, draw, markPower, tooltipPlugin} from './charts.js';
 
 const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service at CSR']];
 
@@ -57,6 +57,12 @@ export async function runMatch(event) {
     $('engine-outcome').dataset.serviceSpeed = '';
     state.match = null;
     markPower([]);
+    // No charts of a match before, which may be of another deck.
+    for (const [name, id] of [['speedPower', 'chart-speed-power'], ['load', 'chart-load']]) {
+      if (charts[name]) charts[name].destroy();
+      delete charts[name];
+      $(id).replaceChildren();
+    }
     return;
   }
   state.match = answer;
@@ -86,7 +92,7 @@ const plainValues = (u, splits) => splits.map((v) => String(Math.round(v * 1000)
 // and CSR lines and the three speeds; the load diagram, power against
 // revolutions on logarithmic axes, with the engine's propeller curve and
 // the light-running curve through MCR and the ship's trial curve.
-function drawEngineCharts(match) {
+export function drawEngineCharts(match) {
   const e = match.engine;
   const rows = (state.result && state.result.speeds) || [];
   const V = rows.map((r) => r.V);

@@ -3,7 +3,7 @@
 // catalogue puts it.
 import {state} from './state.js';
 import {$, el} from './dom.js';
-import {exact, float32Text} from './numbers.js';
+import {float32Text, shown} from './numbers.js';
 
 const cardTitles = {
   K1: 'titles',
@@ -14,10 +14,16 @@ const cardTitles = {
   K6: 'propeller',
 };
 
+// A default as the card means it, in the unit it is typed in: 0.15 mm,
+// 1.1907 (1e-6 m2/s), not the expansion of its single-precision constant.
+function defaultText(field) {
+  return float32Text(field.default) + (field.unit === '-' ? '' : ' ' + field.unit);
+}
+
 function blankText(field) {
   switch (field.notPositive) {
     case 'default':
-      return 'blank or 0: ' + float32Text(field.default) + (field.edit.startsWith('F') ? ' (binary32)' : '');
+      return 'blank or 0: ' + defaultText(field);
     case 'estimated':
       return 'blank or 0: estimated by the method';
     case 'computed':
@@ -142,9 +148,17 @@ export function fillForm(result, typing) {
     if (!keeps(input)) input.value = f.text.trim();
     const used = $(fieldId(f.name) + '-used');
     if (!used) continue;
-    if (f.used === null || f.used === undefined) used.textContent = '';
-    else
-      used.textContent = 'used ' + exact(f.used) + (f.usedUnit === '-' ? '' : ' ' + f.usedUnit) +
-          (f.origin === 'typed' ? '' : ' (' + f.origin + ')');
+    if (f.used === null || f.used === undefined) {
+      used.textContent = '';
+      continue;
+    }
+    // As typed, in the unit of the card (0.15 mm, 1.1907 1e-6 m2/s), five
+    // significant figures at most; a default as its constant is written.
+    const field = state.catalogue.find((c) => c.name === f.name);
+    const perUsed = (field && field.typedPerUsed) || 1;
+    const unit = field && field.unit !== '-' ? ' ' + field.unit : '';
+    const value = f.origin === 'default' ? float32Text(f.used * perUsed) : shown(f.used * perUsed, 5);
+    used.textContent = 'used ' + value + unit + (f.origin === 'typed' ? '' : ' (' + f.origin + ')');
+    used.title = 'used ' + f.used + (f.usedUnit === '-' ? '' : ' ' + f.usedUnit);
   }
 }

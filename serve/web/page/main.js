@@ -5,12 +5,12 @@
 import {state, deckStem} from './state.js';
 import {$, download, escape} from './dom.js';
 import {getJson, openBytes, post, postJson} from './api.js';
-import {buildForm} from './form.js';
+import {buildForm, fieldId} from './form.js';
 import {render, showOutcome} from './results.js';
 import {onPowerDrawn, renderCharts} from './charts.js';
-import {bestDeck, buildStudy, runStudy} from './study.js';
-import {runMatch} from './engine.js';
-import {initPropeller, presetPropeller} from './propeller.js';
+import {bestDeck, buildStudy, presetStudy, runStudy} from './study.js';
+import {drawEngineCharts, runMatch} from './engine.js';
+import {clearPropeller, drawSearch, initPropeller, presetPropeller} from './propeller.js';
 
 // ---- the run ----------------------------------------------------------------
 
@@ -64,16 +64,28 @@ function fieldChanged(name, value) {
   editTimer = setTimeout(applyEdits, 25);
 }
 
+// A number typed into a field is its value (33 into B is 33 m), written
+// with its point as a study writes it; a value that does not fit its
+// columns is refused at the field.
 async function applyEdits() {
   const set = Object.assign({}, pendingEdits);
   for (const k of Object.keys(pendingEdits)) delete pendingEdits[k];
-  try {
-    const answer = await postJson('/api/edit', {deck: state.deck, set, typed: true});
-    state.deck = answer.deck;
-    await run(changedAt, true);
-  } catch (e) {
-    showOutcome('error', 'The field cannot take this: ' + escape(e.message));
+  const response = await post('/api/edit', {deck: state.deck, set, typed: true, values: true});
+  const answer = await response.json();
+  if (!response.ok) {
+    for (const name of Object.keys(set)) {
+      const finding = $(fieldId(name) + '-finding');
+      if (finding) finding.textContent = 'not taken: ' + answer.error;
+      const row = document.querySelector('#deck-form .field[data-symbol="' + CSS.escape(name) + '"]');
+      if (row) row.classList.add('error');
+    }
+    return;
   }
+  // The coefficients before the edit, for the differences it makes.
+  if (state.result && !state.result.failure) state.before = state.result;
+  state.deck = answer.deck;
+  state.edited = true;
+  await run(changedAt, true);
 }
 
 // ---- downloads --------------------------------------------------------------
@@ -85,7 +97,9 @@ async function downloadFile(which) {
     return showOutcome('error', escape(json.error));
   }
   const blob = await response.blob();
-  const names = {deck: state.name, csv: deckStem() + '.csv', json: deckStem() + '.json'};
+  // An edited deck is not the file opened: NAME-edited.dat.
+  const deckName = state.edited ? deckStem() + '-edited' + (state.name.match(/\.[^.]*$/) || ['.dat'])[0] : state.name;
+  const names = {deck: deckName, csv: deckStem() + '.csv', json: deckStem() + '.json'};
   download(names[which] || which, blob);
 }
 
@@ -101,7 +115,9 @@ async function applyText() {
   // A textarea gives LF line ends; a deck of CR LF lines keeps them.
   let text = $('deck-textarea').value;
   if (state.deck.includes('\r\n')) text = text.replace(/\r?\n/g, '\r\n');
+  if (state.result && !state.result.failure) state.before = state.result;
   state.deck = text;
+  state.edited = true;
   $('text-editor').hidden = true;
   await run(performance.now());
 }
@@ -113,10 +129,15 @@ async function openDeck(file) {
     state.name = opened.name;
     state.deck = opened.deck;
     state.encoding = opened.encoding;
+    state.before = null;
+    state.edited = false;
+    clearPropeller();
+    if (!state.match) $('engine-outcome').textContent = '';
   } catch (e) {
     return showOutcome('error', escape(e.message));
   }
   await run();
+  presetStudy();
 }
 
 // ---- start ------------------------------------------------------------------
@@ -131,6 +152,7 @@ async function start() {
   buildForm(fieldChanged);
   await run();
   buildStudy();
+  presetStudy();
   for (const b of document.querySelectorAll('[data-download]'))
     b.addEventListener('click', () => downloadFile(b.dataset.download));
   $('open-deck').addEventListener('change', (e) => e.target.files[0] && openDeck(e.target.files[0]));
@@ -158,7 +180,12 @@ async function start() {
   let resize = null;
   window.addEventListener('resize', () => {
     clearTimeout(resize);
-    resize = setTimeout(() => state.result && renderCharts(state.result), 150);
+    // Every chart to its box's new width.
+    resize = setTimeout(() => {
+      if (state.result) renderCharts(state.result);
+      if (state.match) drawEngineCharts(state.match);
+      if (state.propeller) drawSearch(state.propeller);
+    }, 150);
   });
   // What the page holds, for the browser tests and a reader at the console.
   window.pageState = state;

@@ -5,7 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
-import {colours, draw, tooltipPlugin} from './charts.js';
+import {charts, colours, draw, tooltipPlugin} from './charts.js';
 
 // The condition of the form, as the server's "propeller" object names it.
 function requestOf() {
@@ -109,20 +109,23 @@ export async function runPropeller(event) {
   }
   state.propeller = answer;
   showDesign(answer);
+  $('propeller-charts').hidden = false;
   drawSearch(answer);
 }
 
 // The chosen screw's deck into the form, run as a deck opened.
 export function usePropeller(then) {
   if (!state.propeller) return;
+  if (state.result && !state.result.failure) state.before = state.result;
   state.deck = state.propeller.deck;
+  state.edited = true;
   then();
 }
 
 // The search: the objective against D (P/D with a given diameter) for each
 // blade count over the feasible candidates, the chosen screw marked; AE/A0
 // against the same axis beneath, with the series' 1.05.
-function drawSearch(answer) {
+export function drawSearch(answer) {
   const overPitch = answer.condition === 'speed-diameter';
   const engine = answer.condition === 'engine';
   const x = overPitch ? 'pitch_ratio' : 'D';
@@ -164,6 +167,21 @@ function drawSearch(answer) {
       },
       areas);
   document.body.dataset.propellerDrawn = String(blades.length);
+}
+
+// A deck opened: a design of the deck before is no design of it.
+export function clearPropeller() {
+  state.propeller = null;
+  $('table-propeller').replaceChildren();
+  $('propeller-outcome').textContent = '';
+  $('propeller-outcome').dataset.diameter = '';
+  $('propeller-use').hidden = true;
+  $('propeller-charts').hidden = true;
+  for (const [name, id] of [['propellerObjective', 'chart-propeller'], ['propellerArea', 'chart-propeller-area']]) {
+    if (charts[name]) charts[name].destroy();
+    delete charts[name];
+    $(id).replaceChildren();
+  }
 }
 
 export function initPropeller(rerun) {

@@ -11,6 +11,8 @@ export const state = {
   study: null,        // the last study: its table and its best variant
   match: null,        // the last engine match
   propeller: null,    // the last propeller design, with its deck
+  before: null,       // the run's answer before the last edit, for its differences
+  edited: false,      // the deck is no longer the file opened
 };
 
 // The deck's name without its extension, for the names of downloads.

@@ -22,6 +22,28 @@ export function buildStudy() {
   $('study-qty').value = 'PDk';
 }
 
+// The study preset from the deck loaded: its breadth 5 % either side in
+// ten steps, at its middle speed.
+export function presetStudy() {
+  const B = ((state.result && state.result.fields) || []).find((f) => f.name === 'B');
+  const speeds = (state.result && state.result.speeds) || [];
+  if (B && Number.isFinite(B.used) && B.used > 0) {
+    const step = Number((B.used / 100).toPrecision(2));
+    const low = Number((B.used * 0.95).toFixed(2)), high = Number((B.used * 1.05).toFixed(2));
+    $('study-p1').value = 'B';
+    $('study-v1').value = low + ':' + high + ':' + step;
+    $('study-v2').value = '';
+    $('study-p2').value = '';
+  }
+  if (speeds.length) $('study-speed').value = String(speeds[Math.floor((speeds.length - 1) / 2)].V);
+}
+
+// A parameter with its unit, as the catalogue has it: "B (m)", "PD".
+function withUnit(name) {
+  const field = state.catalogue.find((f) => f.name === name);
+  return field && field.unit !== '-' ? name + ' (' + field.unit + ')' : name;
+}
+
 function parseCsv(text) {
   const lines = text.split('\n').filter((l) => l.length);
   const header = lines.shift().split(',');
@@ -77,6 +99,9 @@ export async function runStudy(event) {
   if (!response.ok) {
     const json = await response.json();
     $('study-outcome').textContent = json.error;
+    // No chart of a study before, which may be of another deck.
+    state.study = null;
+    drawStudy({variants: [], best: null}, quantity, '', 0, '');
     return;
   }
   const {csv, ranking} = splitRanking(await response.text());
@@ -88,13 +113,19 @@ export async function runStudy(event) {
   let text = ranked.variants.length + ' variants. ';
   if (ranked.best) {
     text += (greatest ? 'greatest ' : 'least ') + quantity + ' at ' + knots + ' kn: variant ' + ranked.best.variant +
-        ' (' + ranking.best.values + '), ' + exact(ranked.best.value) + unit + '.';
+        ' (' + ranking.best.values + '), ' + shown(ranked.best.value, 5) + unit + '.';
   } else {
     text += 'No variant that ran through without a warning has ' + quantity + ' at ' + knots + ' kn.';
   }
-  if (ranked.notOk + ranked.warned)
+  if (ranked.notOk + ranked.warned) {
     text += ' Passed over ' + (ranked.notOk + ranked.warned) + ': ' + ranked.notOk + ' not ok, ' + ranked.warned +
         ' with warnings.';
+    // Why the variants that are not ok are not: their statuses, counted.
+    const statuses = new Map();
+    for (const v of ranked.variants)
+      if (v.status !== 'ok') statuses.set(v.status, (statuses.get(v.status) || 0) + 1);
+    if (statuses.size) text += ' Not ok: ' + [...statuses].map(([status, n]) => n + ' ' + status).join(', ') + '.';
+  }
   $('study-outcome').textContent = text;
   // What the table means, as the sweep's summary ends with it.
   $('study-warning').textContent = ranking.warning ? 'Warning: ' + ranking.warning + '.' : '';
@@ -103,16 +134,20 @@ export async function runStudy(event) {
   $('study-actions').hidden = false;
   $('study-best-deck').disabled = !ranked.best;
   drawStudy(ranked, quantity, unit, params.length, state.study.unitLabel);
+  // The study's outcome and chart in view once drawn.
+  $('study-outcome').scrollIntoView({block: 'start'});
 }
 
 function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
   $('study-heatmap').replaceChildren();
+  $('study-key').hidden = true;
   if (charts.study) {
     charts.study.destroy();
     delete charts.study;
   }
   $('study-chart').replaceChildren();
   const best = ranked.best;
+  if (!dimensions) return;
   if (dimensions === 1) lineOfStudy(ranked, quantity, unit, unitLabel, best);
   else heatMapOfStudy(ranked, quantity, unit, unitLabel, best);
 }
@@ -131,7 +166,7 @@ function lineOfStudy(ranked, quantity, unit, unitLabel, best) {
     const v = ranked.variants[i];
     return [
       'variant ' + v.variant + ' (' + v.status + (v.warnings ? ', ' + v.warnings : '') + ')',
-      name + ' = ' + v.values[0][1], quantity + ' = ' + exact(v.value) + unit
+      withUnit(name) + ' = ' + v.values[0][1], quantity + ' = ' + shown(v.value, 5) + unit
     ];
   };
   charts.study =
@@ -139,12 +174,12 @@ function lineOfStudy(ranked, quantity, unit, unitLabel, best) {
           Object.assign(chartSize(box), {
             scales: {x: {time: false}},
             series: [
-              {label: name}, {
+              {label: withUnit(name)}, {
                 label: quantity + unitLabel,
                 stroke: colours[0],
                 width: 2,
                 points: {show: true, size: 5},
-                value: (u, v) => exact(v)
+                value: (u, v) => shown(v, 5)
               },
               {
                 label: 'with warnings (not ranked)',
@@ -154,7 +189,7 @@ function lineOfStudy(ranked, quantity, unit, unitLabel, best) {
               },
               {label: 'best', stroke: colours[1], paths: () => null, points: {show: true, size: 11, fill: colours[1]}}
             ],
-            axes: [{label: name}, {label: quantity + unitLabel, size: 70}],
+            axes: [{label: withUnit(name)}, {label: quantity + unitLabel, size: 70}],
             legend: {live: false},
             plugins: [tooltipPlugin()],
           }),
@@ -170,8 +205,8 @@ function heatMapOfStudy(ranked, quantity, unit, unitLabel, best) {
   const low = Math.min(...values), high = Math.max(...values);
   const table = el('table', {className: 'heatmap'});
   const caption = table.createCaption();
-  caption.textContent = quantity + unitLabel + ' by ' + ranked.variants[0].values[0][0] + ' (rows) and ' +
-      ranked.variants[0].values[1][0] + ' (columns); the best variant outlined';
+  caption.textContent = quantity + unitLabel + ' by ' + withUnit(ranked.variants[0].values[0][0]) + ' (rows) and ' +
+      withUnit(ranked.variants[0].values[1][0]) + ' (columns); the best variant outlined';
   const head = table.createTHead().insertRow();
   head.appendChild(document.createElement('th'));
   for (const c of columnsOf) head.appendChild(el('th', {scope: 'col', textContent: c}));
@@ -187,8 +222,7 @@ function heatMapOfStudy(ranked, quantity, unit, unitLabel, best) {
         cell.className = 'absent';
         continue;
       }
-      const f = high > low ? (v.value - low) / (high - low) : 0.5;
-      cell.style.background = 'hsl(' + (220 - 220 * f) + ', 70%, ' + (82 - 22 * Math.abs(f - 0.5)) + '%)';
+      cell.style.background = colourOf(high > low ? (v.value - low) / (high - low) : 0.5);
       cell.textContent = shown(v.value, 5);
       cell.title = 'variant ' + v.variant + ': ' + quantity + ' = ' + exact(v.value) + unit +
           (v.warnings ? ' (warnings: ' + v.warnings + ')' : '');
@@ -197,7 +231,19 @@ function heatMapOfStudy(ranked, quantity, unit, unitLabel, best) {
     }
   }
   $('study-heatmap').appendChild(table);
+  // The colour key: the least to the greatest value.
+  const key = $('study-key');
+  key.replaceChildren(
+      el('span', {textContent: shown(low, 5) + unit}),
+      ...[0, 0.25, 0.5, 0.75, 1].map((f) => el('span', {className: 'swatch', style: 'background:' + colourOf(f)})),
+      el('span', {textContent: shown(high, 5) + unit}));
+  key.setAttribute('aria-label', 'colour key: ' + quantity + ' from ' + shown(low, 5) + ' to ' + shown(high, 5) + unit);
+  key.hidden = false;
 }
+
+// A value's colour, from its place f between the least (0, blue) and the
+// greatest (1, red).
+const colourOf = (f) => 'hsl(' + (220 - 220 * f) + ', 70%, ' + (82 - 22 * Math.abs(f - 0.5)) + '%)';
 
 export async function bestDeck() {
   const s = state.study;
