@@ -196,20 +196,34 @@ function resistanceChart(speeds, V) {
       [V].concat(order.map((k) => sums[k])));
 }
 
-// Each operating point's speed beside it, as many as leave room: every
-// k-th of a long range.
+// Each operating point's speed beside it, where it leaves room: the first
+// and the last speed, and between them any point far enough from those
+// labelled (the points of a range crowd where J changes little).
 function labelSpeeds(u, operating) {
   const ctx = u.ctx;
   ctx.save();
   ctx.font = 10 * devicePixelRatio + 'px sans-serif';
   ctx.fillStyle = colours[4];
   ctx.textAlign = 'left';
-  const every = Math.max(1, Math.ceil(operating.length / 10));
-  operating.forEach(([J, KT, , s], k) => {
-    if (k % every) return;
+  const bySpeed = [...operating].sort((a, b) => a[3].V - b[3].V);
+  const last = bySpeed.length - 1;
+  const order = last > 0 ? [0, last, ...bySpeed.slice(1, -1).map((_, k) => k + 1)] : bySpeed.map((_, k) => k);
+  const boxes = [];
+  const r = devicePixelRatio;
+  for (const k of order) {
+    const [J, KT, , s] = bySpeed[k];
     const x = u.valToPos(J, 'x', true), y = u.valToPos(KT, 'y', true);
-    ctx.fillText(shown(s.V, 4) + ' kn', x + 5 * devicePixelRatio, y - 5 * devicePixelRatio);
-  });
+    const text = shown(s.V, 4) + ' kn';
+    const width = ctx.measureText(text).width;
+    // The highest speed above and left of its point, the others below
+    // and right, so that the two ends of a crowded range both show.
+    const above = k === last && last > 0;
+    const x0 = above ? x - 4 * r - width : x + 4 * r, y0 = above ? y - 16 * r : y + 4 * r;
+    const box = [x0, y0, x0 + width, y0 + 12 * r];
+    if (boxes.some((b) => b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3])) continue;
+    boxes.push(box);
+    ctx.fillText(text, x0, y0 + 10 * r);
+  }
   ctx.restore();
 }
 
