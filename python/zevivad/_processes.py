@@ -63,10 +63,10 @@ def _raise_refused(end: Optional[str], code: str, report: str) -> None:
 
 
 def _bin() -> str:
-    """Where zevivad-worker and the companion programs are: $ZEVIVAD_BIN, the build tree or the
-    prefix beside this package, or the PATH."""
+    """Where zevivad-worker and the companion programs are: $ZEVIVAD_BIN, the package's own _bin
+    (pip install), the build tree or the prefix beside this package, or the PATH."""
     here = os.path.dirname(os.path.abspath(__file__))
-    for directory in (os.environ.get("ZEVIVAD_BIN"), os.path.join(here, "..", ".."),
+    for directory in (os.environ.get("ZEVIVAD_BIN"), os.path.join(here, "_bin"), os.path.join(here, "..", ".."),
                       os.path.join(here, "..", "..", "..", "..", "bin")):
         if directory and os.path.exists(os.path.join(directory, "zevivad-worker")):
             return directory
