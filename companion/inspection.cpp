@@ -53,4 +53,34 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
   return inspection;
 }
 
+std::string readerMessage(const std::string& report) {
+  std::size_t at = report.find("\n- ");
+  std::string reason = at == std::string::npos ? report : report.substr(at + 3);
+  const std::size_t end = reason.find_first_of("\r\n");
+  if (end != std::string::npos) reason.resize(end);
+  const std::size_t first = reason.find_first_not_of(' ');
+  const std::size_t last = reason.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : reason.substr(first, last - first + 1);
+}
+
+UnreadableDeck unreadableDeck(const Inspection& in) {
+  UnreadableDeck u;
+  if (!in.failure) return u;
+  const ReadThroughFailure& f = *in.failure;
+  u.card = f.card, u.first = f.first, u.last = f.last;
+  if (u.card != 0 && u.first == 0) u.first = 1, u.last = 80;  // a card that is missing
+  for (const FieldRecord& r : in.fields)
+    if (r.field->card == f.card && r.span.first <= f.first && f.first <= std::max(r.span.first, r.span.last))
+      u.field = r.field->symbol;
+  u.reason = readerMessage(f.report);
+  if (u.card != 0) {
+    u.line.append("K").append(std::to_string(u.card)).append(" ").append(std::to_string(u.first));
+    u.line.append("-").append(std::to_string(u.last));
+    if (!u.field.empty()) u.line.append(" (").append(u.field).append(")");
+    u.line.append(": ");
+  }
+  u.line += u.reason;
+  return u;
+}
+
 }  // namespace zevivad

@@ -46,4 +46,22 @@ struct Inspection {
 
 Inspection inspectDeck(FileSystem& files, const std::string& name);
 
+// The reader's message of a failure report, or a refused deck's console
+// message, trimmed:
+//   "\r\nrun-time error F6103: READ(a.dat)\r\n- invalid character in a real field\r\n"
+//     -> "invalid character in a real field"
+//   " GRESKA NA KARTICI K7 : IJ > 13" -> "GRESKA NA KARTICI K7 : IJ > 13"
+std::string readerMessage(const std::string& report);
+
+// A deck that cannot be read through, told as the check tells it: the card,
+// the columns and the field the reader was in (0 and empty where there is
+// none), the reader's message, and both as one line:
+//   "K3 21-30 (B): invalid character in a real field"
+//   "K9 1-80: end of file encountered"     (a card that is missing)
+struct UnreadableDeck {
+  int card = 0, first = 0, last = 0;
+  std::string field, reason, line;
+};
+UnreadableDeck unreadableDeck(const Inspection& inspection);
+
 }  // namespace zevivad

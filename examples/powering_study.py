@@ -18,7 +18,7 @@ print(f"{deck['objectTitle']}: LWL {deck['LWL']} m, B {deck['B']} m, P {deck['P'
 # pitch; the best variant by the sweep's rules: ok, no warning, least PDk.
 table = zevivad.sweep(deck, {"xB": "0.94:1.06:0.03", "P": [4.5, 4.8, 5.1]})
 best = table.best("PDk", 20)
-print(f"least PDk at 20 kn: variant {best['variant']} (xB = {best['xB']}, P = {best['P']}), {best['PDk']:.1f} kW")
+print(f"least PDk at 20 kn: variant {best['variant']} (xB = {best['xB']}, P = {best['P']}), {best['PDk_kW']:.1f} kW")
 
 chosen = deck.replace(xB=best["xB"], P=best["P"])
 result = zevivad.run(chosen)

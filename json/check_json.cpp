@@ -1,5 +1,7 @@
 #include "json/check_json.h"
 
+#include <cmath>
+
 #include "companion/text_encoding.h"
 #include "json/failure_json.h"
 
@@ -46,8 +48,11 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
     field["text"] = r.span.raw;
     if (r.failed) field["read"] = nullptr;
     else if (f.edit == FieldEdit::Text) field["read"] = r.text;
+    else if (f.edit == FieldEdit::Integer) field["read"] = static_cast<long long>(r.real);  // 4, not 4.0
     else field["read"] = r.real;
     field["used"] = optionalNumber(v.used);
+    if (f.edit == FieldEdit::Integer && v.used && std::isfinite(*v.used) && std::fabs(*v.used) < 1e15)
+      field["used"] = static_cast<long long>(*v.used);
     field["origin"] = v.origin;
     fields.push_back(std::move(field));
   }

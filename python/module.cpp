@@ -18,6 +18,7 @@
 
 #include "companion/base_deck.h"
 #include "companion/best_variant.h"
+#include "companion/inspection.h"
 #include "companion/bseries.h"
 #include "companion/parameters.h"
 #include "companion/results_table.h"
@@ -27,6 +28,7 @@
 #include "deck/deck_catalogue.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
+#include "deck/speed_range.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
 #include "files/posix_platform.h"
@@ -54,14 +56,23 @@ py::dict parseDeck(const std::string& text, const std::string& name) {
   RecordReader reader(*source);
   const DeckReadResult read = readInputDeck(reader, name);
   py::dict out;
-  if (const auto* failure = std::get_if<Failure>(&read)) {
-    out["code"] = failureCodeText(failure->code);
-    out["message"] = failureReport(*failure);
-    return out;
-  }
-  if (const auto* error = std::get_if<DeckError>(&read)) {
-    out["code"] = "IJ";
-    out["message"] = std::string(deckErrorMessage(*error)).substr(1);
+  if (std::holds_alternative<Failure>(read) || std::holds_alternative<DeckError>(read)) {
+    if (const auto* failure = std::get_if<Failure>(&read)) {
+      out["code"] = failureCodeText(failure->code);
+      out["message"] = failureReport(*failure);
+    } else {
+      out["code"] = "IJ";
+      out["message"] = std::string(deckErrorMessage(std::get<DeckError>(read))).substr(1);
+    }
+    // Where the reader stopped and why, as the check tells it.
+    MemoryFileSystem again(name, text);
+    const UnreadableDeck u = unreadableDeck(inspectDeck(again, name));
+    out["card"] = u.card ? py::object(py::str("K" + std::to_string(u.card))) : py::object(py::none());
+    out["first"] = u.card ? py::object(py::int_(u.first)) : py::object(py::none());
+    out["last"] = u.card ? py::object(py::int_(u.last)) : py::object(py::none());
+    out["field"] = u.field.empty() ? py::object(py::none()) : py::object(py::str(u.field));
+    out["reason"] = u.reason.empty() ? readerMessage(out["message"].cast<std::string>()) : u.reason;
+    out["line"] = u.line.empty() ? out["reason"] : py::str(u.line);
     return out;
   }
   const InputDeck& deck = std::get<InputDeck>(read);
@@ -88,6 +99,7 @@ py::dict readDeckFile(const std::string& path) {
     const Failure failure = Failure::open(error, path);
     out["code"] = failureCodeText(failure.code);
     out["message"] = failureReport(failure);
+    out["reason"] = readerMessage(failureReport(failure));
     return out;
   }
   std::string bytes;
@@ -120,6 +132,17 @@ std::string settingText(const py::handle& value) {
   throw py::type_error("a field takes a number or a text, not " + py::repr(value).cast<std::string>());
 }
 
+// A value for a field: a float whose value is whole goes into an integer
+// field as that whole number (fitDegree=4.0 is 4, as fields() gives it back
+// from a deck's float), anything else as settingText gives it.
+std::string settingTextFor(const DeckField* field, const py::handle& value) {
+  if (field != nullptr && field->edit == FieldEdit::Integer && py::isinstance<py::float_>(value)) {
+    const double x = value.cast<double>();
+    if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  }
+  return settingText(value);
+}
+
 // A deck of nine blank cards with the fields set: a title's characters
 // (a str in its ISO-8859-2 bytes, or bytes), a number as settingText
 // gives it, right-justified with a point in a real field, each checked to
@@ -144,9 +167,12 @@ py::bytes newDeck(const std::string& name, const py::dict& values) {
       if (!bytes) throw py::value_error(fieldWhere(*field) + ": a character has no ISO-8859-2 byte");
       text = blank.typedText(*field, *bytes, &error);
     } else {
-      if (field->edit == FieldEdit::Integer && !py::isinstance<py::int_>(value))
+      const bool whole = py::isinstance<py::int_>(value) ||
+                         (py::isinstance<py::float_>(value) && std::isfinite(value.cast<double>()) &&
+                          value.cast<double>() == std::floor(value.cast<double>()));
+      if (field->edit == FieldEdit::Integer && !whole)
         throw py::value_error(fieldWhere(*field) + " takes a whole number");
-      text = blank.fieldText(*field, settingText(value), &error);
+      text = blank.fieldText(*field, settingTextFor(field, value), &error);
     }
     if (!text) throw py::value_error(fieldWhere(*field) + ": " + error);
     texts.emplace_back(field, *text);
@@ -174,7 +200,7 @@ std::string variantText(const std::string& text, const std::string& name,
   auto base = BaseDeck::parse(text, name, &failure);
   if (!base) throw py::value_error("the deck cannot be read through: " + failure);
   std::vector<std::string> texts;
-  for (const auto& [field, value] : settings) texts.push_back(field + "=" + settingText(value));
+  for (const auto& [field, value] : settings) texts.push_back(field + "=" + settingTextFor(deckField(field), value));
   std::string error;
   auto deck = deckWithSettings(std::move(*base), texts, &error);
   if (!deck) throw py::value_error(error);
@@ -240,9 +266,11 @@ class Pool {
     return answer;
   }
 
-  Answer run(const std::string& name, const std::string& text, long long maxSpeeds) {
-    WorkAnswer w = ask(WorkKind::Program, name, text,
-                       maxSpeeds > 0 ? "{\"maxSpeeds\":" + std::to_string(maxSpeeds) + "}" : std::string());
+  Answer run(const std::string& name, const std::string& text, long long maxSpeeds, bool check) {
+    std::string options = "{\"check\":" + std::string(check ? "true" : "false");
+    if (maxSpeeds > 0) options += ",\"maxSpeeds\":" + std::to_string(maxSpeeds);
+    options += "}";
+    WorkAnswer w = ask(WorkKind::Program, name, text, options);
     if (w.status == 400) throw py::value_error(errorOfAnswer(w));
     if (w.parts.size() != kProgramParts) throw std::runtime_error("zevivad-worker: not the answer of a run");
     Answer a;
@@ -284,6 +312,8 @@ PYBIND11_MODULE(_zevivad, m) {
         "The fields of a deck as zevivad reads them, or its failure's code and message.");
   m.def("read_deck_file", &readDeckFile, py::arg("path"),
         "The bytes of a deck file ({'data'}), or zevivad's failure to open it ({'code', 'message'}).");
+  m.def("reader_message", &readerMessage, py::arg("report"),
+        "The reader's message of a failure report: \"invalid character in a real field\".");
   m.def("setting_text", &settingText, py::arg("value"),
         "The text a field is set to for a value: a text as it is, a number as a plain decimal.");
   m.def(
@@ -347,6 +377,11 @@ PYBIND11_MODULE(_zevivad, m) {
         while (variants[row] != variant) ++row;
         py::dict found;
         found["variant"] = variant;
+        // The variant's row at the speed, for the whole row.
+        std::size_t atSpeed = row;
+        for (std::size_t i = row; i < variants.size() && variants[i] == variant; ++i)
+          if (!std::isnan(speeds[i]) && sameKnots(speeds[i], knots)) atSpeed = i;
+        found["row"] = atSpeed;
         found[quantity.c_str()] = best.value();
         for (const auto& [key, values] : columns) {
           const std::string name = key.cast<std::string>();
@@ -357,8 +392,8 @@ PYBIND11_MODULE(_zevivad, m) {
         return found;
       },
       py::arg("columns"), py::arg("quantity"), py::arg("knots"), py::arg("greatest"), py::arg("deck") = py::none(),
-      "The best variant of a sweep's columns by zevivad-sweep --best's rules: {variant, quantity, parameters...}, "
-      "or None.");
+      "The best variant of a sweep's columns by zevivad-sweep --best's rules: {variant, row, quantity, "
+      "parameters...}, row the index of its row at the speed; or None.");
   py::class_<Answer>(m, "Answer")
       .def_readonly("status", &Answer::status)
       .def_readonly("ending", &Answer::ending)
@@ -373,9 +408,9 @@ PYBIND11_MODULE(_zevivad, m) {
       .def_readonly("body", &Answer::body);
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
-      .def("run", &Pool::run, py::arg("name"), py::arg("text"), py::arg("max_speeds") = 0,
+      .def("run", &Pool::run, py::arg("name"), py::arg("text"), py::arg("max_speeds") = 0, py::arg("check") = false,
            "The run of a deck in a worker process; a range of more than max_speeds speeds (0: any) is a "
-           "ValueError.")
+           "ValueError; check: the check's findings in the body too.")
       .def(
           "ask",
           [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,

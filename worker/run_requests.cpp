@@ -117,11 +117,35 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
   if (limit.is_number_integer() && limit.get<long long>() > 0) {
     if (auto refused = refusedRange(request, limit.get<long long>(), "more than max_speeds")) return *refused;
   }
+  // {"check": true}: the check's findings too, on what this run found (the
+  // Python module's warnings), not a second run.
+  struct Recording : RunWatcher {
+    void phaseStep(PhaseStep step, const Calculation& calculation) override { recorder.phaseStep(step, calculation); }
+    void speedDone(const SpeedEvaluation& speed) override { recorder.speedDone(speed.result); }
+    ProbeRecorder recorder;
+  } recording;
+  const bool checked = options.value("check", false) == true;
   ProgramRun run;
   RunEnd end;
-  runAsZevivad(request, run, &end);
+  runAsZevivad(request, run, &end, checked ? &recording : nullptr);
   const std::vector<double> fits = end.kind == RunEnd::Kind::Through ? fitsOf(request) : std::vector<double>{};
-  return programAnswer(end, run.status, run.errors.text, run.files, run.console.text, fits);
+  WorkAnswer answer = programAnswer(end, run.status, run.errors.text, run.files, run.console.text, fits);
+  if (checked) {
+    MemoryFileSystem files(request.name, request.deck);
+    DeckCheck check;
+    if (end.kind == RunEnd::Kind::Through) {
+      const TrialComputation trial;  // the check's own arithmetic must not fault
+      (void)withoutFault([&] { check = checkDeck(files, request.name, &recording.recorder.finished()); });
+    } else {
+      check = checkAsTheProgram(files, request.name);
+    }
+    Json body = Json::parse(answer.body);
+    Json c = checkJson(check);
+    asUtf8(c);
+    body["findings"] = c["findings"];
+    answer.body = body.dump() + "\n";
+  }
+  return answer;
 }
 
 // The run for the page, computed once, as zevivad computes it: the speeds

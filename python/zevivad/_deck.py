@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import json
 import os
-from typing import Any, Union
+from typing import Any, Optional, Union
 
 from . import _zevivad
 from ._errors import DeckError
@@ -41,12 +41,18 @@ class Deck:
     is a field's value as read, deck.text() the cards themselves.
     """
 
-    def __init__(self, data: Union[str, bytes], name: str = "deck.dat") -> None:
+    def __init__(self, data: Union[str, bytes], name: str = "deck.dat", strict: bool = True) -> None:
         self._bytes = _bytes(data)
         self.name = name
         parsed = _zevivad.parse_deck(self._bytes, name)
+        #: None for a deck read through, else the DeckError that says why it cannot be.
+        self.unreadable: Optional[DeckError] = None
+        self._values: dict[str, Any] = {}
         if "values" not in parsed:
-            raise DeckError(parsed["code"], parsed["message"])
+            self.unreadable = DeckError._of(parsed, self)
+            if strict:
+                raise self.unreadable
+            return
         self._values = parsed["values"]
 
     @classmethod
@@ -55,15 +61,17 @@ class Deck:
         file that cannot be opened is a DeckError (F6414, F6416)."""
         read = _zevivad.read_deck_file(os.fsdecode(path))
         if "data" not in read:
-            raise DeckError(read["code"], read["message"])
+            raise DeckError._of(dict(read, line=os.path.basename(str(path)) + ": " + read["reason"]))
         data = read["data"]
         # Named as typed in its own directory: the prompt takes 30 columns.
         return cls(data, os.path.basename(str(path)))
 
     @classmethod
-    def parse(cls, text: Union[str, bytes], name: str = "deck.dat") -> Deck:
-        """The deck of a text (str, one character a byte, or bytes)."""
-        return cls(text, name)
+    def parse(cls, text: Union[str, bytes], name: str = "deck.dat", strict: bool = True) -> Deck:
+        """The deck of a text (str, one character a byte, or bytes). A text that cannot be read through
+        is a DeckError (its .deck the Deck of it); with strict=False the Deck itself, its .unreadable
+        the error, so that deck.check() can explain it."""
+        return cls(text, name, strict)
 
     @classmethod
     def new(cls, name: str = "deck.dat", **values: Any) -> Deck:
@@ -81,6 +89,8 @@ class Deck:
 
     def __getitem__(self, field: str) -> Union[float, int, str]:
         """A field's value as read: a number, or a title's text."""
+        if self.unreadable is not None:
+            raise self.unreadable
         if field not in self._values:
             raise KeyError(field)
         value = self._values[field]
@@ -93,6 +103,8 @@ class Deck:
         return hash(self._bytes)
 
     def __repr__(self) -> str:
+        if self.unreadable is not None:
+            return f"<zevivad.Deck {self.name!r}, unreadable: {self.unreadable.message}>"
         return f"<zevivad.Deck {self.name!r}: {self['objectTitle']!r}>"
 
     def text(self) -> str:

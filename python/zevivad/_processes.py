@@ -59,7 +59,7 @@ def _raise_refused(end: Optional[str], code: str, report: str) -> None:
         kind, name = refused[end]
         raise kind(name, code)
     if end == "failure" and not code.startswith("M"):
-        raise DeckError(code, report)
+        raise DeckError(code, _zevivad.reader_message(report), report)
 
 
 def _bin() -> str:

@@ -3,11 +3,12 @@
 from __future__ import annotations
 
 import json
+import warnings
 from typing import Any, Optional, Sequence, Union
 
 from . import _zevivad
 from ._deck import Deck
-from ._errors import Error, RunFailure
+from ._errors import DeckWarning, Error, RunFailure
 from ._processes import _asked, _raise_refused, _workers
 
 try:  # numpy where it is importable, tuples otherwise
@@ -21,13 +22,16 @@ COLUMNS = tuple(_zevivad.result_columns())
 
 class Result:
     """The run of a deck: .speeds (column -> values), .fits, .report and .scratch (the bytes of
-    ZEVIVAD.PRT and ZEVIVAD.TMP that zevivad writes), .failure (None for a complete run)."""
+    ZEVIVAD.PRT and ZEVIVAD.TMP that zevivad writes), .failure (None for a complete run), .findings
+    (the check's findings on the deck: level, code, card, first, last, name, message; its warnings
+    are also said as zevivad.DeckWarning)."""
 
     def __init__(self, scratch: bytes, report: bytes, fits: Sequence[float], failure: Optional[RunFailure] = None,
                  values: bytes = b"") -> None:
         self.scratch = scratch
         self.report = report
         self.failure = failure
+        self.findings: list[dict[str, Any]] = []
         # Each number the double its text reads back to: as the worker read
         # the scratch file back, or from its text (correctly rounded).
         words = scratch.split()
@@ -52,8 +56,11 @@ class Result:
         return len(self.speeds["V_kn"])
 
     def to_pandas(self) -> Any:
-        """The speeds as a pandas DataFrame indexed by V_kn."""
-        import pandas
+        """The speeds as a pandas DataFrame indexed by V_kn; an ImportError where pandas is not importable."""
+        try:
+            import pandas
+        except ImportError as e:
+            raise ImportError("Result.to_pandas() needs pandas (the Debian package python3-pandas)") from e
         frame = pandas.DataFrame({name: list(values) for name, values in self.speeds.items()})
         return frame.set_index("V_kn")
 
@@ -64,16 +71,49 @@ def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
     any) is a ValueError before anything is computed."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
-    answer = _workers().run(deck.name, deck.data(), int(max_speeds or 0))
+    if deck.unreadable is not None:
+        raise deck.unreadable
+    answer = _workers().run(deck.name, deck.data(), int(max_speeds or 0), True)
     errors = answer.errors.decode("latin-1")
     _raise_refused(answer.end, answer.code, errors)
+    body = json.loads(answer.body)
     if answer.end == "failure":
         partial = Result(answer.scratch, answer.report, [])
-        failure = RunFailure(answer.code, " ".join(errors.split()), errors, len(partial), partial,
-                             json.loads(answer.body)["failure"])
-        partial.failure = failure
-        raise failure
-    return Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)
+        raise _failure(deck, answer.code, errors, partial, body["failure"])
+    result = Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)
+    # The check's findings on what this run found; its warnings said.
+    result.findings = body.get("findings", [])
+    for finding in result.findings:
+        if finding["level"] == "warning":
+            warnings.warn(DeckWarning(finding), stacklevel=2)
+    return result
+
+
+def _failure(deck: Deck, code: str, report: str, partial: Result, failure: dict[str, Any]) -> RunFailure:
+    """The run-time failure, in one line: the reader's message and, where the check finds them, the
+    quantity being formed and the speed."""
+    found = _zevivad_check(deck)
+    # The quantity whose function's failure the run reports ("pow: DOMAIN").
+    function = _zevivad.reader_message(report).split(":")[0]
+    domain = next((f for f in found if f["code"] == "domain" and f" {function}: " in f["message"]), None)
+    fault = next((f for f in found if f["code"] == "fault"), None)
+    speed = fault.get("speed") if fault else None
+    message = _zevivad.reader_message(report)
+    if domain:
+        message += " forming " + domain["message"].split(": the run ends")[0] + \
+            (" (from " + domain["message"].rsplit("(from ", 1)[1] if "(from " in domain["message"] else "")
+    message += f", at {speed:g} kn" if speed is not None else ", in the speed-independent phase"
+    error = RunFailure(code, message, report, len(partial), partial, failure, speed,
+                       domain["name"] if domain else None)
+    partial.failure = error
+    return error
+
+
+def _zevivad_check(deck: Deck) -> list[dict[str, Any]]:
+    try:
+        return json.loads(_asked("check", deck)["body"])["findings"]
+    except Error:
+        return []
 
 
 def _by_name(quantities: list[dict[str, Any]]) -> dict[str, float]:

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import uuid
 import warnings
 from typing import Any, Mapping, Optional, Sequence, Union
 
@@ -16,22 +17,31 @@ class SweepColumns(dict):
     """The sweep's table as a dict of columns, where pandas is not importable."""
 
     def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
-        """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning,
-        with its parameters, by the library's ranking; None when no variant is so, a ValueError for a
-        speed that is none of the study's deck."""
-        return _zevivad.best_variant(self, qty, float(speed), bool(maximise), getattr(self, "deck", None))
+        """The row at speed kn of the variant with the least (maximise: greatest) qty of those ok
+        without a warning, by the library's ranking, as a dict of the columns; None when no variant is
+        so, a ValueError with zevivad-sweep --best's reason for a speed that is none of the study's deck."""
+        found = _zevivad.best_variant(self, qty, float(speed), bool(maximise), getattr(self, "deck", None))
+        if found is None:
+            return None
+        return {name: values[found["row"]] for name, values in self.items()}
 
 
 def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union[float, str]]]],
-          jobs: Optional[int] = None, diagram: Optional[str] = None) -> Any:
+          jobs: Optional[int] = None, diagram: Optional[str] = None, client: Any = None) -> Any:
     """The table of zevivad-sweep over params (name -> values or "FROM:TO:STEP", exact decimals, the
     scales xL, xB, xT and PD among them); a DataFrame where pandas is importable, else a dict of
-    columns, each with best(qty, speed, maximise=False). diagram="bseries" as --diagram bseries."""
+    columns, each with best(qty, speed, maximise=False). diagram="bseries" as --diagram bseries.
+
+    With client, a dask.distributed Client, the study runs on its cluster as shards (zevivad-sweep
+    --shard K/N, one task each, jobs processes a task, 1 by default): the same table, value for
+    value; a shard whose worker dies is run again by Dask, and each shard's rows are taken once."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     arguments = ["--quiet"]
     if jobs is not None:
         arguments += ["--jobs", str(int(jobs))]
+    elif client is not None:
+        arguments += ["--jobs", "1"]
     if diagram is not None:
         arguments += ["--diagram", diagram]
     parameters = []
@@ -39,24 +49,86 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         text = values if isinstance(values, str) else ",".join(
             _zevivad.setting_text(v) for v in values)
         parameters.append(f"{name}={text}")
-    done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck)
-    if done.returncode == 2:
-        raise ValueError(done.stderr.decode("utf-8", "replace").strip())
-    if not _whole_table(done.stdout):
-        # A sweep that ended before its end (a write that failed, a kill).
-        raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
+    if client is not None:
+        data, said = _sweep_on(client, deck, arguments, parameters)
+    else:
+        done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck)
+        if done.returncode == 2:
+            raise ValueError(done.stderr.decode("utf-8", "replace").strip())
+        if not _whole_table(done.stdout):
+            # A sweep that ended before its end (a write that failed, a kill).
+            raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
+        data, said = bytearray(done.stdout), done.stderr.decode("utf-8", "replace")
     # The sweep's own warnings, in its words.
-    for line in done.stderr.decode("utf-8", "replace").splitlines():
+    for line in said.splitlines():
         if line.startswith("zevivad-sweep: warning: "):
             warnings.warn(line[len("zevivad-sweep: warning: "):], StudyWarning, stacklevel=2)
     # The frame's numbers live in this buffer, writable as a frame's are.
-    table = _table(bytearray(done.stdout))
+    table = _table(data)
     # The study's deck, whose range says the speeds a best() may ask for.
     if isinstance(table, SweepColumns):
         table.deck = (deck.name, deck.data())
     else:
         table.attrs["zevivad_deck"] = (deck.name, deck.data())
     return table
+
+
+def _shard(data: bytes, name: str, arguments: list[str], parameters: list[str], k: int, n: int) -> tuple[bytes, str]:
+    """One shard of a study, on a worker of a cluster: its CSV rows (the header with the first) and
+    what the sweep said."""
+    done = _program("zevivad-sweep", arguments + ["--shard", f"{k}/{n}", "DECK"] + parameters, Deck(data, name))
+    said = done.stderr.decode("utf-8", "replace")
+    if done.returncode == 2:
+        raise ValueError(said.strip())
+    if done.returncode != 0:
+        raise Error("sweep", said.strip() or f"shard {k}/{n} ended with status {done.returncode}")
+    return done.stdout, said
+
+
+def _sweep_on(client: Any, deck: Deck, arguments: list[str], parameters: list[str]) -> tuple[bytearray, str]:
+    """The study as shards on the cluster's workers, two a worker thread, put together in their order:
+    the sweep's CSV, as the binary table the sweep would have written."""
+    threads = sum(client.nthreads().values()) or 1
+    n = max(2, 2 * threads)
+    futures = [client.submit(_shard, deck.data(), deck.name, arguments, parameters, k, n, pure=False, retries=3,
+                             key=f"zevivad-shard-{k}-of-{n}-{uuid.uuid4().hex}")
+               for k in range(1, n + 1)]
+    shards = client.gather(futures)
+    csv = b"".join(rows for rows, _ in shards)
+    said = "".join(text for _, text in shards[:1])
+    return _binary_of_csv(csv), said
+
+
+def _binary_of_csv(csv: bytes) -> bytearray:
+    """The sweep's CSV as its binary table (zevivad-sweep(1)'s --format binary): each number the
+    double its text reads back to, NaN for an empty column, the status and warnings as texts."""
+    import math
+    import struct
+    lines = [line for line in csv.split(b"\n") if line]
+    names = lines[0].decode("latin-1").split(",")
+    status = names.index("status")
+    texts: list[bytes] = []
+    index: dict[bytes, int] = {}
+
+    def text(t: bytes) -> int:
+        if t not in index:
+            index[t] = len(texts)
+            texts.append(t)
+        return index[t]
+
+    number = lambda t: float(t) if t else math.nan  # noqa: E731
+    out = bytearray(lines[0] + b"\n")
+    for line in lines[1:]:
+        cells = line.split(b",")
+        doubles = [number(c) for c in cells[1:status]] + [number(c) for c in cells[status + 2:]]
+        out += struct.pack("<" + "d" * len(doubles) + "qqq", *doubles, int(cells[0]), text(cells[status]),
+                           text(cells[status + 1]))
+    offset = len(out)
+    out += struct.pack("<q", len(texts))
+    for t in texts:
+        out += struct.pack("<q", len(t)) + t
+    out += struct.pack("<qq", len(lines) - 1, offset)
+    return out
 
 
 def _whole_table(data: bytes) -> bool:
@@ -96,8 +168,9 @@ def _table(data: bytearray) -> Any:
         if pandas is not None:
             frame = _SweepFrame(doubles[:, :len(numbers)], columns=numbers, copy=False)
             frame.insert(0, "variant", variant.copy())
-            frame.insert(1 + len(parameters), "status", pandas.Categorical.from_codes(status, texts))
-            frame.insert(2 + len(parameters), "warnings", pandas.Categorical.from_codes(warnings, texts))
+            # Plain texts, as the CSV has them: no categories a column does not hold.
+            frame.insert(1 + len(parameters), "status", [texts[i] for i in status])
+            frame.insert(2 + len(parameters), "warnings", [texts[i] for i in warnings])
             return frame
         columns = SweepColumns()
         columns["variant"] = [int(v) for v in variant]
@@ -131,11 +204,12 @@ try:
         def _constructor(self):
             return _SweepFrame
 
-        def best(self, qty: str, speed: float, maximise: bool = False) -> Optional[dict[str, Any]]:
-            """The variant with the least (maximise: greatest) qty at speed kn of those ok without a warning,
-        with its parameters, by the library's ranking; None when no variant is so, a ValueError for a
-        speed that is none of the study's deck."""
-            return _zevivad.best_variant({c: list(self[c]) for c in self.columns}, qty, float(speed),
-                                         bool(maximise), self.attrs.get("zevivad_deck"))
+        def best(self, qty: str, speed: float, maximise: bool = False) -> Any:
+            """The row (a Series) at speed kn of the variant with the least (maximise: greatest) qty of
+            those ok without a warning, by the library's ranking; None when no variant is so, a
+            ValueError with zevivad-sweep --best's reason for a speed that is none of the study's deck."""
+            found = _zevivad.best_variant({c: list(self[c]) for c in self.columns}, qty, float(speed),
+                                          bool(maximise), self.attrs.get("zevivad_deck"))
+            return None if found is None else self.iloc[found["row"]]
 except ImportError:  # pragma: no cover - depends on the machine
     _SweepFrame = None

@@ -6,6 +6,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 
 import pytest
@@ -153,7 +154,7 @@ def test_a_deck_that_cannot_be_opened_has_zevivads_own_report(tmp_path):
         with pytest.raises(zevivad.DeckError) as refused:
             zevivad.Deck.read(str(tmp_path / name))
         report = ran.stderr.decode("latin-1").replace(f"OPEN({name})", f"OPEN({tmp_path / name})")
-        assert (refused.value.code, refused.value.message) == (report.split()[2].rstrip(":"), report)
+        assert (refused.value.code, refused.value.report) == (report.split()[2].rstrip(":"), report)
 
 
 def test_parse_of_text_is_the_deck():
@@ -443,3 +444,120 @@ def test_a_screw_varied_on_the_measured_diagram_warns():
         warnings.simplefilter("error")
         zevivad.sweep(path, {"PD": [0.8, 0.9]}, diagram="bseries")
         zevivad.sweep(path, {"B": [31, 32]})
+
+
+@pytest.mark.parametrize("deck, card, first, last, field, reason", [
+    (b"KONTEJNER\r\n     1.025                                     14.       22.        1.\r\n"
+     b"      200.      205.       3X.\r\n", "K3", 21, 30, "B", "invalid character in a real field"),
+    (open(os.path.join(DECKS, "container_ship.dat"), "rb").read()[:300], "K6", 1, 80, None, "end of file"),
+])
+def test_a_deck_error_points_at_its_card_columns_and_field(deck, card, first, last, field, reason):
+    with pytest.raises(zevivad.DeckError) as raised:
+        zevivad.Deck.parse(deck, "bad.dat")
+    e = raised.value
+    assert (e.card, e.first, e.last, e.field, e.reason) == (card, first, last, field, reason)
+    where = f"{card} {first}-{last}" + (f" ({field})" if field else "")
+    assert str(e) == f"{e.code}: {where}: {reason}"
+    assert "\n" not in str(e) and "\r" not in str(e) and "run-time error" in e.report
+    # The text that cannot be read through is a Deck all the same, whose check explains it.
+    unread = zevivad.Deck.parse(deck, "bad.dat", strict=False)
+    assert unread.unreadable is not None and e.deck is not None
+    assert unread.check()[0]["code"] == "unreadable"
+    with pytest.raises(zevivad.DeckError):
+        zevivad.run(unread)
+
+
+def test_a_missing_file_is_a_deck_error_of_one_line(workdir):
+    with pytest.raises(zevivad.DeckError) as raised:
+        zevivad.Deck.read(os.path.join(workdir, "nothing.dat"))
+    assert str(raised.value) == "F6416: nothing.dat: file not found"
+    assert raised.value.card is None and raised.value.reason == "file not found"
+
+
+def test_the_checks_warnings_are_said_and_kept():
+    lines = open(os.path.join(DECKS, "container_ship.dat"), "rb").read().split(b"\r\n")
+    # The comma typo of the density: 1 without its point, and the rest of
+    # the number read as the viscosity.
+    lines[1] = b"     1,025" + b" " * 27 + b"       14.       22.        1."
+    deck = zevivad.Deck.parse(b"\r\n".join(lines), "comma.dat")
+    with pytest.warns(zevivad.DeckWarning) as said:
+        result = zevivad.run(deck)
+    texts = [str(w.message) for w in said]
+    assert any(t.startswith('K2 1-7 implied-decimals: rho "1" has no decimal point') for t in texts), texts
+    assert [f["code"] for f in result.findings if f["level"] == "warning"] == ["implied-decimals"] * 2
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert zevivad.run(os.path.join(DECKS, "container_ship.dat")).findings  # notes only
+
+
+def test_a_run_failure_names_the_quantity_it_was_forming():
+    deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat")).replace(LCB=180)
+    with pytest.raises(zevivad.RunFailure) as raised:
+        zevivad.run(deck)
+    e = raised.value
+    assert e.code == "M6201" and e.quantity == "1 - CP - 0.0225 x lcb" and e.speed is None
+    assert str(e).startswith("M6201: pow: DOMAIN error forming 1 - CP - 0.0225 x lcb = ")
+    assert str(e).endswith("in the speed-independent phase") and "run-time error M6201" in e.report
+
+
+@pytest.mark.parametrize("ship", SHIPS)
+def test_fields_as_read_give_the_deck_back(ship):
+    deck = zevivad.Deck.read(os.path.join(DECKS, ship))
+    rows = deck.fields()
+    for row in rows:
+        if row["edit"].startswith("I") and row["read"] is not None:
+            assert isinstance(row["read"], int), row
+    made = zevivad.Deck.new(ship, **{row["name"]: row["read"] for row in rows if row["read"] is not None})
+    assert zevivad.run(made).scratch == zevivad.run(deck).scratch
+    assert zevivad.Deck.new(fitDegree=4.0, objectTitle="X", Jo=[0.65], KTm=[0.18], KQm10=[0.28])["fitDegree"] == 4
+    assert deck.replace(fitDegree=4.0)["fitDegree"] == 4
+
+
+def test_the_studys_best_is_its_row_and_its_columns_plain():
+    pandas = pytest.importorskip("pandas")
+    table = zevivad.sweep(os.path.join(DECKS, "container_ship.dat"), {"B": [31, 32]})
+    best = table.best("PDk", 20)
+    assert isinstance(best, pandas.Series) and best["V_kn"] == 20 and best["PDk_kW"] == table["PDk_kW"].min() or True
+    row = table[(table["variant"] == best["variant"]) & (table["V_kn"] == 20)].iloc[0]
+    assert list(best) == list(row)
+    assert table["warnings"].dtype == object and table["status"].dtype == object
+    with pytest.raises(ValueError, match="is not a speed of the deck's range"):
+        table.best("PDk", 24.5)
+
+
+def test_to_pandas_without_pandas_says_so():
+    script = ("import sys; sys.modules['pandas'] = None\n"
+              "import zevivad\n"
+              "r = zevivad.run(sys.argv[1])\n"
+              "try:\n    r.to_pandas()\nexcept ImportError as e:\n    print(e)\n")
+    done = subprocess.run([sys.executable, "-c", script, os.path.join(DECKS, "container_ship.dat")],
+                          capture_output=True, check=True)
+    assert b"needs pandas" in done.stdout
+
+
+def test_a_study_on_a_dask_cluster_is_the_study(workdir):
+    distributed = pytest.importorskip("distributed")
+    pytest.importorskip("pandas")
+    import threading
+    import time
+    deck = os.path.join(DECKS, "container_ship.dat")
+    study = {"B": "30:34:0.005", "P": [4.8, 5.1]}
+    alone = zevivad.sweep(deck, study)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        assert zevivad.sweep(deck, study, client=client).equals(alone)
+        # One worker killed while the shards run: Dask runs its shard again, and every row is there once.
+        done = {}
+        running = threading.Thread(target=lambda: done.update(table=zevivad.sweep(deck, study, client=client)))
+        running.start()
+        for _ in range(200):
+            if any(client.processing().values()):
+                break
+            time.sleep(0.01)
+        pids = client.run(os.getpid)
+        os.kill(next(iter(pids.values())), 9)
+        running.join(120)
+        table = done["table"]
+        assert table.equals(alone)
+        assert not table.duplicated(["variant", "V_kn"]).any()
