@@ -32,8 +32,8 @@ function showMatch(match) {
     const s = match[key];
     const row = body.insertRow();
     row.appendChild(el('th', {scope: 'row', textContent: label}));
-    // Decimals as zevivad-match's text has them, one count a column.
-    for (const [value, decimals] of [[s.V, 3], [s.PB, 1], [s.PDk, 1], [s.Nk, 2]]) {
+    // One count of decimals a column; powers to the whole kW.
+    for (const [value, decimals] of [[s.V, 3], [s.PB, 0], [s.PDk, 0], [s.Nk, 2]]) {
       const cell = row.insertCell();
       cell.textContent = value.toFixed(decimals);
       cell.title = exact(value);
@@ -41,7 +41,7 @@ function showMatch(match) {
   }
   const lr = match.lightRunning;
   $('engine-outcome').textContent = 'Light-running margin ' + shown(lr.achieved, 3) + ' % (target ' + exact(lr.target) +
-      ' %), CSR ' + shown(match.engine.csr, 6) + ' kW.' +
+      ' %), CSR ' + match.engine.csr.toFixed(0) + ' kW.' +
       (match.warnings.length ? ' Warning: ' + match.warnings.join('; ') + '.' : '');
   $('engine-outcome').dataset.serviceSpeed = exact(match.service.V);
 }
@@ -117,7 +117,7 @@ export function drawEngineCharts(match) {
         ],
         axes: [{label: 'V (kn)'}, {label: 'P (kW)', size: 70}],
         plugins: [tooltipPlugin()],
-        tip: (u, i) => ['V = ' + exact(joined[0][i]) + ' kn'],
+        tip: (u, i) => ['V = ' + shown(joined[0][i], 5) + ' kn'],
       },
       joined);
   // The load diagram, on the revolutions of the ship and of the curves.
@@ -163,7 +163,7 @@ export function drawEngineCharts(match) {
           {label: 'P (kW)', size: 70, splits: coarseSplits, values: plainValues}
         ],
         plugins: [tooltipPlugin()],
-        tip: (u, i) => ['n = ' + exact(load[0][i]) + ' 1/min'],
+        tip: (u, i) => ['n = ' + shown(load[0][i], 5) + ' 1/min'],
       },
       load);
 }

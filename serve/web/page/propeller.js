@@ -143,10 +143,10 @@ export function drawSearch(answer) {
       [...tables.map((t) => [t[0], t[2].map((a, i) => (t[1][i] === null ? null : a))]), [chosen[0], chosen[2]]]);
   const line = (k, Z) => ({label: 'Z = ' + Z, stroke: colours[k % colours.length], width: 2, points: {show: false}});
   const mark = {label: 'chosen', stroke: '#000', paths: () => null, points: {show: true, size: 10, fill: '#000'}};
-  const tip = (data, unit) => (u, i) => [xLabel + ' = ' + exact(data[0][i]),
+  const tip = (data, unit) => (u, i) => [xLabel + ' = ' + shown(data[0][i], 5),
                                          ...blades.map((Z, k) => data[k + 1][i] === null || data[k + 1][i] === undefined
                                                            ? ''
-                                                           : 'Z = ' + Z + ': ' + shown(data[k + 1][i], 6) + unit)
+                                                           : 'Z = ' + Z + ': ' + shown(data[k + 1][i], 5) + unit)
                                              .filter((s) => s)];
   draw(
       'propellerObjective', $('chart-propeller'), {
