@@ -33,6 +33,25 @@ void asUtf8(Json& j) {
     for (auto& element : j) asUtf8(element);
 }
 
+Json findingsJson(const DeckCheck& check, Finding::Level least) {
+  Json findings = Json::array();
+  for (const Finding& f : check.findings) {
+    if (!isShown(f, least)) continue;
+    Json finding;
+    finding["level"] = levelName(f.level);
+    finding["code"] = f.code;
+    finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
+    finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
+    finding["last"] = f.card == 0 ? Json(nullptr) : Json(f.last);
+    finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
+    finding["speed"] = optionalNumber(f.speed);
+    finding["message"] = f.message;
+    if (!f.report.empty()) finding["report"] = f.report;
+    findings.push_back(std::move(finding));
+  }
+  return findings;
+}
+
 Json checkJson(const DeckCheck& check, Finding::Level least) {
   Json j;
   j["deck"] = check.deckName;
@@ -84,22 +103,7 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
     }
   }
   j["sampleRanges"] = std::move(sample);
-  Json findings = Json::array();
-  for (const Finding& f : check.findings) {
-    if (!isShown(f, least)) continue;
-    Json finding;
-    finding["level"] = levelName(f.level);
-    finding["code"] = f.code;
-    finding["card"] = f.card == 0 ? Json(nullptr) : Json(cardName(f.card));
-    finding["first"] = f.card == 0 ? Json(nullptr) : Json(f.first);
-    finding["last"] = f.card == 0 ? Json(nullptr) : Json(f.last);
-    finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
-    finding["speed"] = optionalNumber(f.speed);
-    finding["message"] = f.message;
-    if (!f.report.empty()) finding["report"] = f.report;
-    findings.push_back(std::move(finding));
-  }
-  j["findings"] = std::move(findings);
+  j["findings"] = findingsJson(check, least);
   if (const auto& failure = check.inspection.failure) {
     Json f = failureJson(failure->code, failure->report, failure->exitStatus);
     f["card"] = failure->card == 0 ? Json(nullptr) : Json(cardName(failure->card));

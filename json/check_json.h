@@ -26,6 +26,10 @@ bool isShown(const Finding& finding, Finding::Level least);
 
 nlohmann::ordered_json checkJson(const DeckCheck& check, Finding::Level least = Finding::Level::Note);
 
+// The findings alone, as checkJson gives them: for a run's answer, which
+// needs no field rows.
+nlohmann::ordered_json findingsJson(const DeckCheck& check, Finding::Level least = Finding::Level::Note);
+
 // Every text of a JSON value as UTF-8 (utf8Text), in place.
 void asUtf8(nlohmann::ordered_json& j);
 

@@ -140,9 +140,9 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
       check = checkAsTheProgram(files, request.name);
     }
     Json body = Json::parse(answer.body);
-    Json c = checkJson(check);
-    asUtf8(c);
-    body["findings"] = c["findings"];
+    Json findings = findingsJson(check);
+    asUtf8(findings);
+    body["findings"] = std::move(findings);
     answer.body = body.dump() + "\n";
   }
   return answer;
