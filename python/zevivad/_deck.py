@@ -138,6 +138,18 @@ class Deck:
         """The findings of zevivad-check on the deck: level, code, card, columns, message."""
         return self._checked()["findings"]
 
+    def derived(self) -> list[dict[str, Any]]:
+        """The hull's own coefficients and the other quantities zevivad-check derives (CB on LWL and on
+        LPP, CP, CM, CWP, LB, BT, LV, lcb, S, iE, FnFirst, FnLast, ...): each name, value (None where the
+        run does not get that far), unit and meaning."""
+        return self._checked()["derivedQuantities"]
+
+    def sample_ranges(self) -> Optional[list[dict[str, Any]]]:
+        """The deck against the ranges quoted for the method's data sample, by ship type: each type,
+        its quantities (Fn, CP, L/B, B/T with value, low, high, inside) and whether all lie inside;
+        None where the check has not the four quantities."""
+        return self._checked()["sampleRanges"]
+
 
 def bseries(Z: float, AEA0: float, PD: float,
             points: int = 13) -> tuple[tuple[float, ...], tuple[float, ...], tuple[float, ...]]:

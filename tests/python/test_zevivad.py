@@ -561,3 +561,12 @@ def test_a_study_on_a_dask_cluster_is_the_study(workdir):
         table = done["table"]
         assert table.equals(alone)
         assert not table.duplicated(["variant", "V_kn"]).any()
+
+
+def test_the_hulls_coefficients_and_the_data_sample_from_python():
+    deck = zevivad.Deck.read(os.path.join(DECKS, "single_point.dat"))
+    derived = {q["name"]: q["value"] for q in deck.derived()}
+    checked = json.loads(program("zevivad-check", "--json", "single_point.dat", cwd=DECKS).stdout)
+    assert derived == checked["derived"]
+    assert [t["type"] for t in deck.sample_ranges() if t["inside"]] == ["tankers, bulk carriers"]
+    assert any(f["code"] == "sample-range" for f in deck.check())
