@@ -80,15 +80,20 @@ export function chartSize(box) {
   return {width: Math.max(320, box.clientWidth), height: box.classList.contains('short') ? 170 : 260};
 }
 
+// A chart taken away, its box left empty (or holding the nodes given).
+export function removeChart(name, box, ...nodes) {
+  if (charts[name]) charts[name].destroy();
+  delete charts[name];
+  box.replaceChildren(...nodes);
+}
+
 // A chart made once and given new data while its series stay the same
 // (the same labels); made anew when they change or the page is resized.
 export function draw(name, box, options, data) {
   // Nothing to draw (a deck that ends before its speeds): no frame with
   // the axes of the deck before.
   if (!data[0].length) {
-    if (charts[name]) charts[name].destroy();
-    delete charts[name];
-    box.replaceChildren(el('p', {className: 'chart-empty', textContent: 'No speeds to draw.'}));
+    removeChart(name, box, el('p', {className: 'chart-empty', textContent: 'No speeds to draw.'}));
     if (name === 'power') chartDrawn();
     return;
   }

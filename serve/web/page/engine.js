@@ -5,7 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
-import {charts, colours, draw, markPower, tooltipPlugin} from './charts.js';
+import {colours, draw, markPower, removeChart, tooltipPlugin} from './charts.js';
 
 const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service at CSR']];
 
@@ -58,11 +58,8 @@ export async function runMatch(event) {
     state.match = null;
     markPower([]);
     // No charts of a match before, which may be of another deck.
-    for (const [name, id] of [['speedPower', 'chart-speed-power'], ['load', 'chart-load']]) {
-      if (charts[name]) charts[name].destroy();
-      delete charts[name];
-      $(id).replaceChildren();
-    }
+    removeChart('speedPower', $('chart-speed-power'));
+    removeChart('load', $('chart-load'));
     return;
   }
   state.match = answer;

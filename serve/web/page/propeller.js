@@ -5,7 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
-import {charts, colours, draw, tooltipPlugin} from './charts.js';
+import {colours, draw, removeChart, tooltipPlugin} from './charts.js';
 
 // The condition of the form, as the server's "propeller" object names it.
 function requestOf() {
@@ -101,10 +101,8 @@ export async function runPropeller(event) {
   const response = await post('/api/propeller', {deck: state.deck, propeller: requestOf()});
   const answer = await response.json();
   if (!response.ok) {
-    $('table-propeller').replaceChildren();
+    clearPropeller();
     $('propeller-outcome').textContent = answer.error;
-    $('propeller-outcome').dataset.diameter = '';
-    state.propeller = null;
     return;
   }
   state.propeller = answer;
@@ -177,11 +175,8 @@ export function clearPropeller() {
   $('propeller-outcome').dataset.diameter = '';
   $('propeller-use').hidden = true;
   $('propeller-charts').hidden = true;
-  for (const [name, id] of [['propellerObjective', 'chart-propeller'], ['propellerArea', 'chart-propeller-area']]) {
-    if (charts[name]) charts[name].destroy();
-    delete charts[name];
-    $(id).replaceChildren();
-  }
+  removeChart('propellerObjective', $('chart-propeller'));
+  removeChart('propellerArea', $('chart-propeller-area'));
 }
 
 export function initPropeller(rerun) {

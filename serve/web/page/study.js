@@ -5,7 +5,7 @@ import {state, deckStem} from './state.js';
 import {$, el, download} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post, postJson} from './api.js';
-import {charts, colours, chartSize, tooltipPlugin} from './charts.js';
+import {charts, colours, chartSize, removeChart, tooltipPlugin} from './charts.js';
 
 export function buildStudy() {
   const fields = state.catalogue.filter((f) => f.study).map((f) => f.name);
@@ -141,11 +141,7 @@ export async function runStudy(event) {
 function drawStudy(ranked, quantity, unit, dimensions, unitLabel) {
   $('study-heatmap').replaceChildren();
   $('study-key').hidden = true;
-  if (charts.study) {
-    charts.study.destroy();
-    delete charts.study;
-  }
-  $('study-chart').replaceChildren();
+  removeChart('study', $('study-chart'));
   const best = ranked.best;
   if (!dimensions) return;
   if (dimensions === 1) lineOfStudy(ranked, quantity, unit, unitLabel, best);
