@@ -11,6 +11,7 @@
 #include "companion/bseries.h"
 #include "companion/prepared_deck.h"
 #include "companion/shown_number.h"
+#include "companion/study.h"
 #include "files/memory_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
@@ -296,6 +297,12 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
   const InputDeck& d = base.completed();
   const SpeedRange range = speedRangeOf(d);
   if (range.neverEnds()) return NoPropeller{std::string("the deck's speed range never ends"), true};
+  // On an engine each candidate's speed is found over the range's speeds:
+  // a range of a study's length at most, so that a design ends.
+  if (condition.kind == Kind::Engine && range.speedCount(kDefaultMaxSpeeds) > kDefaultMaxSpeeds)
+    return NoPropeller{"the deck's range holds more than " + std::to_string(kDefaultMaxSpeeds) +
+                           " speeds, more than a design on an engine searches",
+                       true};
   if (condition.kind != Kind::Engine) {
     auto traced = tracedSpeeds(range, {condition.V});
     if (auto* mistake = std::get_if<std::string>(&traced)) return NoPropeller{*mistake, true};

@@ -236,12 +236,20 @@ TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
       {{"--speed", "20", "--diameter", "6", "--max-diameter", "7"}, 2, "--diameter fixes D"},
       {{"--speed", "20", "--rpm", "145", "--sea-margin", "10"}, 2, "--sea-margin goes with --mcr"},
       {{"--speed", "20", "--rpm", "145", "--deck", "container_ship.dat"}, 2, "is the deck itself"},
+      // 14 to 22 kn by 0.0001 kn: 80001 speeds for each candidate to search.
+      {{"--mcr", "25000", "--rpm", "145", "--dv", ""}, 2, "more than 10000 speeds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     RunDirectory dir;
     dir.copyDeck("container_ship.dat");
     std::vector<std::string> arguments = c.arguments;
+    if (arguments.size() >= 2 && arguments[arguments.size() - 2] == "--dv") {
+      arguments.resize(arguments.size() - 2);
+      dir.put("container_ship.dat",
+              fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
+                                 "     1.025                                     14.       22.    0.0001"));
+    }
     arguments.push_back("container_ship.dat");
     const Outcome o = dir.runProgram(kPropeller, "", arguments);
     EXPECT_EQ(o.status, c.status);
