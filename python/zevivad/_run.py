@@ -31,7 +31,8 @@ class Result:
         self.scratch = scratch
         self.report = report
         self.failure = failure
-        self.findings: list[dict[str, Any]] = []
+        self._findings_body = ""
+        self._findings: Optional[list[dict[str, Any]]] = None
         # Each number the double its text reads back to: as the worker read
         # the scratch file back, or from its text (correctly rounded).
         words = scratch.split()
@@ -51,6 +52,13 @@ class Result:
             m = int(fits[0])
             self.fits = {"M": m, "jOfKTJ2": list(fits[1:1 + m]), "ktOfJ": list(fits[1 + m:1 + 2 * m]),
                          "kqOfJ": list(fits[1 + 2 * m:1 + 3 * m])}
+
+    @property
+    def findings(self) -> list[dict[str, Any]]:
+        """The check's findings on the deck, as zevivad-check --json gives them."""
+        if self._findings is None:
+            self._findings = json.loads(self._findings_body).get("findings", []) if self._findings_body else []
+        return self._findings
 
     def __len__(self) -> int:
         return len(self.speeds["V_kn"])
@@ -76,16 +84,17 @@ def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
     answer = _workers().run(deck.name, deck.data(), int(max_speeds or 0), True)
     errors = answer.errors.decode("latin-1")
     _raise_refused(answer.end, answer.code, errors)
-    body = json.loads(answer.body)
     if answer.end == "failure":
         partial = Result(answer.scratch, answer.report, [])
-        raise _failure(deck, answer.code, errors, partial, body["failure"])
+        raise _failure(deck, answer.code, errors, partial, json.loads(answer.body)["failure"])
     result = Result(answer.scratch, answer.report, answer.fits, values=answer.speeds)
-    # The check's findings on what this run found; its warnings said.
-    result.findings = body.get("findings", [])
-    for finding in result.findings:
-        if finding["level"] == "warning":
-            warnings.warn(DeckWarning(finding), stacklevel=2)
+    # The check's findings on what this run found, read when asked for, and
+    # its warnings said (a deck without one, the most, needs no reading).
+    result._findings_body = answer.body
+    if '"level":"warning"' in answer.body:
+        for finding in result.findings:
+            if finding["level"] == "warning":
+                warnings.warn(DeckWarning(finding), stacklevel=2)
     return result
 
 
