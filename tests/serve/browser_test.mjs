@@ -320,6 +320,17 @@ try {
     assert.equal(await page.locator("#chart-propeller-area canvas").count(), 1);
     if (shots) await page.locator("#propeller-pane").screenshot({ path: path.join(shots, "zevivad-serve-propeller.png") });
     if (shots) await page.locator("#chart-propeller-area").screenshot({ path: path.join(shots, "zevivad-serve-propeller-area.png") });
+    // On the engine panel's engine, as zevivad-propeller --mcr designs.
+    await page.selectOption("#propeller-condition", "engine");
+    await page.click("#propeller-form button[type=submit]");
+    await page.waitForFunction((d) => document.getElementById("propeller-outcome").dataset.diameter &&
+      document.getElementById("propeller-outcome").dataset.diameter !== d, String(given.D), { timeout: 60000 });
+    const engine = JSON.parse(execFileSync(path.join(build, "zevivad-propeller"),
+      ["--mcr", "25000", "--rpm", "145", "--json", file]).toString());
+    assert.equal(await page.getAttribute("#propeller-outcome", "data-diameter"), String(engine.D));
+    await page.selectOption("#propeller-condition", "speed-rpm");
+    await page.click("#propeller-form button[type=submit]");
+    await page.waitForFunction((d) => document.getElementById("propeller-outcome").dataset.diameter === d, String(given.D));
     const before = await runs(page);
     await page.click("#propeller-use");
     await nextRun(page, before);

@@ -9,7 +9,8 @@ import {colours, draw, markPower, removeChart, tooltipPlugin} from './charts.js'
 
 const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service at CSR']];
 
-function engineOf() {
+// The engine of the panel, as the server's "engine" object names it.
+export function engineOf() {
   const number = (id) => Number($(id).value);
   return {
     mcr: number('engine-mcr'),

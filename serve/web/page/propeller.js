@@ -5,6 +5,7 @@ import {state} from './state.js';
 import {$, el} from './dom.js';
 import {exact, shown} from './numbers.js';
 import {post} from './api.js';
+import {engineOf} from './engine.js';
 import {colours, draw, removeChart, tooltipPlugin} from './charts.js';
 
 // The condition of the form, as the server's "propeller" object names it.
@@ -15,14 +16,7 @@ function requestOf() {
   let request;
   if (condition === 'engine') {
     // The engine as the engine panel has it.
-    request = {
-      mcr: number('engine-mcr'),
-      rpm: number('engine-rpm'),
-      seaMargin: number('engine-sm'),
-      engineMargin: number('engine-em'),
-      lightRunning: number('engine-lr'),
-      shaftEfficiency: number('engine-es')
-    };
+    request = engineOf();
   } else if (condition === 'speed-diameter') {
     request = {speed: number('propeller-speed'), diameter: number('propeller-diameter')};
   } else {
