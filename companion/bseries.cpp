@@ -70,7 +70,7 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
   // that is off in its last bit (8.4 / 6).
   constexpr double kSlack = 1e-9;
   char line[200];
-  if (!(s.Z >= 2 - kSlack && s.Z <= 7 + kSlack)) {
+  if (!(s.Z >= kBSeriesLeastBlades - kSlack && s.Z <= kBSeriesMostBlades + kSlack)) {
     std::snprintf(line, sizeof line, "Z = %.10g lies outside the B-series' 2 to 7 blades", s.Z);
     return std::string(line);
   }
@@ -78,11 +78,11 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
     std::snprintf(line, sizeof line, "Z = %.10g is not a whole number of blades", s.Z);
     return std::string(line);
   }
-  if (!(s.AEA0 >= 0.30 - kSlack && s.AEA0 <= 1.05 + kSlack)) {
+  if (!(s.AEA0 >= kBSeriesLeastBladeArea - kSlack && s.AEA0 <= kBSeriesMostBladeArea + kSlack)) {
     std::snprintf(line, sizeof line, "AE/A0 = %.10g lies outside the B-series' 0.30 to 1.05", s.AEA0);
     return std::string(line);
   }
-  if (!(s.PD >= 0.5 - kSlack && s.PD <= 1.4 + kSlack)) {
+  if (!(s.PD >= kBSeriesLeastPitchRatio - kSlack && s.PD <= kBSeriesMostPitchRatio + kSlack)) {
     std::snprintf(line, sizeof line, "P/D = %.10g lies outside the B-series' 0.5 to 1.4", s.PD);
     return std::string(line);
   }

@@ -29,6 +29,12 @@ inline constexpr int kBSeriesKQTerms = 47;
 extern const std::array<BSeriesTerm, kBSeriesKTTerms> kBSeriesKT;
 extern const std::array<BSeriesTerm, kBSeriesKQTerms> kBSeriesKQ;
 
+// The range of the regression: the blade counts, blade area ratios and
+// pitch ratios of the series' screws.
+inline constexpr int kBSeriesLeastBlades = 2, kBSeriesMostBlades = 7;
+inline constexpr double kBSeriesLeastBladeArea = 0.30, kBSeriesMostBladeArea = 1.05;
+inline constexpr double kBSeriesLeastPitchRatio = 0.5, kBSeriesMostPitchRatio = 1.4;
+
 struct BSeriesScrew {
   double Z = 4;
   double AEA0 = 0.7;

@@ -99,7 +99,7 @@ std::variant<EngineMatch, std::string> matchEngine(const Calculation& calculatio
     *into[k] = std::get<MatchedSpeed>(found);
   }
   // The engine's propeller curve through MCR at CSR's power.
-  const double curve = engine.rpm * std::cbrt(engine.csr() / engine.mcr);
+  const double curve = engine.curveRevolutionsAtCsr();
   match.lightRunning = (match.trialCsr.speed.result.Nk / curve - 1.0) * 100.0;
   if (match.lightRunning < 0) {
     match.warnings.push_back("the propeller runs heavy: on trial at CSR it turns " +

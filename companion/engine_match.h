@@ -15,6 +15,7 @@
 // bracketed between two of the deck's speeds and bisected to 1e-6 kn. A
 // fault of the method at a speed ends the process as zevivad ends.
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,6 +35,9 @@ struct EngineSettings {
   double shaftEfficiency = 0.99;
 
   double csr() const { return (1.0 - engineMargin / 100.0) * mcr; }
+  // The revolutions of the engine's propeller curve through MCR at CSR's
+  // power: rpm (CSR/MCR)^(1/3).
+  double curveRevolutionsAtCsr() const { return rpm * std::cbrt(csr() / mcr); }
 };
 
 // Why the settings cannot match an engine: "--mcr takes kW above 0", ...;

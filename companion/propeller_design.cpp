@@ -10,6 +10,7 @@
 
 #include "companion/bseries.h"
 #include "companion/prepared_deck.h"
+#include "companion/program_end.h"
 #include "companion/shown_number.h"
 #include "companion/study.h"
 #include "files/memory_platform.h"
@@ -33,6 +34,15 @@ std::string fourDecimals(Count q) {
 std::string metres(double x) { return fixedDecimals(x, 4); }
 std::string twoDecimals(double x) { return fixedDecimals(x, 2); }
 
+// The pitches of the series for a diameter, as counts of the grid: the
+// least not below 0.5 D, the greatest not above 1.4 D.
+Count leastPitch(Count Dq) {
+  return static_cast<Count>(std::ceil(kBSeriesLeastPitchRatio * static_cast<double>(Dq) - 1e-9));
+}
+Count mostPitch(Count Dq) {
+  return static_cast<Count>(std::floor(kBSeriesMostPitchRatio * static_cast<double>(Dq) + 1e-9));
+}
+
 // Why a candidate is no design, by kind, for the one line of a condition
 // that no candidate meets.
 enum class Why { Revolutions, Keller, Power, Fault, Deck, Series };
@@ -46,7 +56,7 @@ class Designer {
  public:
   Designer(const BaseDeck& base, const std::string& name, const PropellerCondition& condition, double kellerK,
            const SpeedRange& range)
-      : base_(base), name_(name), condition_(condition), kellerK_(kellerK), range_(range) {
+      : base_(base), name_(name), condition_(condition), kellerK_(kellerK) {
     const InputDeck& d = base.completed();
     head_ = d.p0 + d.rho * kKellerGravity * (d.TA - d.hS);
     Np_ = d.Np;
@@ -54,7 +64,7 @@ class Designer {
     if (condition.kind == PropellerCondition::Kind::SpeedAndRevolutions) targetN_ = condition.rpm;
     if (condition.kind == PropellerCondition::Kind::Engine) {
       const EngineSettings& e = condition.engine;
-      targetN_ = (1.0 + e.lightRunning / 100.0) * e.rpm * std::cbrt(e.csr() / e.mcr);
+      targetN_ = (1.0 + e.lightRunning / 100.0) * e.curveRevolutionsAtCsr();
     }
   }
 
@@ -63,13 +73,13 @@ class Designer {
   // The screw of Z blades, diameter Dq and pitch Pq with its blade area at
   // Keller's minimum, at its design point.
   Evaluation screw(int Z, Count Dq, Count Pq) {
-    Count AEq = static_cast<Count>(std::llround(kLeastBladeArea * kGrid));
+    Count AEq = AEq0();
     Evaluation e;
     for (int iteration = 0; iteration < 40; ++iteration) {
       e = evaluated(Z, Dq, Pq, AEq);
       if (!e.candidate.feasible()) return e;
       const double least = e.candidate.kellerMin;
-      if (least > kMostBladeArea) {
+      if (least > kBSeriesMostBladeArea) {
         e.candidate.infeasible = "Keller's minimum AE/A0 = " + twoDecimals(least) + " lies above the series' 1.05";
         e.why = Why::Keller;
         return e;
@@ -96,7 +106,7 @@ class Designer {
     // The revolutions first: a screw beyond Keller's minimum still turns,
     // and whether N can be reached at all is the first thing to know.
     auto turns = [](const Evaluation& e) { return e.candidate.feasible() || e.why == Why::Keller; };
-    Count lo = (Dq + 1) / 2, hi = Dq * 14 / 10;
+    Count lo = leastPitch(Dq), hi = mostPitch(Dq);
     Evaluation low = screw(Z, Dq, lo);
     if (!turns(low)) return low;
     if (low.candidate.at.Nk < targetN_) return outOfReach(low);
@@ -116,7 +126,7 @@ class Designer {
   std::string deckOf(const PropellerCandidate& c) const { return deckText(c.Z, count(c.D), count(c.P), count(c.AEA0)); }
 
  private:
-  static Count AEq0() { return static_cast<Count>(std::llround(kLeastBladeArea * kGrid)); }
+  static Count AEq0() { return static_cast<Count>(std::llround(kBSeriesLeastBladeArea * kGrid)); }
   static Count count(double x) { return static_cast<Count>(std::llround(x * kGrid)); }
 
   Evaluation outOfReach(Evaluation e) const {
@@ -166,7 +176,8 @@ class Designer {
     const bool through = withoutFault([&] {
       auto prepared = prepareDeck(files, name_);
       if (auto* end = std::get_if<DeckEnd>(&prepared)) {
-        c.infeasible = "zevivad ends its deck: " + std::string(end->message ? end->message : "a failure");
+        c.infeasible = "zevivad ends its deck: " +
+                       (end->failure ? reportOnOneLine(failureReport(*end->failure)) : std::string(end->message));
         e.why = Why::Deck;
         return;
       }
@@ -198,7 +209,6 @@ class Designer {
   std::string name_;
   PropellerCondition condition_;
   double kellerK_ = 0;
-  const SpeedRange& range_;
   double head_ = 0, Np_ = 1, designVms_ = 0, targetN_ = 0;
   std::map<std::tuple<int, Count, Count, Count>, Evaluation> memo_;
 };
@@ -274,7 +284,8 @@ std::optional<std::string> propellerRequestMistake(const PropellerCondition& c, 
   if (c.kind == Kind::Engine)
     if (auto mistake = engineSettingsMistake(c.engine)) return mistake;
   for (std::size_t i = 0; i < b.blades.size(); ++i) {
-    if (b.blades[i] < 2 || b.blades[i] > 7) return std::string("--blades takes blade counts of the series, 2 to 7");
+    if (b.blades[i] < kBSeriesLeastBlades || b.blades[i] > kBSeriesMostBlades)
+      return std::string("--blades takes blade counts of the series, 2 to 7");
     for (std::size_t j = 0; j < i; ++j)
       if (b.blades[j] == b.blades[i]) return "--blades names " + std::to_string(b.blades[i]) + " twice";
   }
@@ -307,12 +318,12 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
     auto traced = tracedSpeeds(range, {condition.V});
     if (auto* mistake = std::get_if<std::string>(&traced)) return NoPropeller{*mistake, true};
   }
-  if (!(d.Np > 0)) return NoPropeller{"the deck's Np = " + numberText(d.Np) + " gives no propeller", true};
+  if (!(d.Np > 0)) return NoPropeller{"the deck's Np = " + shownNumber(d.Np) + " gives no propeller", true};
   std::vector<int> blades = bounds.blades;
   if (blades.empty()) {
-    if (!(d.Z >= 2 && d.Z <= 7) || d.Z != std::floor(d.Z))
+    if (!(d.Z >= kBSeriesLeastBlades && d.Z <= kBSeriesMostBlades) || d.Z != std::floor(d.Z))
       return NoPropeller{
-          "the deck's Z = " + numberText(d.Z) + " is no blade count of the series (2 to 7): give --blades", true};
+          "the deck's Z = " + shownNumber(d.Z) + " is no blade count of the series (2 to 7): give --blades", true};
     blades.push_back(static_cast<int>(d.Z));
   }
   // The tip neither below the base line nor above the still waterline aft.
@@ -348,8 +359,8 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
     int atEnd = 0;
     if (condition.kind == Kind::SpeedAndDiameter) {
       const Count Dq = minDq;
-      chosen = searched((Dq + 1) / 2, Dq * 14 / 10, designer, [&](Count P) { return designer.screw(Z, Dq, P); },
-                        scanned, &atEnd);
+      chosen = searched(
+          leastPitch(Dq), mostPitch(Dq), designer, [&](Count P) { return designer.screw(Z, Dq, P); }, scanned, &atEnd);
     } else {
       chosen = searched(
           minDq, maxDq, designer, [&](Count D) { return designer.onRevolutions(Z, D); }, scanned, &atEnd);
@@ -365,13 +376,13 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
       if (atEnd > 0 || Dq == maxDq) add("largest D");
       if (atEnd < 0 || Dq == minDq) add("least D");
       // The revolutions may need the series' last pitch as well.
-      if (Pq == Dq * 14 / 10) add("P/D 1.4");
-      if (Pq == (Dq + 1) / 2) add("P/D 0.5");
+      if (Pq == mostPitch(Dq)) add("P/D 1.4");
+      if (Pq == leastPitch(Dq)) add("P/D 0.5");
     } else {
-      if (atEnd > 0 || Pq == Dq * 14 / 10) add("P/D 1.4");
-      if (atEnd < 0 || Pq == (Dq + 1) / 2) add("P/D 0.5");
+      if (atEnd > 0 || Pq == mostPitch(Dq)) add("P/D 1.4");
+      if (atEnd < 0 || Pq == leastPitch(Dq)) add("P/D 0.5");
     }
-    add(std::llround(chosen.candidate.AEA0 * kGrid) == std::llround(kLeastBladeArea * kGrid)
+    add(std::llround(chosen.candidate.AEA0 * kGrid) == std::llround(kBSeriesLeastBladeArea * kGrid)
             ? "AE/A0 at the series' least, 0.30"
             : "AE/A0 at Keller's minimum");
     design.boundsByBlades.push_back(bound);

@@ -33,13 +33,12 @@
 
 #include "calculation/speed_result.h"
 #include "companion/base_deck.h"
+#include "companion/bseries.h"
 #include "companion/engine_match.h"
 
 namespace zevivad {
 
 inline constexpr double kKellerGravity = 9.81;  // m/s^2
-inline constexpr double kLeastBladeArea = 0.30, kMostBladeArea = 1.05;
-inline constexpr double kLeastPitchRatio = 0.5, kMostPitchRatio = 1.4;
 
 struct PropellerCondition {
   enum class Kind { SpeedAndRevolutions, SpeedAndDiameter, Engine };

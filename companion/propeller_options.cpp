@@ -47,7 +47,7 @@ std::optional<PropellerRequest> propellerOrEnd(const CommandLine& line, const ch
       const std::string count = text.substr(at, comma - at);
       char* end = nullptr;
       const long z = std::strtol(count.c_str(), &end, 10);
-      if (count.empty() || *end != '\0' || z < 2 || z > 7)
+      if (count.empty() || *end != '\0')
         endWithUsageError(program, "--blades takes blade counts of the series, 2 to 7, such as 3,4,5");
       r.bounds.blades.push_back(static_cast<int>(z));
       at = comma + 1;

@@ -94,8 +94,8 @@ std::optional<std::string> propellerRequestOf(const Json& o, PropellerRequest* r
   if (o.contains("blades")) {
     if (!o["blades"].is_array()) return std::string("blades takes a list of blade counts");
     for (const Json& z : o["blades"]) {
-      if (!z.is_number() || z.get<double>() != std::floor(z.get<double>()) || z.get<double>() < 2 ||
-          z.get<double>() > 7)
+      // Whole counts; their range is the request's (propellerRequestMistake).
+      if (!z.is_number() || z.get<double>() != std::floor(z.get<double>()) || std::fabs(z.get<double>()) > 1e6)
         return std::string("blades takes blade counts of the series, 2 to 7");
       r->bounds.blades.push_back(z.get<int>());
     }

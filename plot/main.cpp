@@ -189,8 +189,8 @@ PropellerPlot propellerPlot(const PropellerCondition& condition, const Propeller
   p.yLabel = engine ? "trial V at CSR (kn)" : "PDk (kW)";
   auto xOf = [&](const PropellerCandidate& c) { return overPitch ? c.pitchRatio : c.D; };
   auto yOf = [&](const PropellerCandidate& c) { return engine ? c.V : c.at.PDk; };
-  p.low = overPitch ? kLeastPitchRatio : design.minDiameter;
-  p.high = overPitch ? kMostPitchRatio : design.maxDiameter;
+  p.low = overPitch ? kBSeriesLeastPitchRatio : design.minDiameter;
+  p.high = overPitch ? kBSeriesMostPitchRatio : design.maxDiameter;
   for (const PropellerCandidate& b : design.byBlades) {
     PropellerPlot::Blades blades;
     blades.Z = b.Z;
