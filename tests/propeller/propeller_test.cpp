@@ -216,6 +216,36 @@ TEST(Propeller, TheBoundThatHoldsTheDesignIsNamed) {
   EXPECT_EQ(Json::parse(free.out)["bound"], "AE/A0 at Keller's minimum");
 }
 
+TEST(Propeller, TheTableHoldsTheCandidatesAndKellersKIsTheOneGiven) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kPropeller, "",
+                                   {"--speed", "20", "--rpm", "145", "--keller-k", "0.15", "--json", "--table",
+                                    "screws.csv", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  const std::vector<std::string> lines = fixtures::splitLines(dir.get("screws.csv"));
+  ASSERT_GT(lines.size(), 101u);  // the scan's 101 and the bracket's
+  EXPECT_EQ(lines[0], "Z,D,P,pitch_ratio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,keller_min,feasible,why");
+  bool chosen = false;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const auto f = fixtures::splitFields(lines[k]);
+    ASSERT_GE(f.size(), 17u) << lines[k];  // a why with a comma is one quoted field
+    EXPECT_TRUE(f[15] == "yes" || f[15] == "no") << lines[k];
+    EXPECT_EQ(f[15] == "yes", lines[k].back() == ',') << lines[k];
+    if (f[15] == "yes" && std::stod(f[1]) == j["D"].get<double>() && std::stod(f[2]) == j["P"].get<double>())
+      chosen = chosen || std::stod(f[6]) == j["PDk"].get<double>();
+  }
+  EXPECT_TRUE(chosen);
+  // K as given, not the 0.2 of one propeller.
+  std::string failure;
+  const auto base = BaseDeck::parse(fixtures::deckText("container_ship.dat"), "container_ship.dat", &failure);
+  const InputDeck& d = base->completed();
+  const double T = j["T"], D = j["D"];
+  EXPECT_EQ(j["keller_min"].get<double>(),
+            (1.3 + 0.3 * 4) * T / ((d.p0 + d.rho * 9.81 * (d.TA - d.hS)) * (D * D)) + 0.15);
+}
+
 TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
   struct Case {
     std::vector<std::string> arguments;
