@@ -1,5 +1,6 @@
 #include "report/report_writer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@ const LineFormat kPageHeader(
     "5X,'Ulazni podaci prema datoteci : ',A30,2(/)");
 
 // A page-1 line: 5 blanks, a 42-character label, the value, the unit text.
-LineFormat dataLine(const char* label, const char* field, const char* unit) {
+// Each is parsed once a thread: a study writes page 1 once a variant.
+const LineFormat& dataLine(const char* label, const char* field, const char* unit) {
   std::string notation = std::string("5X,'") + label + "'," + field;
   if (unit != nullptr) notation += std::string(",'") + unit + "'";
-  return LineFormat(notation);
+  thread_local std::map<std::string, LineFormat, std::less<>> parsed;
+  auto it = parsed.find(notation);
+  if (it == parsed.end()) it = parsed.emplace(notation, LineFormat(notation)).first;
+  return it->second;
 }
 
 const LineFormat kHullTitle("5X,'GEOMETRIJSKI PODACI TRUPA'");
