@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "calculation/speed_result.h"
@@ -86,6 +90,34 @@ std::string valuesPrefix;  // "variant,values...," of the variant computed
 char piece[kPiece + 8192];
 char spoolBuffer[1 << 16];
 
+// The records go out a block of variants at a time, not one write each: a
+// variant of a few speeds is computed in less time than the writes and the
+// parent's wake-ups took.
+char outbox[kPiece];
+std::size_t outboxUsed = 0;
+
+void flushOutbox() {
+  if (outboxUsed > 0) (void)writeAllBytes(resultChannel, outbox, outboxUsed);
+  outboxUsed = 0;
+}
+
+void post(const char* data, std::size_t size) {
+  if (size >= sizeof outbox / 2) {  // a piece of lines: written as it is
+    flushOutbox();
+    (void)writeAllBytes(resultChannel, data, size);
+    return;
+  }
+  if (outboxUsed + size > sizeof outbox) flushOutbox();
+  std::memcpy(outbox + outboxUsed, data, size);
+  outboxUsed += size;
+}
+
+// Where the parent reads which variant a worker is computing, so that a
+// worker that dies with records still in its outbox has the crash put on
+// that variant (the others it had are computed again): one slot a worker.
+std::atomic<std::int64_t> computingNowhere{-1};  // without shared memory
+std::atomic<std::int64_t>* computingSlot = &computingNowhere;
+
 void sendRecord(RecordKind kind, std::int64_t variant, std::int64_t speeds, std::string_view status,
                 std::string_view warnings, std::string_view lines, std::optional<double> best) {
   const RecordHeader header{kind,
@@ -96,10 +128,10 @@ void sendRecord(RecordKind kind, std::int64_t variant, std::int64_t speeds, std:
                             static_cast<std::int64_t>(lines.size()),
                             best ? 1 : 0,
                             best.value_or(0.0)};
-  (void)writeAllBytes(resultChannel, reinterpret_cast<const char*>(&header), sizeof header);
-  (void)writeAllBytes(resultChannel, status.data(), status.size());
-  (void)writeAllBytes(resultChannel, warnings.data(), warnings.size());
-  (void)writeAllBytes(resultChannel, lines.data(), lines.size());
+  post(reinterpret_cast<const char*>(&header), sizeof header);
+  post(status.data(), status.size());
+  post(warnings.data(), warnings.size());
+  post(lines.data(), lines.size());
 }
 
 // The variant's lines, prefix before each row, in pieces; then its final
@@ -170,6 +202,7 @@ void onWorkerFault(MathFault fault, const char* function) {
   if (binaryRows) n = 0;  // a binary row has no prefix
   sendVariant(RecordKind::Ending, variantComputed, std::string_view(prefix, n), variantInProgress(),
               std::string_view(code, codeLength));
+  flushOutbox();
   _exit(0);
 }
 
@@ -192,6 +225,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
     for (std::int64_t v = task.first; v < task.first + task.count; ++v) {
+      computingSlot->store(v, std::memory_order_relaxed);
       std::string refused;
       const std::optional<std::string> made = study.deckOf(v, &refused);
       variantComputed = v;
@@ -215,6 +249,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
         const std::string path = settings.decksDirectory + "/" + name;
         if (!writeVariantDeck(path, deck)) {
           sendRecord(RecordKind::Fatal, v, 0, path, {}, {}, std::nullopt);
+          flushOutbox();
           _exit(0);
         }
       }
@@ -223,7 +258,9 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
       const std::string prefix = settings.binary ? std::string() : valuesPrefix + r.status + ',' + r.warnings + ',';
       sendVariant(RecordKind::Final, v, prefix, r, r.status);
     }
+    flushOutbox();
   }
+  flushOutbox();
   _exit(0);
 }
 
@@ -250,6 +287,7 @@ struct Block {
 
 struct Worker {
   pid_t pid = -1;
+  std::atomic<std::int64_t>* computing = nullptr;  // the worker's slot: the variant it computes
   int tasks = -1;    // the parent's end
   int results = -1;  // the parent's end
   std::deque<Block> inFlight;
@@ -279,6 +317,13 @@ class Pool {
   Pool(const Study& study, const PoolSettings& settings) : study_(study), settings_(settings) {
     signal(SIGPIPE, SIG_IGN);
     workers_.resize(static_cast<std::size_t>(std::max(1, settings.jobs)));
+    slotsSize_ = workers_.size() * sizeof(std::atomic<std::int64_t>);
+    void* slots = ::mmap(nullptr, slotsSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (slots != MAP_FAILED) {
+      slots_ = slots;
+      for (std::size_t i = 0; i < workers_.size(); ++i)
+        workers_[i].computing = new (static_cast<std::atomic<std::int64_t>*>(slots) + i) std::atomic<std::int64_t>(-1);
+    }
     for (Worker& w : workers_) start(w);
     // Blocks of about 4000 speeds' results, at most 64 variants.
     blockSize_ = std::clamp<std::int64_t>(4000 / std::max<std::int64_t>(1, settings.speedsPerVariant), 1, 64);
@@ -288,6 +333,7 @@ class Pool {
     for (Worker& w : workers_) stop(w, stopped_);
     for (auto& [variant, r] : waiting_)
       if (r.spool >= 0) ::close(r.spool);
+    if (slots_ != nullptr) ::munmap(slots_, slotsSize_);
   }
 
   MaybeFailure run(const ResultSink& sink, const ProgressSink& progress) {
@@ -412,9 +458,43 @@ class Pool {
     // The worker is gone without a word for the variant it was computing:
     // that one crashed, the rest go to another worker.
     const int signal = reap(w);
-    if (!w.inFlight.empty()) crashed(w.inFlight.front().next, signal);
-    if (!w.inFlight.empty() && ++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
+    died(w, signal);
     replace(w);
+  }
+
+  // The variant a worker was computing when it died has the crash row; the
+  // others it had not reported are computed again by another, what they
+  // had sent forgotten (their last records may have been in its outbox).
+  void died(Worker& w, int signal) {
+    if (w.inFlight.empty()) return;
+    std::int64_t victim = w.computing != nullptr ? w.computing->load(std::memory_order_relaxed) : -1;
+    const bool inBlocks = std::any_of(w.inFlight.begin(), w.inFlight.end(),
+                                      [victim](const Block& b) { return b.next <= victim && victim < b.end; });
+    if (!inBlocks) victim = w.inFlight.front().next;
+    crashed(victim, signal);
+    std::deque<Block> rest;
+    for (const Block& b : w.inFlight) {
+      if (b.next <= victim && victim < b.end) {
+        if (b.next < victim) rest.push_back({b.next, victim});
+        if (victim + 1 < b.end) rest.push_back({victim + 1, b.end});
+      } else {
+        rest.push_back(b);
+      }
+    }
+    for (const Block& b : rest)
+      for (std::int64_t v = b.next; v < b.end; ++v) forget(v);
+    w.inFlight = std::move(rest);
+  }
+
+  // What an unfinished variant has sent, dropped.
+  void forget(std::int64_t variant) {
+    const auto it = waiting_.find(variant);
+    if (it == waiting_.end() || it->second.final) return;
+    Waiting& r = it->second;
+    waitingBytes_ -= r.lines.size() + static_cast<std::size_t>(r.spooled);
+    inMemory_ -= r.lines.size();
+    if (r.spool >= 0) ::close(r.spool);
+    waiting_.erase(it);
   }
 
   // The variant's one row: its number, values, status crash, no warnings,
@@ -504,6 +584,7 @@ class Pool {
       ::close(tasks[1]);
       return;
     }
+    if (w.computing != nullptr) w.computing->store(-1, std::memory_order_relaxed);
     const pid_t pid = forkChild();
     if (pid == 0) {
       for (const Worker& other : workers_) {
@@ -513,6 +594,7 @@ class Pool {
       ::close(tasks[1]);
       ::close(results[0]);
       resultChannel = results[1];
+      computingSlot = w.computing != nullptr ? w.computing : &computingNowhere;
       workerMain(study_, settings_, tasks[0]);
     }
     ::close(tasks[0]);
@@ -554,6 +636,8 @@ class Pool {
   std::int64_t nextWrite_ = 0;
   std::int64_t nextDispatch_ = 0;
   std::int64_t blockSize_ = 1;
+  void* slots_ = nullptr;
+  std::size_t slotsSize_ = 0;
   const ResultSink* sink_ = nullptr;
   bool stopped_ = false;
   MaybeFailure fatal_;

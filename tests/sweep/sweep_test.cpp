@@ -305,21 +305,21 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
   }
 }
 
-// A worker killed while it computes a variant: that variant has one row,
-// status crash; its replacement computes the rest; the summary gives the
-// signal and the sweep ends with status 1.
-TEST(Sweep, AKilledWorkersVariantHasItsCrashRow) {
-  RunDirectory dir;
-  // 80,001 speeds a variant: a worker is killed well inside one.
-  dir.put("slow.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
-                                         "     1.025" + std::string(30, ' ') + "       14.       22.    0.0001"));
+// Runs the sweep in dir with a worker killed once it is well into its work
+// (the sweep's own exit status back), its output in crash.csv and its
+// summary in crash.err.
+int sweepWithAWorkerKilled(const RunDirectory& dir, const std::vector<std::string>& arguments) {
   const std::string out = (dir / "crash.csv").string(), err = (dir / "crash.err").string();
+  std::vector<std::string> all = {kSweep, "-o", out};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t sweep = fork();
   if (sweep == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     freopen(err.c_str(), "w", stderr);
-    execl(kSweep.c_str(), kSweep.c_str(), "--jobs", "2", "--max-speeds", "100000", "-o", out.c_str(), "slow.dat",
-          "B=30:31:0.25", static_cast<char*>(nullptr));
+    execv(kSweep.c_str(), argv.data());
     _exit(127);
   }
   // A worker of the sweep, once it is at work.
@@ -329,29 +329,72 @@ TEST(Sweep, AKilledWorkersVariantHasItsCrashRow) {
     std::ifstream children("/proc/" + std::to_string(sweep) + "/task/" + std::to_string(sweep) + "/children");
     if (children >> worker && k < 20) worker = 0;  // well into its first variant
   }
-  ASSERT_GT(worker, 0);
-  kill(worker, SIGKILL);
+  EXPECT_GT(worker, 0);
+  if (worker > 0) kill(worker, SIGKILL);
   int status = 0;
   waitpid(sweep, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string summary = dir.get("crash.err");
-  EXPECT_NE(summary.find("5 variants: 1 crash, 4 ok"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("1 crash: a worker ended by signal 9"), std::string::npos) << summary;
-  std::map<std::string, std::set<std::string>> statuses;  // variant -> statuses of its rows
-  std::size_t crashRows = 0;
-  for (const auto& row : fixtures::splitLines(dir.get("crash.csv"))) {
+  EXPECT_TRUE(WIFEXITED(status));
+  return WEXITSTATUS(status);
+}
+
+// variant -> the statuses of its rows and its count of rows.
+struct RowsOfVariant {
+  std::set<std::string> statuses;
+  std::size_t rows = 0;
+};
+std::map<std::string, RowsOfVariant> rowsByVariant(const std::string& csv) {
+  std::map<std::string, RowsOfVariant> rows;
+  for (const auto& row : fixtures::splitLines(csv)) {
     const auto f = fixtures::splitFields(row);
     if (f[0] == "variant") continue;
-    statuses[f[0]].insert(f[2]);
+    rows[f[0]].statuses.insert(f[2]);
+    ++rows[f[0]].rows;
     if (f[2] == "crash") {
-      ++crashRows;
       EXPECT_EQ(f[4], "");  // no results
     }
   }
-  EXPECT_EQ(statuses.size(), 5u);
-  EXPECT_EQ(crashRows, 1u);
-  for (const auto& [variant, s] : statuses) EXPECT_EQ(s.size(), 1u) << variant;
+  return rows;
+}
+
+// A worker killed while it computes a variant: that variant has one row,
+// status crash; its replacement computes the rest; the summary gives the
+// signal and the sweep ends with status 1.
+TEST(Sweep, AKilledWorkersVariantHasItsCrashRow) {
+  RunDirectory dir;
+  // 80,001 speeds a variant: a worker is killed well inside one.
+  dir.put("slow.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 2,
+                                         "     1.025" + std::string(30, ' ') + "       14.       22.    0.0001"));
+  EXPECT_EQ(sweepWithAWorkerKilled(dir, {"--jobs", "2", "--max-speeds", "100000", "slow.dat", "B=30:31:0.25"}), 1);
+  const std::string summary = dir.get("crash.err");
+  EXPECT_NE(summary.find("5 variants: 1 crash, 4 ok"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("1 crash: a worker ended by signal 9"), std::string::npos) << summary;
+  const auto rows = rowsByVariant(dir.get("crash.csv"));
+  EXPECT_EQ(rows.size(), 5u);
+  std::size_t crashes = 0;
+  for (const auto& [variant, r] : rows) {
+    EXPECT_EQ(r.statuses.size(), 1u) << variant;
+    crashes += r.statuses.count("crash");
+  }
+  EXPECT_EQ(crashes, 1u);
+}
+
+// Variants of a few speeds go to the parent a block at a time: a worker
+// killed in the slow second variant of its block, the first done but its
+// last record not yet sent (its 1,601 rows were), puts the crash on the
+// second; the first and third are computed again, each with its rows once.
+TEST(Sweep, TheCrashIsThatOfTheVariantBeingComputed) {
+  RunDirectory dir;
+  dir.put("ship.dat", fixtures::deckText("container_ship.dat"));  // 9 speeds
+  EXPECT_EQ(sweepWithAWorkerKilled(dir, {"--jobs", "1", "--max-speeds", "2000000", "ship.dat", "dV=0.005,0.000005,1"}),
+            1);
+  const auto rows = rowsByVariant(dir.get("crash.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.at("1").statuses, std::set<std::string>{"ok"});
+  EXPECT_EQ(rows.at("1").rows, 1601u);
+  EXPECT_EQ(rows.at("2").statuses, std::set<std::string>{"crash"});
+  EXPECT_EQ(rows.at("2").rows, 1u);
+  EXPECT_EQ(rows.at("3").statuses, std::set<std::string>{"ok"});
+  EXPECT_EQ(rows.at("3").rows, 9u);
 }
 
 // The sweep reads any deck zevivad reads: one of 80 MB, its lines after K9
