@@ -17,9 +17,13 @@ std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::st
   if (auto* failure = std::get_if<Failure>(&read)) return DeckEnd{Kind::Failure, *failure, nullptr};
   if (auto* error = std::get_if<DeckError>(&read))
     return DeckEnd{Kind::PointCount, std::nullopt, deckErrorMessage(*error)};
-  LoadedDeck loaded{std::get<InputDeck>(std::move(read)), {}};
+  return deckToRun(std::get<InputDeck>(std::move(read)));
+}
+
+std::variant<LoadedDeck, DeckEnd> deckToRun(InputDeck deck) {
+  LoadedDeck loaded{std::move(deck), {}};
   loaded.range = speedRangeOf(loaded.deck);
-  if (loaded.range.neverEnds()) return DeckEnd{Kind::NeverEndingRange, std::nullopt, kNeverEndingRangeMessage};
+  if (loaded.range.neverEnds()) return DeckEnd{DeckEnd::Kind::NeverEndingRange, std::nullopt, kNeverEndingRangeMessage};
   return loaded;
 }
 
@@ -29,21 +33,16 @@ std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::st
                                                 CalculationObserver* observer) {
   auto loaded = loadDeckToRun(files, name);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) return *end;
+  return prepareLoadedDeck(std::get<LoadedDeck>(loaded), observer);
+}
+
+std::variant<PreparedDeck, DeckEnd> prepareLoadedDeck(const LoadedDeck& loaded, CalculationObserver* observer) {
   PreparedDeck prepared;
-  prepared.range = std::get<LoadedDeck>(loaded).range;
-  prepared.calculation = std::make_unique<Calculation>(std::get<LoadedDeck>(loaded).deck);
+  prepared.range = loaded.range;
+  prepared.calculation = std::make_unique<Calculation>(loaded.deck);
   if (prepared.calculation->prepare(observer)) return failedFitEnd();
   return prepared;
 }
-
-namespace {
-
-class DiscardingSink : public RecordSink {
- public:
-  MaybeFailure record(std::string_view, bool) override { return std::nullopt; }
-};
-
-}  // namespace
 
 void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, SpeedVisitor* visitor) {
   SpeedVisitor nobody;
@@ -57,8 +56,7 @@ void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, Sp
     told.speedDone(number, speed);
   }
   told.reportBegins();
-  DiscardingSink nowhere;
-  (void)writePageOne(nowhere, calculation.deck(), calculation.hull(), calculation.fits());
+  formPageOne(calculation.deck(), calculation.hull(), calculation.fits());
   if (readBackOverflow) raiseMathFault(MathFault::Overflow, nullptr);
 }
 

@@ -61,21 +61,30 @@ MaybeFailure writeHeader(RecordSink& sink, const InputDeck& deck, int page) {
                          std::string_view(deck.calculationTitle), std::string_view(deck.deckFileName)});
 }
 
-MaybeFailure writePageOneBody(RecordSink& sink, const InputDeck& deck, const HullForm& hull,
+// Without a sink the values are only formed, each where its line would be
+// written (into volatile places, so that none is left out): editing a
+// finite value into a field cannot fault, and a value of the page is
+// finite once the run has come this far, so forming them ends where
+// writing them would.
+MaybeFailure writePageOneBody(RecordSink* sink, const InputDeck& deck, const HullForm& hull,
                               const OpenWaterFits& fits) {
   // Each value is formed just before its line is written, so a value that
   // cannot be formed ends the report right there. A value computed here is
   // formed only while the writes succeed: after a failed write its fault
   // would hide the failure.
   MaybeFailure status;
+  volatile double formed = 0;
+  volatile std::int32_t counted = 0;
   auto line = [&](const char* label, const char* unit, double value) {
-    if (!status) status = writeFormatted(sink, dataLine(label, "F10.3", unit), {value});
+    if (sink == nullptr) formed = value;
+    else if (!status) status = writeFormatted(*sink, dataLine(label, "F10.3", unit), {value});
   };
   auto count = [&](const char* label, double value) {
-    if (!status) status = writeFormatted(sink, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
+    if (sink == nullptr) counted = truncateToInt32(value);
+    else if (!status) status = writeFormatted(*sink, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
   };
   auto title = [&](const LineFormat& format) {
-    if (!status) status = writeFormatted(sink, format, {});
+    if (sink != nullptr && !status) status = writeFormatted(*sink, format, {});
   };
 
   title(kHullTitle);
@@ -122,8 +131,12 @@ MaybeFailure writePageOneBody(RecordSink& sink, const InputDeck& deck, const Hul
   if (deck.IJ != 1) {
     for (int I = 1; I <= deck.IJ; ++I) {
       const OpenWaterRow row = openWaterRow(deck, fits, I);
+      if (sink == nullptr) {
+        for (double value : {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}) formed = value;
+        continue;
+      }
       if (MaybeFailure s =
-              writeFormatted(sink, kDiagramRow, {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
+              writeFormatted(*sink, kDiagramRow, {row.Jo, row.KTm, row.KQm10, row.etaO, row.KTpr, row.KQpr10}))
         return s;
     }
   }
@@ -175,7 +188,11 @@ MaybeFailure ReportWriter::writePageHeader(const InputDeck& deck, int page) { re
 
 MaybeFailure writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
   if (MaybeFailure s = writeHeader(sink, deck, 1)) return s;
-  return writePageOneBody(sink, deck, hull, fits);
+  return writePageOneBody(&sink, deck, hull, fits);
+}
+
+void formPageOne(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits) {
+  (void)writePageOneBody(nullptr, deck, hull, fits);
 }
 
 MaybeFailure ReportWriter::writePage2(const InputDeck& deck, SpeedResultFile& speeds) {

@@ -22,11 +22,14 @@ namespace zevivad {
 
 inline constexpr const char* kReportFileName = "ZEVIVAD.PRT";
 
-// Page 1, header included, into any sink: the report writes it to its file;
-// a program that computes without writing the report forms it into a sink
-// that keeps nothing, so that a value of the page that cannot be formed
-// ends it as it ends the program's run.
+// Page 1, header included, into any sink: the report writes it to its file.
 MaybeFailure writePageOne(RecordSink& sink, const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
+
+// Page 1's values formed as writing it forms them, in the same order,
+// nothing edited or written: for a program that computes without writing
+// the report, a value that cannot be formed ends it as it ends the
+// program's run, at a small part of the cost of writing into nowhere.
+void formPageOne(const InputDeck& deck, const HullForm& hull, const OpenWaterFits& fits);
 
 // One row of a per-speed table from its speed's record.
 using SpeedRow = MaybeFailure (*)(RecordSink& sink, const SpeedResult& r, EditedFields& memo);

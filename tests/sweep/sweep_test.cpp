@@ -305,6 +305,37 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
   }
 }
 
+// A study computes page 1's values without writing the report: a value
+// that cannot be formed ends the variant as it ends zevivad's run, after
+// every speed: a diagram point with no torque divides by zero in its etaO,
+// a count of propellers beyond 32 bits is no integer.
+TEST(Sweep, AValueOfPageOneThatCannotBeFormedEndsTheVariant) {
+  RunDirectory dir;
+  const std::string ship = fixtures::deckText("container_ship.dat");
+  dir.put("torque.dat", fixtures::withCard(ship, 9, "   0.375 0.351 0.325 0.297 0.264 0.231 0.195 0.162 0.000"));
+  dir.put("count.dat", fixtures::withCard(ship, 6, " 3.E9   4.        6.       3.3       4.8      0.75"));
+  for (const char* deck : {"torque", "count"}) {
+    const Outcome o = dir.runProgram(
+        kSweep, "", {"--quiet", "-o", std::string(deck) + ".csv", std::string(deck) + ".dat", "B=31,32"});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  struct Expected {
+    std::string csv, variant, status;
+  };
+  for (const Expected& e : {Expected{"torque.csv", "1", "M6103"}, Expected{"torque.csv", "2", "M6103"},
+                            Expected{"count.csv", "1", "M6101"}, Expected{"count.csv", "2", "M6101"}}) {
+    std::size_t rows = 0;
+    for (const auto& row : fixtures::splitLines(dir.get(e.csv))) {
+      const auto f = fixtures::splitFields(row);
+      if (f[0] != e.variant) continue;
+      ++rows;
+      EXPECT_EQ(f[2], e.status) << e.csv << " " << e.variant;
+      EXPECT_NE(f[4], "");  // the speed's results
+    }
+    EXPECT_EQ(rows, 9u) << e.csv << " " << e.variant;
+  }
+}
+
 // Runs the sweep in dir with a worker killed once it is well into its work
 // (the sweep's own exit status back), its output in crash.csv and its
 // summary in crash.err.
