@@ -669,9 +669,13 @@ std::string warningCodes(const DeckCheck& check) {
 }
 
 DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran) {
+  return checkInspectedDeck(inspectDeck(files, name), name, ran);
+}
+
+DeckCheck checkInspectedDeck(Inspection inspection, const std::string& name, ProbeResult* ran, CheckScope scope) {
   DeckCheck check;
   check.deckName = name;
-  check.inspection = inspectDeck(files, name);
+  check.inspection = std::move(inspection);
   Findings out(check.findings);
   if (const auto& failure = check.inspection.failure) {
     Finding& f = out.add(Level::Error, "unreadable",
@@ -714,6 +718,7 @@ DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran
       if (const FieldRecord* r = recordOf(check.inspection, "AEA0")) placeAt(f, *r);
     }
   }
+  if (scope == CheckScope::Warnings) return check;
   fieldViews(check);
   derivedQuantities(check);
   sampleRangeFinding(check);

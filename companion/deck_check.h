@@ -68,6 +68,16 @@ struct DeckCheck {
 // taken into the check (moved from), not made again.
 DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran = nullptr);
 
+// How much of the check is made: all of it, or only what its warnings come
+// from (a study's warnings column): no field views, no derived quantities,
+// no notes of them.
+enum class CheckScope { Whole, Warnings };
+
+// As checkDeck, on the deck as inspectDeck read it (taken, moved from): a
+// deck read once for its run and its check.
+DeckCheck checkInspectedDeck(Inspection inspection, const std::string& name, ProbeResult* ran = nullptr,
+                             CheckScope scope = CheckScope::Whole);
+
 // The deck's Fn at its last speed, CP, L/B and B/T, for the ranges of the
 // method's data sample (sample_ranges.h); nothing when one is not had.
 std::optional<SampleQuantities> sampleQuantitiesOf(const DeckCheck& check);

@@ -40,10 +40,17 @@ struct DeckEnd {
 // The deck read, completed and its range checked.
 std::variant<LoadedDeck, DeckEnd> loadDeckToRun(FileSystem& files, const std::string& name);
 
+// A deck already read and completed (an inspection's), its range checked.
+std::variant<LoadedDeck, DeckEnd> deckToRun(InputDeck deck);
+
 // As loadDeckToRun, and the speed-independent phase done (observer, when
 // given, told of its steps).
 std::variant<PreparedDeck, DeckEnd> prepareDeck(FileSystem& files, const std::string& name,
                                                 CalculationObserver* observer = nullptr);
+
+// The phase done on a deck loaded.
+std::variant<PreparedDeck, DeckEnd> prepareLoadedDeck(const LoadedDeck& loaded,
+                                                      CalculationObserver* observer = nullptr);
 
 // The speed named in knots as the method takes it: one of the range's own
 // speeds as the program's loop reaches it (within 1e-9 kn), any other

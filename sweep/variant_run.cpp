@@ -5,6 +5,7 @@
 
 #include "calculation/calculation.h"
 #include "companion/deck_check.h"
+#include "companion/inspection.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
 #include "deck/speed_range.h"
@@ -49,7 +50,17 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
   current.spooled = 0;
   MemoryFileSystem files(deckName, deckText);
   ProbeRecorder recorder;
-  auto prepared = prepareDeck(files, deckName, &recorder);
+  // The deck is read once, for the run and for its check: the reading the
+  // check inspects is the run's own.
+  Inspection inspection = inspectDeck(files, deckName);
+  if (inspection.failure) {
+    current.status = inspection.failure->code;  // "F6103", ..., "IJ"
+    return current;
+  }
+  auto loaded = deckToRun(*inspection.completed);
+  auto prepared = std::holds_alternative<LoadedDeck>(loaded)
+                      ? prepareLoadedDeck(std::get<LoadedDeck>(loaded), &recorder)
+                      : std::variant<PreparedDeck, DeckEnd>(std::get<DeckEnd>(loaded));
   if (auto* end = std::get_if<DeckEnd>(&prepared)) {
     switch (end->kind) {
       case DeckEnd::Kind::Failure: current.status = failureCodeText(end->failure->code); break;
@@ -95,7 +106,10 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
   // form without the estimates) may divide by zero and must not fault.
   {
     const TrialComputation trial;
-    (void)withoutFault([&] { current.warnings = warningCodes(checkDeck(files, deckName, &recorder.finished())); });
+    (void)withoutFault([&] {
+      current.warnings =
+          warningCodes(checkInspectedDeck(std::move(inspection), deckName, &recorder.finished(), CheckScope::Warnings));
+    });
   }
   return current;
 }
