@@ -1,6 +1,7 @@
 #include "companion/inspection.h"
 
 #include "deck/deck_loading.h"
+#include "files/memory_platform.h"
 
 namespace zevivad {
 namespace {
@@ -51,6 +52,97 @@ Inspection inspectDeck(FileSystem& files, const std::string& name) {
     inspection.completed = std::get<InputDeck>(std::move(read));
   }
   return inspection;
+}
+
+namespace {
+
+// Whether the reader took the field's characters whole: all of them there,
+// none that ends a field early or stands for more than one column.
+bool takenWhole(const FieldRecord& r) {
+  const DeckField& f = *r.field;
+  return !r.failed && !r.span.comma && !r.span.lineEnd && r.span.first == f.first &&
+         r.span.last == f.first + f.width - 1 && static_cast<int>(r.span.raw.size()) == f.width &&
+         r.span.raw.find_first_of(",\t\r\n") == std::string::npos;
+}
+
+// The deck as the reader leaves it, from the values it recorded, then
+// named and completed as loadDeck does.
+InputDeck deckOfRecords(const std::vector<FieldRecord>& fields, const std::string& name) {
+  InputDeck deck;
+  for (const FieldRecord& r : fields) {
+    const DeckField& f = *r.field;
+    if (f.edit == FieldEdit::Text) deck.*f.text = r.text;
+    else if (f.edit == FieldEdit::Integer) deck.*f.integer = static_cast<std::int32_t>(r.real);
+    else realValue(deck, f) = r.real;
+  }
+  deck.deckFileName = typedDeckName(name);
+  completeInputDeck(deck);
+  return deck;
+}
+
+}  // namespace
+
+std::optional<Inspection> inspectEditedDeck(const Inspection& reference, std::string_view referenceText,
+                                            std::string_view text, const std::string& name) {
+  if (reference.failure || !reference.completed || text.size() != referenceText.size()) return std::nullopt;
+  // Where each of the first nine lines (the cards) begins.
+  std::size_t lineStart[10] = {};
+  int lines = 0;
+  for (std::size_t at = 0; lines < 9 && at <= referenceText.size();) {
+    lineStart[lines++] = at;
+    const std::size_t end = referenceText.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  const std::vector<FieldRecord>& fields = reference.fields;
+  std::vector<bool> changed(fields.size(), false);
+  std::size_t k = 0;  // the field of the last change: the next is likely in it or after it
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == referenceText[at]) continue;
+    // The card and column of the change, and the field that holds it.
+    int card = 0;
+    while (card < lines && lineStart[card] <= at) ++card;
+    if (card == 0) return std::nullopt;
+    const int column = static_cast<int>(at - lineStart[card - 1]) + 1;
+    auto holds = [&](std::size_t i) {
+      return fields[i].field->card == card && fields[i].span.first <= column && column <= fields[i].span.last;
+    };
+    if (k >= fields.size() || !holds(k)) {
+      k = 0;
+      while (k < fields.size() && !holds(k)) ++k;
+    }
+    if (k == fields.size() || !takenWhole(fields[k])) return std::nullopt;
+    changed[k] = true;
+  }
+  Inspection edited = reference;
+  for (std::size_t k = 0; k < edited.fields.size(); ++k) {
+    if (!changed[k]) continue;
+    FieldRecord& r = edited.fields[k];
+    const DeckField& f = *r.field;
+    if (f.edit == FieldEdit::Text || std::string_view(f.symbol) == "IJ") return std::nullopt;
+    const std::size_t begin = lineStart[f.card - 1] + static_cast<std::size_t>(f.first - 1);
+    std::string characters(text.substr(begin, static_cast<std::size_t>(f.width)));
+    if (characters.find_first_of(",\t\r\n") != std::string::npos) return std::nullopt;
+    // The field read alone, as the reader reads it in its columns.
+    StringSource source(characters + "\r\n");
+    RecordReader reader(source);
+    reader.traceFields(true);
+    if (!reader.beginRecord()) return std::nullopt;
+    if (f.edit == FieldEdit::Integer) {
+      const FieldValue<std::int32_t> value = reader.readIntegerField(f.width);
+      if (value.error) return std::nullopt;
+      r.real = value.value;
+    } else {
+      const FieldValue<double> value = reader.readRealField(f.width, f.decimals);
+      if (value.error) return std::nullopt;
+      r.real = value.value;
+    }
+    if (reader.lastField().raw != characters || reader.lastField().comma || reader.lastField().lineEnd)
+      return std::nullopt;
+    r.span.raw = std::move(characters);
+  }
+  edited.completed = deckOfRecords(edited.fields, name);
+  return edited;
 }
 
 std::string readerMessage(const std::string& report) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deck/deck_catalogue.h"
@@ -45,6 +46,19 @@ struct Inspection {
 };
 
 Inspection inspectDeck(FileSystem& files, const std::string& name);
+
+// The inspection of a deck that differs from one already inspected only in
+// the characters of some of its number fields, each of which the reader
+// took whole (no comma, tab or line end in or after it on either deck):
+// the reader's way through the deck is then the same, so only the changed
+// fields are converted again and the deck completed anew, giving what
+// inspectDeck gives. Nothing where that is not certain (the decks differ in
+// length or anywhere else, a changed field is IJ or a text, a changed
+// field cannot be converted, the reference did not read through): the
+// deck is to be inspected whole. A study's variants differ from their
+// base deck so.
+std::optional<Inspection> inspectEditedDeck(const Inspection& reference, std::string_view referenceText,
+                                            std::string_view text, const std::string& name);
 
 // The reader's message of a failure report, or a refused deck's console
 // message, trimmed:

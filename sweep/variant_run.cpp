@@ -18,6 +18,10 @@ namespace {
 
 VariantResult current;
 
+// The first deck read through, and its inspection.
+std::optional<Inspection> reference;
+std::string referenceText;
+
 // The rows kept in memory before they go to the spool file.
 constexpr std::size_t kRowsInMemory = std::size_t{1} << 20;
 
@@ -51,8 +55,16 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
   MemoryFileSystem files(deckName, deckText);
   ProbeRecorder recorder;
   // The deck is read once, for the run and for its check: the reading the
-  // check inspects is the run's own.
-  Inspection inspection = inspectDeck(files, deckName);
+  // check inspects is the run's own. A variant differs from the first deck
+  // of this worker that read through only in the fields it sets, which are
+  // then the only ones read again.
+  std::optional<Inspection> edited;
+  if (reference) edited = inspectEditedDeck(*reference, referenceText, deckText, deckName);
+  Inspection inspection = edited ? std::move(*edited) : inspectDeck(files, deckName);
+  if (!reference && !inspection.failure) {
+    reference = inspection;
+    referenceText = deckText;
+  }
   if (inspection.failure) {
     current.status = inspection.failure->code;  // "F6103", ..., "IJ"
     return current;

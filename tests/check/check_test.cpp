@@ -6,10 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <tuple>
+
 #include "calculation/calculation.h"
 #include "deck/deck_catalogue.h"
 #include "deck/deck_loading.h"
 #include "deck/record_reader.h"
+#include "companion/inspection.h"
 #include "files/memory_platform.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
@@ -367,6 +371,81 @@ TEST(Check, TextFormShowsTheFieldsAndTheFindings) {
                             "0.3524950860007184 x1000 = 0.0003524950860007184  estimated",
                             "CBLPP    0.66625 "})
     EXPECT_NE(o.out.find(shown), std::string::npos) << shown;
+}
+
+// A deck that differs from an inspected one only inside number fields read
+// whole is inspected by reading those fields again: the same fields, spans,
+// values, cards and completed deck as reading it whole. Any other change is
+// left to the whole reading.
+TEST(EditedDeck, IsInspectedAsTheWholeReadingWouldBeOrNotAtAll) {
+  const std::string ship = fixtures::deckText("container_ship.dat");
+  auto inspected = [](const std::string& text, const std::string& name) {
+    MemoryFileSystem files(name, text);
+    return inspectDeck(files, name);
+  };
+  auto bits = [](double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  const Inspection reference = inspected(ship, "base.dat");
+  ASSERT_FALSE(reference.failure);
+  auto cardWith = [&](int card, int first, const std::string& characters, std::string text = std::string()) {
+    if (text.empty()) text = ship;
+    std::size_t at = 0;
+    for (int k = 1; k < card; ++k) at = text.find('\n', at) + 1;
+    text.replace(at + static_cast<std::size_t>(first - 1), characters.size(), characters);
+    return text;
+  };
+  struct Edit {
+    const char* what;
+    std::string text;
+    bool edited;  // read by its changed fields alone
+  };
+  const Edit edits[] = {
+      {"B", cardWith(3, 21, "     33.50"), true},
+      {"B and P", cardWith(6, 31, "      7.25", cardWith(3, 21, "     33.50")), true},
+      {"B without a point", cardWith(3, 21, "        33"), true},
+      {"rho blank: its default", cardWith(2, 1, "          "), true},
+      {"a diagram point", cardWith(8, 10, "0.300"), true},
+      {"a comma in B", cardWith(3, 21, "      33.5,"), false},
+      {"a tab in B", cardWith(3, 21, "    \t33.50"), false},
+      {"a letter in B", cardWith(3, 21, "     3X.50"), false},
+      {"IJ", cardWith(7, 1, " 8"), false},
+      {"the title", cardWith(1, 1, "BROD"), false},
+      {"a longer deck", ship + "more\r\n", false},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    const std::optional<Inspection> edited = inspectEditedDeck(reference, ship, e.text, "v1.dat");
+    ASSERT_EQ(edited.has_value(), e.edited);
+    if (!edited) continue;
+    const Inspection whole = inspected(e.text, "v1.dat");
+    ASSERT_FALSE(whole.failure);
+    ASSERT_EQ(edited->fields.size(), whole.fields.size());
+    for (std::size_t k = 0; k < whole.fields.size(); ++k) {
+      const FieldRecord &a = edited->fields[k], &b = whole.fields[k];
+      EXPECT_EQ(a.field, b.field);
+      EXPECT_EQ(bits(a.real), bits(b.real)) << b.field->symbol;
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.span.raw, b.span.raw) << b.field->symbol;
+      EXPECT_EQ(std::tie(a.span.first, a.span.last, a.span.comma, a.span.lineEnd, a.failed),
+                std::tie(b.span.first, b.span.last, b.span.comma, b.span.lineEnd, b.failed));
+    }
+    ASSERT_EQ(edited->cards.size(), whole.cards.size());
+    for (std::size_t k = 0; k < whole.cards.size(); ++k) EXPECT_EQ(edited->cards[k].rest, whole.cards[k].rest);
+    const InputDeck &a = *edited->completed, &b = *whole.completed;
+    EXPECT_EQ(a.deckFileName, b.deckFileName);
+    for (const DeckField& f : deckCatalogue()) {
+      if (f.edit == FieldEdit::Text) EXPECT_EQ(a.*f.text, b.*f.text) << f.symbol;
+      else if (f.edit == FieldEdit::Integer) EXPECT_EQ(a.*f.integer, b.*f.integer) << f.symbol;
+      else EXPECT_EQ(bits(realValue(a, f)), bits(realValue(b, f))) << f.symbol;
+    }
+  }
+  // A reference that did not read through serves for nothing.
+  const Inspection unreadable = inspected(cardWith(3, 21, "     3X.50"), "bad.dat");
+  ASSERT_TRUE(unreadable.failure);
+  EXPECT_FALSE(inspectEditedDeck(unreadable, cardWith(3, 21, "     3X.50"), ship, "v1.dat"));
 }
 
 }  // namespace
