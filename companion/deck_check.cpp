@@ -40,7 +40,10 @@ void placeAt(Finding& f, const FieldRecord& r) {
 
 class Findings {
  public:
-  explicit Findings(std::vector<Finding>& out) : out_(out) {}
+  // notes: whether notes are made at all (a check for its warnings alone
+  // makes none, and forms no text for them).
+  explicit Findings(std::vector<Finding>& out, bool notes = true) : out_(out), notes_(notes) {}
+  bool keepsNotes() const { return notes_; }
   Finding& add(Level level, const char* code, std::string message) {
     Finding f;
     f.level = level;
@@ -57,7 +60,32 @@ class Findings {
 
  private:
   std::vector<Finding>& out_;
+  bool notes_;
 };
+
+// What the characters of a number field show at a glance.
+struct RawShape {
+  bool point = false;       // a decimal point
+  bool nonZero = false;     // a digit 1 to 9
+  bool innerBlank = false;  // a blank or tab between the first and last other character
+};
+
+RawShape shapeOf(const std::string& raw) {
+  RawShape shape;
+  bool begun = false, blankSince = false;
+  for (char c : raw) {
+    if (c == ' ' || c == '\t') {
+      blankSince = begun;
+      continue;
+    }
+    if (blankSince) shape.innerBlank = true;
+    begun = true;
+    blankSince = false;
+    if (c == '.') shape.point = true;
+    if (c >= '1' && c <= '9') shape.nonZero = true;
+  }
+  return shape;
+}
 
 // ---- the fields as read ------------------------------------------------------
 
@@ -74,9 +102,11 @@ void fieldFindings(const Inspection& in, Findings& out) {
   for (const FieldRecord& r : in.fields) {
     const DeckField& f = *r.field;
     if (f.edit == FieldEdit::Text) continue;
-    const std::string kept = keptNumericText(r.span.raw);
-    if (!r.failed && f.edit == FieldEdit::Real && f.decimals > 0 && kept.find('.') == std::string::npos &&
-        kept.find_first_of("123456789") != std::string::npos) {
+    // A point and the digits 1 to 9 are kept wherever they stand, so the
+    // kept text has them when the characters do.
+    const RawShape shape = shapeOf(r.span.raw);
+    if (!r.failed && f.edit == FieldEdit::Real && f.decimals > 0 && !shape.point && shape.nonZero) {
+      const std::string kept = keptNumericText(r.span.raw);
       const std::string typed = withPoint(kept);
       const FieldValue<double> meant = convertRealText(typed, f.decimals);
       std::string message = std::string(f.symbol) + std::string(" \"") + trimmed(r.span.raw) +
@@ -85,15 +115,14 @@ void fieldFindings(const Inspection& in, Findings& out) {
       if (!meant.error) message += std::string("; ") + typed + std::string(" would be ") + number(meant.value);
       out.at(out.add(Level::Warning, "implied-decimals", message), r);
     }
-    const std::string inside = trimmed(r.span.raw);
-    if (inside.find_first_of(" \t") != std::string::npos) {
+    if (shape.innerBlank) {
       out.at(out.add(Level::Warning, "embedded-blank",
                      std::string(f.symbol) + std::string(" \"") + r.span.raw +
                          std::string("\" has a blank inside the number, which is dropped: it reads as ") +
                          (r.failed ? std::string("a failure") : number(r.real))),
              r);
     }
-    if (r.span.comma) {
+    if (r.span.comma && out.keepsNotes()) {
       out.at(out.add(Level::Note, "comma",
                      std::string("a comma ends ") + std::string(f.symbol) + std::string(" in column ") +
                          std::to_string(r.span.last) + std::string("; every later field of ") + cardName(f.card) +
@@ -113,6 +142,14 @@ std::vector<const FieldRecord*> pointsOf(const Inspection& in, int card) {
 
 void cardFindings(const Inspection& in, Findings& out) {
   const int IJ = in.completed ? in.completed->IJ : 0;  // completion leaves IJ as read
+  // Where each card's fields lie among the fields read: [begin, end).
+  std::size_t begin[11] = {}, end[11] = {};
+  for (std::size_t k = in.fields.size(); k-- > 0;) {
+    const int card = in.fields[k].field->card;
+    if (card < 1 || card > 10) continue;
+    if (end[card] == 0) end[card] = k + 1;
+    begin[card] = k;
+  }
   for (const CardRecord& card : in.cards) {
     // The rest of a card at or after the one the reading stopped on is not
     // read because of that error, which says so.
@@ -120,7 +157,10 @@ void cardFindings(const Inspection& in, Findings& out) {
     const FieldRecord* lastField = nullptr;
     const FieldRecord* firstBlankByLineEnd = nullptr;
     int tabColumn = 0;
-    for (const FieldRecord& r : in.fields) {
+    const bool numbered = card.card >= 1 && card.card <= 10;
+    for (std::size_t k = numbered ? begin[card.card] : 0, last = numbered ? end[card.card] : in.fields.size(); k < last;
+         ++k) {
+      const FieldRecord& r = in.fields[k];
       if (r.field->card != card.card) continue;
       lastField = &r;
       if (r.span.lineEnd && firstBlankByLineEnd == nullptr) firstBlankByLineEnd = &r;
@@ -137,7 +177,7 @@ void cardFindings(const Inspection& in, Findings& out) {
       f.card = card.card;
       f.first = f.last = tabColumn;
     }
-    if (firstBlankByLineEnd != nullptr && lastField != nullptr) {
+    if (firstBlankByLineEnd != nullptr && lastField != nullptr && out.keepsNotes()) {
       std::string names;
       for (const FieldRecord& r : in.fields) {
         if (r.field->card != card.card || &r < firstBlankByLineEnd) continue;
@@ -465,7 +505,7 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
                 "): the run ends with GRESKA U OPISU KT-KQ-JO DIJAGRAMA and no report")
         .name = "diagram";
   }
-  if (p.truncated) {
+  if (p.truncated && out.keepsNotes()) {
     out.add(Level::Note, "speed-count",
             std::string("the speed range holds more than ") + std::to_string(kMaxProbeSpeeds) +
                 " speeds; the check computed the first of them");
@@ -495,6 +535,7 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
     }
   }
   // The wave-resistance regimes.
+  if (!out.keepsNotes()) return;
   struct Band {
     const char* what;
     std::string list;
@@ -676,7 +717,7 @@ DeckCheck checkInspectedDeck(Inspection inspection, const std::string& name, Pro
   DeckCheck check;
   check.deckName = name;
   check.inspection = std::move(inspection);
-  Findings out(check.findings);
+  Findings out(check.findings, scope == CheckScope::Whole);
   if (const auto& failure = check.inspection.failure) {
     Finding& f = out.add(Level::Error, "unreadable",
                          "the deck cannot be read through: " + reportOnOneLine(failure->report));
@@ -709,7 +750,7 @@ DeckCheck checkInspectedDeck(Inspection inspection, const std::string& name, Pro
     // to look at: the probe's finding says where the run ends.
     if (check.shape) domainFindings(check.inspection, d, *check.shape, p.form, p.bladeSection, range, out);
     probeFindings(d, p, out);
-    if (d.IJ != 1 && !inCavitationCorrectionRange(d)) {
+    if (d.IJ != 1 && !inCavitationCorrectionRange(d) && out.keepsNotes()) {
       Finding& f = out.add(Level::Note, "cavitation-range",
                            std::string("AEA0 = ") + number(d.AEA0) + std::string(" and Z = ") + number(d.Z) +
                                " lie outside the range of the cavitation correction (AE/A0 0.749 to 1.051, 4 or 5 "

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 #include <signal.h>
@@ -215,6 +217,46 @@ TEST(Sweep, AScrewVariedOnTheMeasuredDiagramIsSaidToChangeLittle) {
     // The last line of what the sweep says.
     EXPECT_EQ(o.err.find('\n', at), o.err.size() - 1);
   }
+}
+
+// The warnings column is the check's: for each variant that ran through,
+// the codes of zevivad-check's warnings on the variant's deck, each once in
+// the order found. The base deck has a blank inside a number, and some
+// variants a screw whose tip lies below the base line.
+TEST(Sweep, EachVariantsWarningsAreThoseOfTheCheckOfItsDeck) {
+#ifndef ZEVIVAD_CHECK_BINARY
+  GTEST_SKIP() << "zevivad-check is not built here";
+#else
+  RunDirectory dir;
+  dir.put("blank.dat", fixtures::withCard(fixtures::deckText("container_ship.dat"), 4,
+                                          "     313.6       16.       20.    49 20.        4.                 10."));
+  const Outcome o = dir.runProgram(
+      kSweep, "",
+      {"--quiet", "--decks", "d", "-o", "w.csv", "blank.dat", "B=28,45", "D=6,7.5", "hS=3.3,5", "V2=22,40"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::map<std::string, std::string> warnings;  // variant -> its column
+  for (const auto& row : fixtures::splitLines(dir.get("w.csv"))) {
+    const auto f = fixtures::splitFields(row);
+    if (f[0] != "variant" && f[5] == "ok") warnings[f[0]] = f[6];
+  }
+  ASSERT_EQ(warnings.size(), 16u);
+  std::set<std::string> seen;
+  for (const auto& [variant, column] : warnings) {
+    char name[64];
+    std::snprintf(name, sizeof name, "d/blank-v%02d.dat", std::stoi(variant));
+    const Outcome c = dir.runProgram(ZEVIVAD_CHECK_BINARY, "", {"--json", name});
+    std::string codes;
+    std::set<std::string> listed;
+    const nlohmann::json check = nlohmann::json::parse(c.out);
+    for (const auto& finding : check["findings"]) {
+      const std::string code = finding["code"];
+      if (finding["level"] == "warning" && listed.insert(code).second) codes += (codes.empty() ? "" : ";") + code;
+    }
+    EXPECT_EQ(column, codes) << name;
+    seen.insert(column);
+  }
+  EXPECT_GE(seen.size(), 2u);  // not the same warnings throughout
+#endif
 }
 
 TEST(Sweep, ScaledShipsKeepTheirForm) {
