@@ -1,5 +1,6 @@
 #include "numeric/elementary_functions.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -391,10 +392,34 @@ double powOrdinary(double x, double ax, double y, bool negative);
 
 }  // namespace
 
+namespace {
+
+// The powers computed last, by the bits of x and y: a study computes the
+// same powers variant after variant (the diagram's polynomials at its
+// points, the terms of a length it does not vary), and a power is a
+// function of its arguments alone. Only the ordinary case is kept, whose
+// computation raises no flag but inexact and underflow.
+struct PowerMemo {
+  struct Entry {
+    std::uint64_t x = 0, y = 0;  // x = 0 is never kept: an empty entry
+    double result = 0;
+  };
+  std::array<Entry, 1024> entries{};
+};
+thread_local PowerMemo powerMemo;
+
+}  // namespace
+
 double pow(double x, double y) {
   // A positive normal x and a finite y below 2^64 in magnitude, first.
-  if (bitsOf(x) - 0x0010000000000000ULL < 0x7fe0000000000000ULL && magnitude(y) < 0x1p64)
-    return powOrdinary(x, x, y, false);
+  if (bitsOf(x) - 0x0010000000000000ULL < 0x7fe0000000000000ULL && magnitude(y) < 0x1p64) {
+    const std::uint64_t xb = bitsOf(x), yb = bitsOf(y);
+    PowerMemo::Entry& e = powerMemo.entries[((xb * 0x9E3779B97F4A7C15ULL) ^ (yb * 0xC2B2AE3D27D4EB4FULL)) >> 54];
+    if (e.x == xb && e.y == yb) return e.result;
+    const double result = powOrdinary(x, x, y, false);
+    e = {xb, yb, result};
+    return result;
+  }
   return powSpecial(x, y);
 }
 
