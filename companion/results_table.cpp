@@ -1,6 +1,8 @@
 #include "companion/results_table.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "numeric/decimal_conversion.h"
@@ -44,13 +46,41 @@ std::optional<double> readBack(double x) {
 
 }  // namespace
 
+namespace {
+
+// The free number texts of the values written last, by their bits: a
+// study's variants repeat most of their values (the speeds, and all that
+// does not follow from the fields varied).
+struct WrittenTexts {
+  struct Entry {
+    std::uint64_t bits = 0;
+    bool held = false;
+    std::uint8_t length = 0;
+    char text[24];
+  };
+  std::array<Entry, 4096> entries{};
+};
+thread_local WrittenTexts writtenTexts;
+
+}  // namespace
+
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
-  bool first = true;
+  char line[kSpeedResultFields * 25];
+  std::size_t n = 0;
   for (double value : valuesInOrder(result)) {
-    if (!first) out += ',';
-    first = false;
-    appendFreeNumber(out, value);
+    if (n > 0) line[n++] = ',';
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    WrittenTexts::Entry& e = writtenTexts.entries[(bits * 0x9E3779B97F4A7C15ULL) >> 52];
+    if (!e.held || e.bits != bits) {
+      e.length = static_cast<std::uint8_t>(formatFreeNumber(value, e.text));
+      e.bits = bits;
+      e.held = true;
+    }
+    std::memcpy(line + n, e.text, e.length);
+    n += e.length;
   }
+  out.append(line, n);
 }
 
 double storedValue(double x) { return readBack(x).value_or(x); }
