@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/free_number.h"
@@ -60,18 +61,19 @@ struct WrittenTexts {
   };
   std::array<Entry, 4096> entries{};
 };
-thread_local WrittenTexts writtenTexts;
+thread_local std::unique_ptr<WrittenTexts> writtenTexts;  // made by a thread's first row
 
 }  // namespace
 
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
+  if (!writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
   char line[kSpeedResultFields * 25];
   std::size_t n = 0;
   for (double value : valuesInOrder(result)) {
     if (n > 0) line[n++] = ',';
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    WrittenTexts::Entry& e = writtenTexts.entries[(bits * 0x9E3779B97F4A7C15ULL) >> 52];
+    WrittenTexts::Entry& e = writtenTexts->entries[(bits * 0x9E3779B97F4A7C15ULL) >> 52];
     if (!e.held || e.bits != bits) {
       e.length = static_cast<std::uint8_t>(formatFreeNumber(value, e.text));
       e.bits = bits;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "numeric/elementary_tables.h"
 #include "numeric/multiprecision.h"
@@ -406,7 +407,9 @@ struct PowerMemo {
   };
   std::array<Entry, 1024> entries{};
 };
-thread_local PowerMemo powerMemo;
+// On the heap, made by the first power a thread computes: a thread that
+// computes none (a server's connection) carries only the pointer.
+thread_local std::unique_ptr<PowerMemo> powerMemo;
 
 }  // namespace
 
@@ -414,7 +417,8 @@ double pow(double x, double y) {
   // A positive normal x and a finite y below 2^64 in magnitude, first.
   if (bitsOf(x) - 0x0010000000000000ULL < 0x7fe0000000000000ULL && magnitude(y) < 0x1p64) {
     const std::uint64_t xb = bitsOf(x), yb = bitsOf(y);
-    PowerMemo::Entry& e = powerMemo.entries[((xb * 0x9E3779B97F4A7C15ULL) ^ (yb * 0xC2B2AE3D27D4EB4FULL)) >> 54];
+    if (!powerMemo) powerMemo = std::make_unique<PowerMemo>();
+    PowerMemo::Entry& e = powerMemo->entries[((xb * 0x9E3779B97F4A7C15ULL) ^ (yb * 0xC2B2AE3D27D4EB4FULL)) >> 54];
     if (e.x == xb && e.y == yb) return e.result;
     const double result = powOrdinary(x, x, y, false);
     e = {xb, yb, result};

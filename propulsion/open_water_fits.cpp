@@ -1,6 +1,7 @@
 #include "propulsion/open_water_fits.h"
 
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "numeric/checked_math.h"
@@ -54,7 +55,7 @@ struct FittedDiagram {
   OpenWaterFits fits;
   std::int32_t status = 0;
 };
-thread_local FittedDiagram lastFitted;
+thread_local std::unique_ptr<FittedDiagram> lastFitted;  // made by a thread's first fit
 
 bool sameBits(const std::array<double, kMaxDiagramPoints>& a, const std::array<double, kMaxDiagramPoints>& b, int n) {
   return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(n) * sizeof(double)) == 0;
@@ -64,7 +65,8 @@ bool sameBits(const std::array<double, kMaxDiagramPoints>& a, const std::array<d
 
 std::int32_t fitOpenWaterDiagram(InputDeck& deck, OpenWaterFits& fits) {
   const int n = deck.IJ;
-  FittedDiagram& last = lastFitted;
+  if (!lastFitted) lastFitted = std::make_unique<FittedDiagram>();
+  FittedDiagram& last = *lastFitted;
   if (n < 1 || n > kMaxDiagramPoints) return fitDiagram(deck, fits);
   if (last.held && last.IJ == n && last.fitDegree == deck.fitDegree && sameBits(last.Jo, deck.Jo, n) &&
       sameBits(last.KTm, deck.KTm, n) && sameBits(last.KQm10, deck.KQm10, n)) {
