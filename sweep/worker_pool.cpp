@@ -182,9 +182,11 @@ void sendVariant(RecordKind kind, std::int64_t variant, std::string_view prefix,
     std::size_t used = 0;
     rowsOf(r.rows, &used);
   }
-  flush();
-  sendRecord(kind, variant, r.speeds, status, kind == RecordKind::Final ? std::string_view(r.warnings) : "", {},
-             kind == RecordKind::Final ? r.best : std::nullopt);
+  // The last piece goes with the final record: a variant of a few speeds
+  // is one record, which the parent hands on as it reads it when its turn
+  // has come.
+  sendRecord(kind, variant, r.speeds, status, kind == RecordKind::Final ? std::string_view(r.warnings) : "",
+             std::string_view(piece, n), kind == RecordKind::Final ? r.best : std::nullopt);
 }
 
 void onWorkerFault(MathFault fault, const char* function) {
@@ -351,8 +353,18 @@ class Pool {
         if (w.results < 0) fds[i].events = 0;
       }
       if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
-      for (std::size_t i = 0; i < workers_.size() && !stopped_; ++i)
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(workers_[i]);
+      // The worker whose variant's turn it is, first and alone when it has
+      // something: its records are handed on as they are read, while those
+      // of the others wait in their pipes rather than in copies here.
+      std::size_t first = workers_.size();
+      for (std::size_t i = 0; i < workers_.size(); ++i)
+        if (!workers_[i].inFlight.empty() && workers_[i].inFlight.front().next == nextWrite_) first = i;
+      if (first < workers_.size() && (fds[first].revents & (POLLIN | POLLHUP | POLLERR))) {
+        receive(workers_[first]);
+      } else {
+        for (std::size_t i = 0; i < workers_.size() && !stopped_; ++i)
+          if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(workers_[i]);
+      }
       handOn();
       progress(nextWrite_ - settings_.first);
     }
@@ -548,6 +560,17 @@ class Pool {
     const bool final = header.kind != RecordKind::Lines;
     if (final && !w.inFlight.empty() && w.inFlight.front().next == header.variant) {
       if (++w.inFlight.front().next == w.inFlight.front().end) w.inFlight.pop_front();
+    }
+    if (final && header.variant == nextWrite_ && waiting_.find(header.variant) == waiting_.end()) {
+      // Whole in one record, and its turn: handed on from the inbox.
+      hand(nextWrite_, VariantView{status, warnings, lines, header.speeds, best, true, 0});
+      ++nextWrite_;
+      handOn();
+      if (header.kind == RecordKind::Ending) {
+        replace(w);
+        return false;
+      }
+      return true;
     }
     Waiting& r = waiting_[header.variant];
     append(r, lines);
