@@ -49,17 +49,18 @@ std::optional<double> readBack(double x) {
 
 namespace {
 
-// The free number texts of the values written last, by their bits: a
-// study's variants repeat most of their values (the speeds, and all that
-// does not follow from the fields varied).
+// The free number texts of the values written last, by their bits, a few
+// for each column: a study's variants repeat most of their values (the
+// speeds, and all that does not follow from the fields varied).
 struct WrittenTexts {
+  static constexpr int kPerColumn = 16;
   struct Entry {
     std::uint64_t bits = 0;
     bool held = false;
     std::uint8_t length = 0;
     char text[24];
   };
-  std::array<Entry, 4096> entries{};
+  std::array<Entry, kSpeedResultFields * kPerColumn> entries{};
 };
 thread_local std::unique_ptr<WrittenTexts> writtenTexts;  // made by a thread's first row
 
@@ -69,11 +70,13 @@ void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
   if (!writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
   char line[kSpeedResultFields * 25];
   std::size_t n = 0;
+  std::size_t column = 0;
   for (double value : valuesInOrder(result)) {
     if (n > 0) line[n++] = ',';
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    WrittenTexts::Entry& e = writtenTexts->entries[(bits * 0x9E3779B97F4A7C15ULL) >> 52];
+    WrittenTexts::Entry& e =
+        writtenTexts->entries[column++ * WrittenTexts::kPerColumn + ((bits * 0x9E3779B97F4A7C15ULL) >> 60)];
     if (!e.held || e.bits != bits) {
       e.length = static_cast<std::uint8_t>(formatFreeNumber(value, e.text));
       e.bits = bits;
