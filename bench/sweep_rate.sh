@@ -1,52 +1,60 @@
 #!/bin/sh
-# Variants per second of zevivad-sweep on the shipped container ship (9
-# speeds): zevivad run once per variant deck, the sweep with one worker and
-# with eight, and the peak memory of a sweep of 10^3 and of 10^5 variants.
-# Each rate is the median of three runs; every run writes a new file.
+# Variants per second of zevivad-sweep on a 5-speed ship (the shipped
+# container ship with speeds 20 to 24 kn) over the study
+# B=30:33.99:0.005 P=7:8.9:0.05 (31,200 variants), side by side with
+# zevivad run once per variant deck: five rounds, each measuring zevivad
+# on 200 of the variant decks, the sweep with one worker and with eight;
+# the rates and the ratios of each round, then their minimum, median and
+# maximum. Last the peak memory of a sweep of 10^3 and of 10^5 variants.
+# Every run writes a new file, removed before the next.
 #
 #   bench/sweep_rate.sh [build directory]   (default build-bench)
 set -eu
 . "$(dirname "$0")/build.sh"
-cp "$root/examples/container_ship.dat" ship.dat
+awk 'NR == 2 { printf "     1.025%30s       20.       24.        1.\r\n", ""; next } { print }' \
+  "$root/examples/container_ship.dat" > ship.dat
+grid="B=30:33.99:0.005 P=7:8.9:0.05"
+variants=31200
 
-median3() { sort -g | sed -n 2p; }
-seconds() {  # command...: wall seconds
-  /usr/bin/time -f "%e" -o t.txt "$@" >/dev/null 2>&1
-  cat t.txt
+now() { date +%s%N; }
+rate() {  # count start end: per second
+  echo "$1 $2 $3" | awk '{ printf "%.0f\n", $1 / (($3 - $2) / 1e9) }'
 }
 
-# zevivad once per variant deck: the decks of 200 variants.
-"$build/zevivad-sweep" --quiet --jobs 1 --decks decks -o decks.csv ship.dat B=30:33.98:0.02 >/dev/null
+# The decks of the first 200 variants, for zevivad once per deck.
+"$build/zevivad-sweep" --quiet --jobs 1 --decks decks -o decks.csv ship.dat B=30:30.995:0.005 >/dev/null 2>&1
 decks=$(ls decks | wc -l)
-for run in 1 2 3; do
-  start=$(date +%s.%N)
+
+: > rounds.txt
+for round in 1 2 3 4 5; do
+  start=$(now)
   for deck in decks/*.dat; do
     (cd decks && echo "$(basename "$deck")" | "$build/zevivad" >/dev/null)
   done
-  end=$(date +%s.%N)
-  echo "$start $end" | awk -v n="$decks" '{ print n / ($2 - $1) }'
-done | median3 > zevivad.rate
-
-# The sweep: 201 x 100 = 20,100 variants.
-grid="B=30:34:0.02 P=4.0:5.99:0.02"
-variants=20100
-for jobs in 1 8; do
-  for run in 1 2 3; do
-    s=$(seconds "$build/zevivad-sweep" --quiet --jobs $jobs -o "out-$jobs-$run.csv" ship.dat $grid)
-    rm -f "out-$jobs-$run.csv"
-    echo "$s" | awk -v n=$variants '{ print n / $1 }'
-  done | median3 > "sweep$jobs.rate"
+  z=$(rate "$decks" "$start" "$(now)")
+  rm -f out.csv
+  start=$(now)
+  "$build/zevivad-sweep" --quiet --jobs 1 -o out.csv ship.dat $grid 2>/dev/null
+  one=$(rate $variants "$start" "$(now)")
+  rm -f out.csv
+  start=$(now)
+  "$build/zevivad-sweep" --quiet --jobs 8 -o out.csv ship.dat $grid 2>/dev/null
+  eight=$(rate $variants "$start" "$(now)")
+  rm -f out.csv
+  echo "$z $one $eight" | awk '{ printf "%d %d %d %.1f %.2f\n", $1, $2, $3, $2 / $1, $3 / $2 }' >> rounds.txt
 done
 
-z=$(cat zevivad.rate); one=$(cat sweep1.rate); eight=$(cat sweep8.rate)
-printf 'zevivad once per deck  %10.0f variants/s\n' "$z"
-printf 'sweep, 1 worker        %10.0f variants/s  (%.1f x zevivad per deck)\n' "$one" "$(echo "$one $z" | awk '{print $1/$2}')"
-printf 'sweep, 8 workers       %10.0f variants/s  (%.1f x one worker, %s cores here)\n' "$eight" \
-  "$(echo "$eight $one" | awk '{print $1/$2}')" "$(nproc)"
+echo "round  zevivad/deck  sweep 1 worker  sweep 8 workers  1 worker/zevivad  8/1"
+awk '{ printf "%5d  %12d  %14d  %15d  %16s  %s\n", NR, $1, $2, $3, $4, $5 }' rounds.txt
+for column in 1 2 3 4 5; do
+  sort -g -k"$column","$column" rounds.txt | awk -v c="$column" '{ v[NR] = $c } END { printf "%s %s %s\n", v[1], v[3], v[5] }'
+done | awk 'BEGIN { split("zevivad/deck,sweep 1 worker,sweep 8 workers,1 worker/zevivad,8/1", n, ",") }
+  { printf "%-18s min %10s  median %10s  max %10s\n", n[NR], $1, $2, $3 }'
+echo "($(nproc) processors here)"
 
 # Peak memory, flat in the number of variants.
-for grid in "B=30:34:0.004" "B=30:34:0.004 P=4.0:4.99:0.01"; do
-  /usr/bin/time -f "%M" -o m.txt "$build/zevivad-sweep" --quiet --jobs 2 -o mem.csv ship.dat $grid
-  printf 'peak memory, %7d variants: %6s KB\n' "$(($(wc -l < mem.csv) / 9))" "$(cat m.txt)"
+for g in "B=30:34:0.004" "B=30:34:0.004 P=4.0:4.99:0.01"; do
+  /usr/bin/time -f "%M" -o m.txt "$build/zevivad-sweep" --quiet --jobs 2 -o mem.csv ship.dat $g 2>/dev/null
+  printf 'peak memory, %7d variants: %6s KB\n' "$(($(wc -l < mem.csv) / 5))" "$(cat m.txt)"
   rm -f mem.csv
 done
