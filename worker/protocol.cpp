@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "files/posix_platform.h"
 
@@ -23,12 +24,51 @@ void putText(std::string& out, const std::string& text) {
   out += text;
 }
 
-bool readText(int fd, std::string* text) {
-  std::uint64_t n = 0;
-  if (!readAllBytes(fd, reinterpret_cast<char*>(&n), sizeof n)) return false;
-  if (n > kLongestText) return false;
-  text->assign(n, '\0');
-  return readAllBytes(fd, text->data(), n);
+// The bytes of one message read ahead: a request and its answer are each
+// written whole and nothing follows until the other side replies, so a
+// read takes at most what is left of this message, and the many small
+// pieces of a message cost a few reads instead of one each.
+class ReadAhead {
+ public:
+  // Takes n bytes: those read ahead, then from read(into, most), which
+  // returns what it read or 0 and less for the end.
+  template <class Read>
+  bool take(char* data, std::size_t n, Read&& read) {
+    while (n > 0) {
+      if (at_ == filled_) {
+        if (n >= sizeof buffer_) {  // a long text straight into its place
+          const long got = read(data, n);
+          if (got <= 0) return false;
+          data += got;
+          n -= static_cast<std::size_t>(got);
+          continue;
+        }
+        const long got = read(buffer_, sizeof buffer_);
+        if (got <= 0) return false;
+        at_ = 0;
+        filled_ = static_cast<std::size_t>(got);
+      }
+      const std::size_t k = std::min(n, filled_ - at_);
+      std::memcpy(data, buffer_ + at_, k);
+      at_ += k;
+      data += k;
+      n -= k;
+    }
+    return true;
+  }
+
+ private:
+  char buffer_[1 << 16];
+  std::size_t at_ = 0, filled_ = 0;
+};
+
+// Reads from fd as they come, a read interrupted by a signal made again.
+long readSome(int fd, char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
 }
 
 // Reads n bytes before the deadline (none when the clock is not given),
@@ -41,33 +81,7 @@ class TimedReader {
         hook_(hook),
         deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
   bool read(char* data, std::size_t n) {
-    while (n > 0) {
-      int wait = 100;
-      if (limited_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-          why = Unanswered::TimedOut;
-          return false;
-        }
-        wait = static_cast<int>(std::min<long long>(wait, left.count()));
-      }
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, hook_ || limited_ ? wait : -1);
-      if (hook_ && !hook_()) {
-        why = Unanswered::GivenUp;
-        return false;
-      }
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return false;
-      if (ready == 0) continue;
-      const ssize_t got = ::read(fd_, data, n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      data += got;
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return ahead_.take(data, n, [this](char* into, std::size_t most) { return readSome(into, most); });
   }
   bool number(std::uint64_t* n) { return read(reinterpret_cast<char*>(n), sizeof *n); }
   bool text(std::string* out) {
@@ -79,6 +93,35 @@ class TimedReader {
   Unanswered why = Unanswered::Gone;
 
  private:
+  // Some bytes, once they come before the deadline; 0 for none.
+  long readSome(char* data, std::size_t n) {
+    for (;;) {
+      int wait = 100;
+      if (limited_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          why = Unanswered::TimedOut;
+          return 0;
+        }
+        wait = static_cast<int>(std::min<long long>(wait, left.count()));
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, hook_ || limited_ ? wait : -1);
+      if (hook_ && !hook_()) {
+        why = Unanswered::GivenUp;
+        return 0;
+      }
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return 0;
+      if (ready == 0) continue;
+      const ssize_t got = ::read(fd_, data, n);
+      if (got < 0 && errno == EINTR) continue;
+      return got > 0 ? static_cast<long>(got) : 0;
+    }
+  }
+
+  ReadAhead ahead_;
   int fd_;
   bool limited_;
   const WaitHook& hook_;
@@ -98,12 +141,21 @@ bool writeRequest(int fd, const WorkRequest& request) {
 }
 
 std::optional<WorkRequest> readRequest(int fd) {
+  ReadAhead ahead;
+  auto read = [&](char* data, std::size_t n) {
+    return ahead.take(data, n, [fd](char* into, std::size_t most) { return readSome(fd, into, most); });
+  };
+  auto text = [&](std::string* out) {
+    std::uint64_t n = 0;
+    if (!read(reinterpret_cast<char*>(&n), sizeof n) || n > kLongestText) return false;
+    out->assign(n, '\0');
+    return read(out->data(), n);
+  };
   std::uint32_t kind = 0;
-  if (!readAllBytes(fd, reinterpret_cast<char*>(&kind), sizeof kind)) return std::nullopt;
+  if (!read(reinterpret_cast<char*>(&kind), sizeof kind)) return std::nullopt;
   WorkRequest request;
   request.kind = static_cast<WorkKind>(kind);
-  if (!readText(fd, &request.name) || !readText(fd, &request.deck) || !readText(fd, &request.options))
-    return std::nullopt;
+  if (!text(&request.name) || !text(&request.deck) || !text(&request.options)) return std::nullopt;
   return request;
 }
 
