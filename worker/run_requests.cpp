@@ -43,17 +43,13 @@ namespace {
 
 // The page-1 coefficients of the three fits: their count, then J of KT/J^2,
 // KT of J and KQ of J.
-std::vector<double> fitsOf(const WorkRequest& request) {
-  MemoryFileSystem files(request.name, request.deck);
+std::vector<double> fitsOf(const Calculation& calculation) {
   std::vector<double> out;
-  auto prepared = prepareDeck(files, request.name);
-  if (auto* deck = std::get_if<PreparedDeck>(&prepared)) {
-    const OpenWaterFits& f = deck->calculation->fits();
-    out.push_back(f.coefficientCount);
-    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
-    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
-    for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.kqOfJ[i]);
-  }
+  const OpenWaterFits& f = calculation.fits();
+  out.push_back(f.coefficientCount);
+  for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
+  for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
+  for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.kqOfJ[i]);
   return out;
 }
 
@@ -118,17 +114,26 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
     if (auto refused = refusedRange(request, limit.get<long long>(), "more than max_speeds")) return *refused;
   }
   // {"check": true}: the check's findings too, on what this run found (the
-  // Python module's warnings), not a second run.
+  // Python module's warnings), not a second run. The fits are the run's.
   struct Recording : RunWatcher {
-    void phaseStep(PhaseStep step, const Calculation& calculation) override { recorder.phaseStep(step, calculation); }
-    void speedDone(const SpeedEvaluation& speed) override { recorder.speedDone(speed.result); }
+    explicit Recording(bool checked) : checked(checked) {}
+    void phaseStep(PhaseStep step, const Calculation& calculation) override {
+      if (checked) recorder.phaseStep(step, calculation);
+    }
+    void prepared(const Calculation& calculation) override { fits = fitsOf(calculation); }
+    void speedDone(const SpeedEvaluation& speed) override {
+      if (checked) recorder.speedDone(speed.result);
+    }
+    bool checked;
     ProbeRecorder recorder;
-  } recording;
+    std::vector<double> fits;
+  };
   const bool checked = options.value("check", false) == true;
+  Recording recording(checked);
   ProgramRun run;
   RunEnd end;
-  runAsZevivad(request, run, &end, checked ? &recording : nullptr);
-  const std::vector<double> fits = end.kind == RunEnd::Kind::Through ? fitsOf(request) : std::vector<double>{};
+  runAsZevivad(request, run, &end, &recording);
+  const std::vector<double> fits = end.kind == RunEnd::Kind::Through ? recording.fits : std::vector<double>{};
   WorkAnswer answer = programAnswer(end, run.status, run.errors.text, run.files, run.console.text, fits);
   if (checked) {
     MemoryFileSystem files(request.name, request.deck);
