@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import array
 import json
 import warnings
 from typing import Any, Optional, Sequence, Union
@@ -35,18 +36,23 @@ class Result:
         self._findings: Optional[list[dict[str, Any]]] = None
         # Each number the double its text reads back to: as the worker read
         # the scratch file back, or from its text (correctly rounded).
-        words = scratch.split()
-        count = len(words) // len(COLUMNS)
-        words = words[:count * len(COLUMNS)]
+        row = len(COLUMNS) * 8
+        if values and len(values) % row == 0:
+            count = len(values) // row
+            words = None
+        else:
+            words = scratch.split()
+            count = len(words) // len(COLUMNS)
+            words = words[:count * len(COLUMNS)]
         if _numpy is not None:
-            if len(values) == count * len(COLUMNS) * 8:
+            if words is None:
                 table = _numpy.frombuffer(values, dtype=_numpy.float64).reshape(count, len(COLUMNS)).copy()
             else:
                 table = _numpy.array(words, dtype=_numpy.float64).reshape(count, len(COLUMNS))
-            self.speeds = {name: table[:, j] for j, name in enumerate(COLUMNS)}
+            self.speeds = dict(zip(COLUMNS, table.T))
         else:
-            values = [float(w) for w in words]
-            self.speeds = {name: tuple(values[j::len(COLUMNS)]) for j, name in enumerate(COLUMNS)}
+            numbers = list(array.array("d", values)) if words is None else [float(w) for w in words]
+            self.speeds = {name: tuple(numbers[j::len(COLUMNS)]) for j, name in enumerate(COLUMNS)}
         self.fits = None
         if fits:
             m = int(fits[0])
