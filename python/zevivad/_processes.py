@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import json
+import mmap
 import os
 import shutil
 import subprocess
@@ -76,23 +77,33 @@ def _bin() -> str:
     raise Error("bin", "the companion programs of zevivad are not found; set ZEVIVAD_BIN")
 
 
-def _program(name: str, arguments: list[str], deck: Deck) -> subprocess.CompletedProcess:
+def _program(name: str, arguments: list[str], deck: Deck, large: bool = False) -> subprocess.CompletedProcess:
     """A companion run to its end on the deck, handed to it in memory (nothing is stored on disk)
     as the file DECK names in arguments; Ctrl-C ends it (and its workers) and raises
-    KeyboardInterrupt."""
+    KeyboardInterrupt. large: its output goes to a file in memory, mapped once it has ended (a
+    private, writable mapping) rather than read through a pipe a piece at a time (a study's table)."""
     fd = os.memfd_create("deck", os.MFD_CLOEXEC)
+    out_fd = os.memfd_create("output", os.MFD_CLOEXEC) if large else None
     try:
-        os.write(fd, deck.data())
-        os.lseek(fd, 0, os.SEEK_SET)
-        words = [f"/dev/fd/{fd}" if a == "DECK" else a for a in arguments]
-        process = subprocess.Popen([os.path.join(_bin(), name)] + words, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=(fd,))
+        try:
+            os.write(fd, deck.data())
+            os.lseek(fd, 0, os.SEEK_SET)
+            words = [f"/dev/fd/{fd}" if a == "DECK" else a for a in arguments]
+            process = subprocess.Popen([os.path.join(_bin(), name)] + words, stdin=subprocess.DEVNULL,
+                                       stdout=out_fd if large else subprocess.PIPE, stderr=subprocess.PIPE,
+                                       pass_fds=(fd,))
+        finally:
+            os.close(fd)
+        try:
+            out, err = process.communicate()
+        except BaseException:
+            process.terminate()
+            process.wait()
+            raise
+        if out_fd is not None:
+            size = os.fstat(out_fd).st_size
+            out = mmap.mmap(out_fd, size, access=mmap.ACCESS_COPY) if size > 0 else bytearray()
     finally:
-        os.close(fd)
-    try:
-        out, err = process.communicate()
-    except BaseException:
-        process.terminate()
-        process.wait()
-        raise
+        if out_fd is not None:
+            os.close(out_fd)
     return subprocess.CompletedProcess(process.args, process.returncode, out, err)

@@ -52,13 +52,13 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
     if client is not None:
         data, said = _sweep_on(client, deck, arguments, parameters)
     else:
-        done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck)
+        done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck, large=True)
         if done.returncode == 2:
             raise ValueError(done.stderr.decode("utf-8", "replace").strip())
         if not _whole_table(done.stdout):
             # A sweep that ended before its end (a write that failed, a kill).
             raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
-        data, said = bytearray(done.stdout), done.stderr.decode("utf-8", "replace")
+        data, said = done.stdout, done.stderr.decode("utf-8", "replace")
     # The sweep's own warnings, in its words.
     for line in said.splitlines():
         if line.startswith("zevivad-sweep: warning: "):
@@ -169,8 +169,9 @@ def _table(data: bytearray) -> Any:
             frame = _SweepFrame(doubles[:, :len(numbers)], columns=numbers, copy=False)
             frame.insert(0, "variant", variant.copy())
             # Plain texts, as the CSV has them: no categories a column does not hold.
-            frame.insert(1 + len(parameters), "status", [texts[i] for i in status])
-            frame.insert(2 + len(parameters), "warnings", [texts[i] for i in warnings])
+            named = _numpy.array(texts, dtype=object)
+            frame.insert(1 + len(parameters), "status", named[status])
+            frame.insert(2 + len(parameters), "warnings", named[warnings])
             return frame
         columns = SweepColumns()
         columns["variant"] = [int(v) for v in variant]

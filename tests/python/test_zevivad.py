@@ -313,6 +313,8 @@ def test_to_pandas_is_indexed_by_speed():
 
 
 def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
+    # 400,001 variants: several seconds with two workers, so that the
+    # interrupt a second in comes while the sweep runs.
     import signal
     import sys
     import time
@@ -322,7 +324,7 @@ def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
                 "deck = zevivad.Deck.read(sys.argv[1])\n"
                 "print('started', flush=True)\n"
                 "try:\n"
-                "    zevivad.sweep(deck, {'B': '30:34:0.0001'}, jobs=2)\n"
+                "    zevivad.sweep(deck, {'B': '30:34:0.00001'}, jobs=2)\n"
                 "except KeyboardInterrupt:\n"
                 "    print('interrupted', flush=True)\n")
     child = subprocess.Popen([sys.executable, script, os.path.join(DECKS, "container_ship.dat")],
@@ -333,7 +335,7 @@ def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
     out, _ = child.communicate(timeout=30)
     assert out == b"interrupted\n"
     time.sleep(0.2)
-    left = subprocess.run(["pgrep", "-f", "B=30:34:0.0001"], capture_output=True).stdout
+    left = subprocess.run(["pgrep", "-f", "B=30:34:0.00001"], capture_output=True).stdout
     assert left == b""
 
 
