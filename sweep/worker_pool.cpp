@@ -102,6 +102,7 @@ void flushOutbox() {
 }
 
 void post(const char* data, std::size_t size) {
+  if (size == 0) return;            // an empty text may have no data at all
   if (size >= sizeof outbox / 2) {  // a piece of lines: written as it is
     flushOutbox();
     (void)writeAllBytes(resultChannel, data, size);
