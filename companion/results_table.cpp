@@ -8,6 +8,7 @@
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/free_number.h"
+#include "numeric/kept_results.h"
 
 namespace zevivad {
 
@@ -67,6 +68,15 @@ thread_local std::unique_ptr<WrittenTexts> writtenTexts;  // made by a thread's 
 }  // namespace
 
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
+  if (!keepingResults()) {
+    bool first = true;
+    for (double value : valuesInOrder(result)) {
+      if (!first) out += ',';
+      first = false;
+      appendFreeNumber(out, value);
+    }
+    return;
+  }
   if (!writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
   char line[kSpeedResultFields * 25];
   std::size_t n = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "numeric/elementary_tables.h"
+#include "numeric/kept_results.h"
 #include "numeric/multiprecision.h"
 
 namespace zevivad::math::correctly_rounded {
@@ -416,6 +417,7 @@ thread_local std::unique_ptr<PowerMemo> powerMemo;
 double pow(double x, double y) {
   // A positive normal x and a finite y below 2^64 in magnitude, first.
   if (bitsOf(x) - 0x0010000000000000ULL < 0x7fe0000000000000ULL && magnitude(y) < 0x1p64) {
+    if (!keepingResults()) return powOrdinary(x, x, y, false);
     const std::uint64_t xb = bitsOf(x), yb = bitsOf(y);
     if (!powerMemo) powerMemo = std::make_unique<PowerMemo>();
     PowerMemo::Entry& e = powerMemo->entries[((xb * 0x9E3779B97F4A7C15ULL) ^ (yb * 0xC2B2AE3D27D4EB4FULL)) >> 54];

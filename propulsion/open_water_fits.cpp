@@ -6,6 +6,7 @@
 
 #include "numeric/checked_math.h"
 #include "numeric/floating_point.h"
+#include "numeric/kept_results.h"
 #include "numeric/polynomial_fit.h"
 #include "numeric/single_precision.h"
 
@@ -65,6 +66,7 @@ bool sameBits(const std::array<double, kMaxDiagramPoints>& a, const std::array<d
 
 std::int32_t fitOpenWaterDiagram(InputDeck& deck, OpenWaterFits& fits) {
   const int n = deck.IJ;
+  if (!keepingResults()) return fitDiagram(deck, fits);
   if (!lastFitted) lastFitted = std::make_unique<FittedDiagram>();
   FittedDiagram& last = *lastFitted;
   if (n < 1 || n > kMaxDiagramPoints) return fitDiagram(deck, fits);

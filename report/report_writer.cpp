@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numeric/field_editing.h"
+#include "numeric/kept_results.h"
 
 namespace zevivad {
 namespace {
@@ -18,14 +19,17 @@ const LineFormat kPageHeader(
     "5X,'Ulazni podaci prema datoteci : ',A30,2(/)");
 
 // A page-1 line: 5 blanks, a 42-character label, the value, the unit text.
-// Each is parsed once a thread: a study writes page 1 once a variant.
-const LineFormat& dataLine(const char* label, const char* field, const char* unit) {
+// Where results are kept, each format is parsed once a thread: a process
+// of many runs writes page 1 once a run.
+MaybeFailure writeDataLine(RecordSink& sink, const char* label, const char* field, const char* unit,
+                           FormatValue value) {
   std::string notation = std::string("5X,'") + label + "'," + field;
   if (unit != nullptr) notation += std::string(",'") + unit + "'";
+  if (!keepingResults()) return writeFormatted(sink, LineFormat(notation), {value});
   thread_local std::map<std::string, LineFormat, std::less<>> parsed;
   auto it = parsed.find(notation);
   if (it == parsed.end()) it = parsed.emplace(notation, LineFormat(notation)).first;
-  return it->second;
+  return writeFormatted(sink, it->second, {value});
 }
 
 const LineFormat kHullTitle("5X,'GEOMETRIJSKI PODACI TRUPA'");
@@ -77,11 +81,11 @@ MaybeFailure writePageOneBody(RecordSink* sink, const InputDeck& deck, const Hul
   volatile std::int32_t counted = 0;
   auto line = [&](const char* label, const char* unit, double value) {
     if (sink == nullptr) formed = value;
-    else if (!status) status = writeFormatted(*sink, dataLine(label, "F10.3", unit), {value});
+    else if (!status) status = writeDataLine(*sink, label, "F10.3", unit, value);
   };
   auto count = [&](const char* label, double value) {
     if (sink == nullptr) counted = truncateToInt32(value);
-    else if (!status) status = writeFormatted(*sink, dataLine(label, "I10", nullptr), {truncateToInt32(value)});
+    else if (!status) status = writeDataLine(*sink, label, "I10", nullptr, truncateToInt32(value));
   };
   auto title = [&](const LineFormat& format) {
     if (sink != nullptr && !status) status = writeFormatted(*sink, format, {});

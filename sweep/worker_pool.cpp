@@ -23,6 +23,7 @@
 #include "files/failure.h"
 #include "files/posix_platform.h"
 #include "numeric/floating_point.h"
+#include "numeric/kept_results.h"
 #include "process/child_process.h"
 
 namespace zevivad {
@@ -223,6 +224,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
 [[noreturn]] void workerMain(const Study& study, const PoolSettings& settings, int tasks) {
   resetInterruptHandlingInChild();
   runningWorkers.fill(0);
+  keepResults();  // a worker runs variant after variant
   binaryRows = settings.binary;
   setMathFaultHandler(onWorkerFault);
   enableFloatingPointTraps();

@@ -28,6 +28,7 @@
 #include "json/failure_json.h"
 #include "json/trace_json.h"
 #include "numeric/floating_point.h"
+#include "numeric/kept_results.h"
 #include "report/report_writer.h"
 #include "report/speed_result_file.h"
 #include "run/run_sequence.h"
@@ -115,6 +116,7 @@ int runWorker() {
   signal(SIGPIPE, SIG_IGN);
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();
+  keepResults();  // request after request, many of the same deck
   for (;;) {
     auto request = readRequest(0);
     if (!request) return 0;
