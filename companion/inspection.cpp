@@ -1,7 +1,6 @@
 #include "companion/inspection.h"
 
 #include "deck/deck_loading.h"
-#include "files/memory_platform.h"
 
 namespace zevivad {
 namespace {
@@ -122,23 +121,19 @@ std::optional<Inspection> inspectEditedDeck(const Inspection& reference, std::st
     if (f.edit == FieldEdit::Text || std::string_view(f.symbol) == "IJ") return std::nullopt;
     const std::size_t begin = lineStart[f.card - 1] + static_cast<std::size_t>(f.first - 1);
     std::string characters(text.substr(begin, static_cast<std::size_t>(f.width)));
+    // Without a comma or a line end the reader takes all the characters
+    // and converts what it keeps of them.
     if (characters.find_first_of(",\t\r\n") != std::string::npos) return std::nullopt;
-    // The field read alone, as the reader reads it in its columns.
-    StringSource source(characters + "\r\n");
-    RecordReader reader(source);
-    reader.traceFields(true);
-    if (!reader.beginRecord()) return std::nullopt;
+    const std::string kept = keptNumericText(characters);
     if (f.edit == FieldEdit::Integer) {
-      const FieldValue<std::int32_t> value = reader.readIntegerField(f.width);
+      const FieldValue<std::int32_t> value = convertIntegerText(kept);
       if (value.error) return std::nullopt;
       r.real = value.value;
     } else {
-      const FieldValue<double> value = reader.readRealField(f.width, f.decimals);
+      const FieldValue<double> value = convertRealText(kept, f.decimals);
       if (value.error) return std::nullopt;
       r.real = value.value;
     }
-    if (reader.lastField().raw != characters || reader.lastField().comma || reader.lastField().lineEnd)
-      return std::nullopt;
     r.span.raw = std::move(characters);
   }
   edited.completed = deckOfRecords(edited.fields, name);

@@ -68,21 +68,17 @@ thread_local std::unique_ptr<WrittenTexts> writtenTexts;  // made by a thread's 
 }  // namespace
 
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
-  if (!keepingResults()) {
-    bool first = true;
-    for (double value : valuesInOrder(result)) {
-      if (!first) out += ',';
-      first = false;
-      appendFreeNumber(out, value);
-    }
-    return;
-  }
-  if (!writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
+  const bool kept = keepingResults();
+  if (kept && !writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
   char line[kSpeedResultFields * 25];
   std::size_t n = 0;
   std::size_t column = 0;
   for (double value : valuesInOrder(result)) {
     if (n > 0) line[n++] = ',';
+    if (!kept) {
+      n += static_cast<std::size_t>(formatFreeNumber(value, line + n));
+      continue;
+    }
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     WrittenTexts::Entry& e =

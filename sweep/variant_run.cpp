@@ -69,17 +69,16 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
     current.status = inspection.failure->code;  // "F6103", ..., "IJ"
     return current;
   }
+  // Read through, the deck can still be refused for its range or its
+  // diagram.
   auto loaded = deckToRun(*inspection.completed);
-  auto prepared = std::holds_alternative<LoadedDeck>(loaded)
-                      ? prepareLoadedDeck(std::get<LoadedDeck>(loaded), &recorder)
-                      : std::variant<PreparedDeck, DeckEnd>(std::get<DeckEnd>(loaded));
-  if (auto* end = std::get_if<DeckEnd>(&prepared)) {
-    switch (end->kind) {
-      case DeckEnd::Kind::Failure: current.status = failureCodeText(end->failure->code); break;
-      case DeckEnd::Kind::PointCount: current.status = "IJ"; break;
-      case DeckEnd::Kind::NeverEndingRange: current.status = "range"; break;
-      case DeckEnd::Kind::FailedFit: current.status = "diagram"; break;
-    }
+  if (std::holds_alternative<DeckEnd>(loaded)) {
+    current.status = "range";
+    return current;
+  }
+  auto prepared = prepareLoadedDeck(std::get<LoadedDeck>(loaded), &recorder);
+  if (std::holds_alternative<DeckEnd>(prepared)) {
+    current.status = "diagram";
     return current;
   }
   PreparedDeck& deck = std::get<PreparedDeck>(prepared);

@@ -505,24 +505,25 @@ class Pool {
   void forget(std::int64_t variant) {
     const auto it = waiting_.find(variant);
     if (it == waiting_.end() || it->second.final) return;
-    Waiting& r = it->second;
-    waitingBytes_ -= r.lines.size() + static_cast<std::size_t>(r.spooled);
-    inMemory_ -= r.lines.size();
-    if (r.spool >= 0) ::close(r.spool);
+    dropSent(it->second);
     waiting_.erase(it);
   }
 
-  // The variant's one row: its number, values, status crash, no warnings,
-  // no results.
-  void crashed(std::int64_t variant, int signal) {
-    Waiting& r = waiting_[variant];
-    // What it had sent is not its result.
+  // The lines a variant has sent, in memory and in its file, let go.
+  void dropSent(Waiting& r) {
     waitingBytes_ -= r.lines.size() + static_cast<std::size_t>(r.spooled);
     inMemory_ -= r.lines.size();
     if (r.spool >= 0) ::close(r.spool);
     r.spool = -1;
     r.spooled = 0;
     r.lines.clear();
+  }
+
+  // The variant's one row: its number, values, status crash, no warnings,
+  // no results.
+  void crashed(std::int64_t variant, int signal) {
+    Waiting& r = waiting_[variant];
+    dropSent(r);  // what it had sent is not its result
     std::string line;
     if (settings_.binary) {
       line.assign(reinterpret_cast<const char*>(kEmptyBinary.data()), kBinaryRow);
@@ -569,21 +570,17 @@ class Pool {
       hand(nextWrite_, VariantView{status, warnings, lines, header.speeds, best, true, 0});
       ++nextWrite_;
       handOn();
-      if (header.kind == RecordKind::Ending) {
-        replace(w);
-        return false;
+    } else {
+      Waiting& r = waiting_[header.variant];
+      append(r, lines);
+      if (final) {
+        r.final = true;
+        r.status = status;
+        r.warnings = warnings;
+        r.speeds = header.speeds;
+        r.best = best;
+        if (header.variant == nextWrite_) handOn();
       }
-      return true;
-    }
-    Waiting& r = waiting_[header.variant];
-    append(r, lines);
-    if (final) {
-      r.final = true;
-      r.status = status;
-      r.warnings = warnings;
-      r.speeds = header.speeds;
-      r.best = best;
-      if (header.variant == nextWrite_) handOn();
     }
     if (header.kind == RecordKind::Ending) {
       replace(w);

@@ -57,6 +57,15 @@ class ReadAhead {
     return true;
   }
 
+  // A text: its length, then its bytes.
+  template <class Read>
+  bool text(std::string* out, Read&& read) {
+    std::uint64_t n = 0;
+    if (!take(reinterpret_cast<char*>(&n), sizeof n, read) || n > kLongestText) return false;
+    out->assign(n, '\0');
+    return take(out->data(), n, read);
+  }
+
  private:
   char buffer_[1 << 16];
   std::size_t at_ = 0, filled_ = 0;
@@ -85,10 +94,7 @@ class TimedReader {
   }
   bool number(std::uint64_t* n) { return read(reinterpret_cast<char*>(n), sizeof *n); }
   bool text(std::string* out) {
-    std::uint64_t n = 0;
-    if (!number(&n) || n > kLongestText) return false;
-    out->assign(n, '\0');
-    return read(out->data(), n);
+    return ahead_.text(out, [this](char* into, std::size_t most) { return readSome(into, most); });
   }
   Unanswered why = Unanswered::Gone;
 
@@ -142,17 +148,10 @@ bool writeRequest(int fd, const WorkRequest& request) {
 
 std::optional<WorkRequest> readRequest(int fd) {
   ReadAhead ahead;
-  auto read = [&](char* data, std::size_t n) {
-    return ahead.take(data, n, [fd](char* into, std::size_t most) { return readSome(fd, into, most); });
-  };
-  auto text = [&](std::string* out) {
-    std::uint64_t n = 0;
-    if (!read(reinterpret_cast<char*>(&n), sizeof n) || n > kLongestText) return false;
-    out->assign(n, '\0');
-    return read(out->data(), n);
-  };
+  auto from = [fd](char* into, std::size_t most) { return readSome(fd, into, most); };
+  auto text = [&](std::string* out) { return ahead.text(out, from); };
   std::uint32_t kind = 0;
-  if (!read(reinterpret_cast<char*>(&kind), sizeof kind)) return std::nullopt;
+  if (!ahead.take(reinterpret_cast<char*>(&kind), sizeof kind, from)) return std::nullopt;
   WorkRequest request;
   request.kind = static_cast<WorkKind>(kind);
   if (!text(&request.name) || !text(&request.deck) || !text(&request.options)) return std::nullopt;
