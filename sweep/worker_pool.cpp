@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <array>
@@ -91,34 +93,78 @@ std::string valuesPrefix;  // "variant,values...," of the variant computed
 char piece[kPiece + 8192];
 char spoolBuffer[1 << 16];
 
-// The records go out a block of variants at a time, not one write each: a
-// variant of a few speeds is computed in less time than the writes and the
-// parent's wake-ups took.
-char outbox[kPiece];
+// What a worker shares with the parent, in memory both map: the variant
+// it is computing, so that a worker that dies with records not yet handed
+// over has the crash put on that variant (the others it had are computed
+// again), and the bays its records go out through. The worker fills one
+// bay after another and tells the parent over its pipe, a block of
+// variants at a time, which bay holds how many bytes; the parent gives a
+// bay back once it has taken its records. The records cross to the parent
+// once, read where they lie, not copied into the kernel and out again. A
+// bay is taken when its turn comes, or when only one is left free, so
+// that the worker seldom waits and the records of variants whose turn has
+// not come are seldom copied to wait.
+constexpr std::size_t kBay = std::size_t{1} << 20;
+constexpr int kBays = 3;
+struct SharedWithParent {
+  std::atomic<std::int64_t> computing{-1};
+  // Blocks computed: the parent hands out the next while the worker
+  // computes, though their results may still wait in the bays.
+  std::atomic<std::int64_t> blocksDone{0};
+  std::atomic<std::uint32_t> bayFree[kBays] = {1, 1, 1};  // 1: the worker may fill it
+  alignas(64) char bays[kBays][kBay];
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+struct BayMessage {
+  std::int64_t bay;
+  std::int64_t size;
+};
+
+SharedWithParent* shared = nullptr;
+pid_t parentPid = 0;
+int bayNow = 0;
 std::size_t outboxUsed = 0;
 
-void flushOutbox() {
-  if (outboxUsed > 0) (void)writeAllBytes(resultChannel, outbox, outboxUsed);
+// Until the parent has given the bay back; a worker whose parent is gone
+// ends.
+void waitForBay(int bay) {
+  std::atomic<std::uint32_t>& free = shared->bayFree[bay];
+  while (free.load(std::memory_order_acquire) == 0) {
+    const timespec patience{0, 100 * 1000 * 1000};
+    (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&free), FUTEX_WAIT, 0u, &patience, nullptr, 0);
+    if (::getppid() != parentPid) _exit(0);
+  }
+}
+
+// Empty too when told: the message that ends a block wakes the parent to
+// hand out the next.
+void flushOutbox(bool evenEmpty = false) {
+  if (outboxUsed == 0 && !evenEmpty) return;
+  const BayMessage message{bayNow, static_cast<std::int64_t>(outboxUsed)};
+  shared->bayFree[bayNow].store(0, std::memory_order_relaxed);
+  // The message is the release: the parent reads the bay only after it.
+  if (!writeAllBytes(resultChannel, reinterpret_cast<const char*>(&message), sizeof message))
+    shared->bayFree[bayNow].store(1, std::memory_order_relaxed);  // nobody listens
+  bayNow = (bayNow + 1) % kBays;
   outboxUsed = 0;
+  waitForBay(bayNow);
 }
 
 void post(const char* data, std::size_t size) {
-  if (size == 0) return;            // an empty text may have no data at all
-  if (size >= sizeof outbox / 2) {  // a piece of lines: written as it is
-    flushOutbox();
-    (void)writeAllBytes(resultChannel, data, size);
-    return;
+  // A text that fits a bay but not what is left of this one starts the
+  // next, so that the parent seldom has a record in two pieces; a longer
+  // one fills bay after bay.
+  if (size <= kBay / 2 && outboxUsed + size > kBay) flushOutbox();
+  while (size > 0) {
+    if (outboxUsed == kBay) flushOutbox();
+    const std::size_t k = std::min(size, kBay - outboxUsed);
+    std::memcpy(shared->bays[bayNow] + outboxUsed, data, k);
+    outboxUsed += k;
+    data += k;
+    size -= k;
   }
-  if (outboxUsed + size > sizeof outbox) flushOutbox();
-  std::memcpy(outbox + outboxUsed, data, size);
-  outboxUsed += size;
 }
-
-// Where the parent reads which variant a worker is computing, so that a
-// worker that dies with records still in its outbox has the crash put on
-// that variant (the others it had are computed again): one slot a worker.
-std::atomic<std::int64_t> computingNowhere{-1};  // without shared memory
-std::atomic<std::int64_t>* computingSlot = &computingNowhere;
 
 void sendRecord(RecordKind kind, std::int64_t variant, std::int64_t speeds, std::string_view status,
                 std::string_view warnings, std::string_view lines, std::optional<double> best) {
@@ -230,7 +276,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
   enableFloatingPointTraps();
   for (Task task; readAllBytes(tasks, reinterpret_cast<char*>(&task), sizeof task) && task.count > 0;) {
     for (std::int64_t v = task.first; v < task.first + task.count; ++v) {
-      computingSlot->store(v, std::memory_order_relaxed);
+      shared->computing.store(v, std::memory_order_relaxed);
       std::string refused;
       const std::optional<std::string> made = study.deckOf(v, &refused);
       variantComputed = v;
@@ -263,7 +309,8 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
       const std::string prefix = settings.binary ? std::string() : valuesPrefix + r.status + ',' + r.warnings + ',';
       sendVariant(RecordKind::Final, v, prefix, r, r.status);
     }
-    flushOutbox();
+    shared->blocksDone.fetch_add(1, std::memory_order_release);
+    flushOutbox(true);
   }
   flushOutbox();
   _exit(0);
@@ -292,14 +339,19 @@ struct Block {
 
 struct Worker {
   pid_t pid = -1;
-  std::atomic<std::int64_t>* computing = nullptr;  // the worker's slot: the variant it computes
+  SharedWithParent* shared = nullptr;
   int tasks = -1;    // the parent's end
   int results = -1;  // the parent's end
-  std::deque<Block> inFlight;
-  // Bytes read: [taken, filled) not yet taken as records.
+  std::deque<Block> inFlight;  // handed out, their results not all taken
+  std::int64_t blocksGiven = 0;
+  // The bays the worker has filled, in the order it filled them.
+  std::array<BayMessage, kBays> filled{};
+  int filledCount = 0;
+  // The start of a record whose rest is in the next bay: [taken, kept)
+  // not yet taken.
   std::vector<char> inbox;
   std::size_t taken = 0;
-  std::size_t filled = 0;
+  std::size_t kept = 0;
 };
 
 // What a variant has sent before it is handed on, whole, once its final
@@ -322,51 +374,57 @@ class Pool {
   Pool(const Study& study, const PoolSettings& settings) : study_(study), settings_(settings) {
     signal(SIGPIPE, SIG_IGN);
     workers_.resize(static_cast<std::size_t>(std::max(1, settings.jobs)));
-    slotsSize_ = workers_.size() * sizeof(std::atomic<std::int64_t>);
-    void* slots = ::mmap(nullptr, slotsSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (slots != MAP_FAILED) {
-      slots_ = slots;
-      for (std::size_t i = 0; i < workers_.size(); ++i)
-        workers_[i].computing = new (static_cast<std::atomic<std::int64_t>*>(slots) + i) std::atomic<std::int64_t>(-1);
-    }
-    for (Worker& w : workers_) start(w);
+    // Pages are given only as the bays are used: a block of a few speeds
+    // a variant fills a fraction of one.
+    sharedSize_ = workers_.size() * sizeof(SharedWithParent);
+    void* shared = ::mmap(nullptr, sharedSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::bad_alloc();
+    shared_ = shared;
+    for (std::size_t i = 0; i < workers_.size(); ++i)
+      workers_[i].shared = new (static_cast<SharedWithParent*>(shared) + i) SharedWithParent;
     // Blocks of about 4000 speeds' results, at most 64 variants.
     blockSize_ = std::clamp<std::int64_t>(4000 / std::max<std::int64_t>(1, settings.speedsPerVariant), 1, 64);
   }
 
   ~Pool() {
-    for (Worker& w : workers_) stop(w, stopped_);
+    // Every worker told first, then waited for: they end side by side.
+    for (Worker& w : workers_) {
+      if (stopped_ && w.pid > 0) ::kill(w.pid, SIGKILL);
+      closeChannels(w);
+    }
+    for (Worker& w : workers_) (void)reap(w);
     for (auto& [variant, r] : waiting_)
       if (r.spool >= 0) ::close(r.spool);
-    if (slots_ != nullptr) ::munmap(slots_, slotsSize_);
+    ::munmap(shared_, sharedSize_);
   }
 
   MaybeFailure run(const ResultSink& sink, const ProgressSink& progress) {
     sink_ = &sink;
     nextWrite_ = nextDispatch_ = settings_.first;
+    // Each worker has its first blocks as it starts, while the next are
+    // started.
+    for (Worker& w : workers_) {
+      start(w);
+      dispatch(w);
+    }
     std::vector<pollfd> fds(workers_.size());
     while (nextWrite_ < settings_.end && !stopped_) {
       for (Worker& w : workers_) dispatch(w);
-      // A worker whose results would only wait is not read while too much
-      // waits: it blocks on its pipe until its turn comes.
-      for (std::size_t i = 0; i < workers_.size(); ++i) {
-        const Worker& w = workers_[i];
-        const bool holdsNext = !w.inFlight.empty() && w.inFlight.front().next == nextWrite_;
-        fds[i] = {w.results, static_cast<short>(holdsNext || waitingBytes_ < kMaxWaitingBytes ? POLLIN : 0), 0};
-        if (w.results < 0) fds[i].events = 0;
-      }
-      if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
-      // The worker whose variant's turn it is, first and alone when it has
-      // something: its records are handed on as they are read, while those
-      // of the others wait in their pipes rather than in copies here.
-      std::size_t first = workers_.size();
       for (std::size_t i = 0; i < workers_.size(); ++i)
-        if (!workers_[i].inFlight.empty() && workers_[i].inFlight.front().next == nextWrite_) first = i;
-      if (first < workers_.size() && (fds[first].revents & (POLLIN | POLLHUP | POLLERR))) {
-        receive(workers_[first]);
-      } else {
-        for (std::size_t i = 0; i < workers_.size() && !stopped_; ++i)
-          if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(workers_[i]);
+        fds[i] = {workers_[i].results, static_cast<short>(workers_[i].results >= 0 ? POLLIN : 0), 0};
+      if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
+      for (std::size_t i = 0; i < workers_.size() && !stopped_; ++i)
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(workers_[i]);
+      // Handing on a variant may bring the turn to one whose records lie
+      // in a bay told of before.
+      for (bool taken = true; taken && !stopped_;) {
+        taken = false;
+        for (Worker& w : workers_) {
+          if (w.filledCount > 0 && holdsNext(w)) {
+            takeDue(w);
+            taken = true;
+          }
+        }
       }
       handOn();
       progress(nextWrite_ - settings_.first);
@@ -427,13 +485,15 @@ class Pool {
     }
   }
 
-  // Hands a worker blocks of variants while it has fewer than two and the
-  // results waiting stay within bounds.
+  // Hands a worker blocks of variants while it has fewer than two to
+  // compute and the results waiting stay within bounds.
   void dispatch(Worker& w) {
+    if (w.tasks < 0) return;
     const std::int64_t window = std::max<std::int64_t>(1024, 16 * blockSize_ * static_cast<std::int64_t>(workers_.size()));
     // A block to compute again (its worker ended) is handed out whatever
     // waits: the variant whose turn it is may be in it.
-    while (w.inFlight.size() < 2 && (waitingBytes_ < kMaxWaitingBytes || !retry_.empty())) {
+    while (w.blocksGiven - w.shared->blocksDone.load(std::memory_order_acquire) < 2 &&
+           (waitingBytes_ < kMaxWaitingBytes || !retry_.empty())) {
       Block block;
       if (!retry_.empty()) {
         block = retry_.front();
@@ -450,26 +510,35 @@ class Pool {
         return;
       }
       w.inFlight.push_back(block);
+      ++w.blocksGiven;
     }
   }
 
+  bool holdsNext(const Worker& w) const { return !w.inFlight.empty() && w.inFlight.front().next == nextWrite_; }
+
+  // The messages of the bays a worker has filled, which stay where they
+  // are until their records are due.
   void receive(Worker& w) {
-    constexpr std::size_t kRead = std::size_t{1} << 20;
-    // Room for a read: the bytes not yet taken moved to the front.
-    if (w.taken > 0) {
-      std::memmove(w.inbox.data(), w.inbox.data() + w.taken, w.filled - w.taken);
-      w.filled -= w.taken;
-      w.taken = 0;
-    }
-    if (w.inbox.size() < w.filled + kRead) w.inbox.resize(w.filled + kRead);
-    const ssize_t n = ::read(w.results, w.inbox.data() + w.filled, kRead);
+    std::array<BayMessage, kBays> messages;
+    ssize_t n = ::read(w.results, messages.data(), sizeof messages);
+    if (n < 0 && errno == EINTR) return;
+    // Each message is written whole, so whole messages are read.
+    if (n > 0 && n % sizeof(BayMessage) != 0 &&
+        !readAllBytes(w.results, reinterpret_cast<char*>(messages.data()) + n,
+                      sizeof(BayMessage) - static_cast<std::size_t>(n) % sizeof(BayMessage)))
+      n = 0;
     if (n > 0) {
-      w.filled += static_cast<std::size_t>(n);
-      while (!stopped_ && takeRecord(w)) {
-      }
+      const std::size_t count = (static_cast<std::size_t>(n) + sizeof(BayMessage) - 1) / sizeof(BayMessage);
+      for (std::size_t i = 0; i < count && w.filledCount < kBays; ++i) w.filled[w.filledCount++] = messages[i];
+      dispatch(w);
+      takeDue(w);
       return;
     }
-    if (n < 0 && errno == EINTR) return;
+    // The worker has ended: what it handed over first.
+    const pid_t pid = w.pid;
+    while (w.filledCount > 0 && !stopped_)
+      if (!takeFirstBay(w)) break;
+    if (w.pid != pid || stopped_) return;  // it ended with a fault it reported
     // The worker is gone without a word for the variant it was computing:
     // that one crashed, the rest go to another worker.
     const int signal = reap(w);
@@ -477,12 +546,64 @@ class Pool {
     replace(w);
   }
 
+  // A worker's filled bays are taken when their turn has come, or while
+  // it has fewer than two free, so that it need not wait; in between, the
+  // records of variants whose turn has not come stay in the bay, not
+  // copied out.
+  void takeDue(Worker& w) {
+    while (!stopped_ && w.filledCount > 0 &&
+           (holdsNext(w) || (w.filledCount >= kBays - 1 && waitingBytes_ < kMaxWaitingBytes)))
+      if (!takeFirstBay(w)) return;
+  }
+
+  bool takeFirstBay(Worker& w) {
+    const BayMessage first = w.filled[0];
+    std::copy(w.filled.begin() + 1, w.filled.end(), w.filled.begin());
+    --w.filledCount;
+    return takeBay(w, first);
+  }
+
+  // The records of a bay the worker has filled, then the bay given back;
+  // false when they ended the worker (it is replaced) or the pool.
+  bool takeBay(Worker& w, const BayMessage& message) {
+    if (message.bay < 0 || message.bay >= kBays || message.size < 0 || message.size > static_cast<std::int64_t>(kBay))
+      return false;
+    const int bay = static_cast<int>(message.bay);
+    const char* bytes = w.shared->bays[bay];
+    const auto size = static_cast<std::size_t>(message.size);
+    const pid_t pid = w.pid;
+    bool more = true;
+    if (w.taken == w.kept) {
+      // Taken where they lie; the start of a record that goes on in the
+      // next bay is kept.
+      std::size_t taken = 0;
+      while (more && !stopped_) more = takeRecord(w, bytes, &taken, size);
+      if (w.pid != pid) return false;
+      w.inbox.assign(bytes + taken, bytes + size);
+      w.taken = 0;
+      w.kept = size - taken;
+    } else {
+      w.inbox.resize(w.kept);
+      w.inbox.insert(w.inbox.end(), bytes, bytes + size);
+      w.kept += size;
+      while (more && !stopped_) more = takeRecord(w, w.inbox.data(), &w.taken, w.kept);
+      if (w.pid != pid) return false;
+      w.inbox.erase(w.inbox.begin(), w.inbox.begin() + static_cast<std::ptrdiff_t>(w.taken));
+      w.kept -= w.taken;
+      w.taken = 0;
+    }
+    w.shared->bayFree[bay].store(1, std::memory_order_release);
+    (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&w.shared->bayFree[bay]), FUTEX_WAKE, 1, nullptr,
+                    nullptr, 0);
+    return !stopped_;
+  }
+
   // The variant a worker was computing when it died has the crash row; the
   // others it had not reported are computed again by another, what they
   // had sent forgotten (their last records may have been in its outbox).
   void died(Worker& w, int signal) {
     if (w.inFlight.empty()) return;
-    std::int64_t victim = w.computing != nullptr ? w.computing->load(std::memory_order_relaxed) : -1;
+    std::int64_t victim = w.shared->computing.load(std::memory_order_relaxed);
     const bool inBlocks = std::any_of(w.inFlight.begin(), w.inFlight.end(),
                                       [victim](const Block& b) { return b.next <= victim && victim < b.end; });
     if (!inBlocks) victim = w.inFlight.front().next;
@@ -539,21 +660,21 @@ class Pool {
     r.signal = signal;
   }
 
-  // One whole record from the inbox, if there is one.
-  bool takeRecord(Worker& w) {
-    const std::size_t available = w.filled - w.taken;
+  // One whole record of bytes[*taken, filled), if there is one.
+  bool takeRecord(Worker& w, const char* bytes, std::size_t* taken, std::size_t filled) {
+    const std::size_t available = filled - *taken;
     RecordHeader header;
     if (available < sizeof header) return false;
-    std::memcpy(&header, w.inbox.data() + w.taken, sizeof header);
+    std::memcpy(&header, bytes + *taken, sizeof header);
     const std::size_t size =
         sizeof header + static_cast<std::size_t>(header.statusLength + header.warningsLength + header.linesLength);
     if (available < size) return false;
-    const char* p = w.inbox.data() + w.taken + sizeof header;
+    const char* p = bytes + *taken + sizeof header;
     const std::string_view status(p, static_cast<std::size_t>(header.statusLength));
     const std::string_view warnings(p + header.statusLength, static_cast<std::size_t>(header.warningsLength));
     const std::string_view lines(p + header.statusLength + header.warningsLength,
                                  static_cast<std::size_t>(header.linesLength));
-    w.taken += size;
+    *taken += size;
     if (header.kind == RecordKind::Fatal) {
       fatal_ = Failure::file(FailureCode::F6503, Statement::Write, std::string(status));
       stopped_ = true;
@@ -594,7 +715,9 @@ class Pool {
     for (const Block& b : w.inFlight)
       if (b.next < b.end) retry_.push_back(b);
     w.inFlight.clear();
-    w.taken = w.filled = 0;
+    w.inbox.clear();
+    w.taken = w.kept = 0;
+    w.filledCount = 0;
     stop(w, false);
     start(w);
   }
@@ -607,7 +730,11 @@ class Pool {
       ::close(tasks[1]);
       return;
     }
-    if (w.computing != nullptr) w.computing->store(-1, std::memory_order_relaxed);
+    w.shared->computing.store(-1, std::memory_order_relaxed);
+    w.shared->blocksDone.store(0, std::memory_order_relaxed);
+    w.blocksGiven = 0;
+    for (std::atomic<std::uint32_t>& free : w.shared->bayFree) free.store(1, std::memory_order_relaxed);
+    const pid_t parent = ::getpid();
     const pid_t pid = forkChild();
     if (pid == 0) {
       for (const Worker& other : workers_) {
@@ -617,12 +744,12 @@ class Pool {
       ::close(tasks[1]);
       ::close(results[0]);
       resultChannel = results[1];
-      computingSlot = w.computing != nullptr ? w.computing : &computingNowhere;
+      shared = w.shared;
+      parentPid = parent;
       workerMain(study_, settings_, tasks[0]);
     }
     ::close(tasks[0]);
     ::close(results[1]);
-    (void)::fcntl(results[0], F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups; the default size does too
     w.pid = pid;
     enlistWorker(pid);
     w.tasks = tasks[1];
@@ -643,9 +770,13 @@ class Pool {
   // not waited for.
   void stop(Worker& w, bool atOnce) {
     if (atOnce && w.pid > 0) ::kill(w.pid, SIGKILL);
+    closeChannels(w);
+    (void)reap(w);
+  }
+
+  void closeChannels(Worker& w) {
     if (w.tasks >= 0) ::close(w.tasks);  // the worker reads the end and leaves
     if (w.results >= 0) ::close(w.results);
-    (void)reap(w);
     w.tasks = w.results = -1;
   }
 
@@ -659,8 +790,8 @@ class Pool {
   std::int64_t nextWrite_ = 0;
   std::int64_t nextDispatch_ = 0;
   std::int64_t blockSize_ = 1;
-  void* slots_ = nullptr;
-  std::size_t slotsSize_ = 0;
+  void* shared_ = nullptr;
+  std::size_t sharedSize_ = 0;
   const ResultSink* sink_ = nullptr;
   bool stopped_ = false;
   MaybeFailure fatal_;

@@ -5,9 +5,9 @@
 // crashed, out of memory) leaves its variant one row with the status
 // "crash", and its replacement computes the rest. Results come back in any
 // order and are handed on in variant order; a variant's rows come in
-// pieces of about a megabyte, and a worker whose results must wait is not
-// read while too much waits, so memory grows neither with the number of
-// variants nor with the speeds of one.
+// pieces of about a megabyte, and a worker whose results must wait is left
+// waiting for room while too much waits, so memory grows neither with the
+// number of variants nor with the speeds of one.
 
 #include <cstdint>
 #include <functional>
