@@ -10,6 +10,7 @@
 #include <set>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -468,6 +469,52 @@ TEST(Sweep, TheCrashIsThatOfTheVariantBeingComputed) {
   EXPECT_EQ(rows.at("2").rows, 1u);
   EXPECT_EQ(rows.at("3").statuses, std::set<std::string>{"ok"});
   EXPECT_EQ(rows.at("3").rows, 9u);
+}
+
+// A sweep killed while its workers wait for room, its output a pipe that
+// nobody reads, leaves no worker behind: each finds its parent gone and
+// ends.
+TEST(Sweep, TheWorkersOfAKilledSweepEnd) {
+  RunDirectory dir;
+  dir.put("ship.dat", fixtures::deckText("container_ship.dat"));
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the workers left behind become ours
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t sweep = fork();
+  if (sweep == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(out[1], 1);
+    freopen("/dev/null", "w", stderr);
+    execl(kSweep.c_str(), kSweep.c_str(), "--quiet", "--jobs", "2", "ship.dat", "B=30:34:0.0001", nullptr);
+    _exit(127);
+  }
+  ::close(out[1]);
+  // Its workers, once the pipe is full and their results wait.
+  std::vector<pid_t> workers;
+  for (int k = 0; k < 500 && workers.size() < 2; ++k) {
+    usleep(10000);
+    workers.clear();
+    std::ifstream children("/proc/" + std::to_string(sweep) + "/task/" + std::to_string(sweep) + "/children");
+    for (pid_t pid; children >> pid;) workers.push_back(pid);
+  }
+  ASSERT_EQ(workers.size(), 2u);
+  usleep(300000);
+  kill(sweep, SIGKILL);
+  waitpid(sweep, nullptr, 0);
+  for (pid_t worker : workers) {
+    bool ended = false;
+    for (int k = 0; k < 1000 && !ended; ++k) {  // ten seconds at most
+      ended = waitpid(worker, nullptr, WNOHANG) == worker;
+      if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "worker " << worker;
+    if (!ended) {
+      kill(worker, SIGKILL);
+      waitpid(worker, nullptr, 0);
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ::close(out[0]);
 }
 
 // The sweep reads any deck zevivad reads: one of 80 MB, its lines after K9
