@@ -266,9 +266,10 @@ class Pool {
     return answer;
   }
 
-  Answer run(const std::string& name, const std::string& text, long long maxSpeeds, bool check) {
+  Answer run(const std::string& name, const std::string& text, long long maxSpeeds, bool check, bool lean) {
     std::string options = "{\"check\":" + std::string(check ? "true" : "false");
     if (maxSpeeds > 0) options += ",\"maxSpeeds\":" + std::to_string(maxSpeeds);
+    if (lean) options += ",\"lean\":true";
     options += "}";
     WorkAnswer w = ask(WorkKind::Program, name, text, options);
     if (w.status == 400) throw py::value_error(errorOfAnswer(w));
@@ -409,8 +410,11 @@ PYBIND11_MODULE(_zevivad, m) {
   py::class_<Pool>(m, "Pool")
       .def(py::init<std::string, int>(), py::arg("program"), py::arg("size"))
       .def("run", &Pool::run, py::arg("name"), py::arg("text"), py::arg("max_speeds") = 0, py::arg("check") = false,
+           py::arg("lean") = false,
            "The run of a deck in a worker process; a range of more than max_speeds speeds (0: any) is a "
-           "ValueError; check: the check's findings in the body too.")
+           "ValueError; check: the check's findings in the body too; lean: for a run that goes through, "
+           "all but the report, and of the check its warnings (end 'failure' for any other run, which is "
+           "to be made whole).")
       .def(
           "ask",
           [](Pool& pool, const std::string& kind, const std::string& name, const std::string& deck,

@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kLineBudget = 79;  // characters, the record's first blank not counted
 constexpr std::size_t kValueWidth = 24;
+// A record as append lays it out: nine lines of three 24-character fields,
+// each after one blank, and CR LF.
+constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
+constexpr std::size_t kRecordLength = 9 * kLineLength;  // 693
 
 // The record's text; a field whose value has the bits of the one at its
 // place in memo takes memo's text, and memo keeps every field formed.
@@ -68,6 +72,29 @@ std::string speedRecordText(const SpeedResult& result) {
   return text;
 }
 
+SpeedResult appendSpeedRecordReadBack(std::string& out, const SpeedResult& result) {
+  const std::size_t start = out.size();
+  appendSpeedRecordText(out, result, static_cast<std::nullptr_t*>(nullptr));
+  // Each value's field where append put it.
+  SpeedResult read = result;
+  const char* text = out.data() + start;
+  std::size_t k = 0;
+  for (double* field : fieldsInOrder(read)) {
+    const char* at = text + (k / 3) * kLineLength + 1 + (k % 3) * (1 + kValueWidth);
+    ++k;
+    double value;
+    if (parseFreeNumberField(at, &value)) {
+      *field = value;
+      continue;
+    }
+    const char* first = at;
+    while (*first == ' ') ++first;
+    bool tooLarge = false;
+    if (std::optional<double> general = parseDecimalNumber(first, at + kValueWidth, &tooLarge)) *field = *general;
+  }
+  return read;
+}
+
 Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files) {
   auto file = BufferedFile::openOrCreate(files, kScratchFileName);
   if (!file.ok()) return file.failure();
@@ -84,10 +111,6 @@ MaybeFailure SpeedResultFile::append(const SpeedResult& result) {
 
 namespace {
 
-// A record as append lays it out: nine lines of three 24-character fields,
-// each after one blank, and CR LF.
-constexpr std::size_t kLineLength = 3 * (1 + kValueWidth) + 2;
-constexpr std::size_t kRecordLength = 9 * kLineLength;  // 693
 static_assert(kSpeedResultFields == 27);
 
 // The same record in any blank-separated layout, parsed in place from the

@@ -73,4 +73,10 @@ class SpeedResultFile {
 // The text append writes for one record, CR LF line ends included.
 std::string speedRecordText(const SpeedResult& result);
 
+// The same text appended to out, and the record its text reads back to,
+// value for value what readNext gives (a value whose text lies beyond the
+// range of a double, which ends the program's run there, is kept as it
+// is).
+SpeedResult appendSpeedRecordReadBack(std::string& out, const SpeedResult& result);
+
 }  // namespace zevivad

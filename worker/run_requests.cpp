@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +36,7 @@
 
 #include "worker/answers.h"
 #include "companion/engine_match.h"
+#include "companion/inspection.h"
 #include "json/match_json.h"
 #include "json/propeller_json.h"
 #include "numeric/single_precision.h"
@@ -102,6 +105,80 @@ Json refusalObject(const RunEnd& end) {
   return {{"message", utf8Text(" " + message)}, {"explanation", explanation}};
 }
 
+// The last deck a lean run read through, and its reading: a script's
+// decks are mostly one deck with a field or two set, read again by those
+// fields alone.
+std::optional<Inspection> leanReference;
+std::string leanReferenceText;
+
+// A lean run, for a run that goes through: the speeds as the program's run
+// computes them, its scratch file's text and values, the fits and the
+// check's warnings, without the report's pages or the rest of the check.
+// Anything else (a deck that does not read through, a refused range or
+// diagram, more speeds than limit) is the answer of kind Failure with no
+// parts: the caller makes the whole run, which says exactly how zevivad
+// ends. A fault ends the worker, as in the whole run.
+WorkAnswer leanProgram(const WorkRequest& request, std::int64_t limit) {
+  WorkAnswer notThrough;
+  notThrough.end = static_cast<int>(RunEnd::Kind::Failure);
+  notThrough.parts.resize(kProgramParts);
+  ProgramRun run;  // for the fault's answer, which the caller does not take either
+  atWork.files = &run.files;
+  atWork.console = &run.console;
+  std::optional<Inspection> edited;
+  if (leanReference) edited = inspectEditedDeck(*leanReference, leanReferenceText, request.deck, request.name);
+  Inspection inspection;
+  if (edited) {
+    inspection = std::move(*edited);
+  } else {
+    MemoryFileSystem files(request.name, request.deck);
+    inspection = inspectDeck(files, request.name);
+    if (!inspection.failure) {
+      leanReference = inspection;
+      leanReferenceText = request.deck;
+    }
+  }
+  if (inspection.failure) return notThrough;
+  auto loaded = deckToRun(*inspection.completed);
+  if (std::holds_alternative<DeckEnd>(loaded)) return notThrough;
+  ProbeRecorder recorder;
+  auto prepared = prepareLoadedDeck(std::get<LoadedDeck>(loaded), &recorder);
+  if (std::holds_alternative<DeckEnd>(prepared)) return notThrough;
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  const std::int64_t speeds = deck.range.speedCount(limit > 0 ? limit : std::numeric_limits<std::int64_t>::max());
+  if (limit > 0 && speeds > limit) return notThrough;
+  struct Speeds : SpeedVisitor {
+    explicit Speeds(ProbeRecorder& recorder) : recorder(recorder) {}
+    void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
+      const auto stored = valuesInOrder(appendSpeedRecordReadBack(scratch, speed.result));
+      values.append(reinterpret_cast<const char*>(stored.data()), sizeof stored);
+      recorder.speedDone(speed.result);
+    }
+    ProbeRecorder& recorder;
+    std::string scratch, values;
+  } visitor(recorder);
+  recorder.expect(speeds);
+  runAsTheProgram(*deck.calculation, deck.range, &visitor);
+  DeckCheck check;
+  {
+    const TrialComputation trial;  // the check's own arithmetic must not fault
+    (void)withoutFault([&] {
+      check = checkInspectedDeck(std::move(inspection), request.name, &recorder.finished(), CheckScope::Warnings);
+    });
+  }
+  WorkAnswer answer;
+  answer.end = static_cast<int>(RunEnd::Kind::Through);
+  answer.contentType = "application/x-zevivad-run";
+  answer.parts.resize(kProgramParts);
+  answer.parts[kScratchPart] = std::move(visitor.scratch);
+  answer.parts[kSpeedsPart] = std::move(visitor.values);
+  answer.parts[kFitsPart] = bytesOf(fitsOf(*deck.calculation));
+  Json findings = findingsJson(check, Finding::Level::Warning);
+  asUtf8(findings);
+  answer.body = Json{{"failure", nullptr}, {"findings", std::move(findings)}}.dump() + "\n";
+  return answer;
+}
+
 }  // namespace
 
 // The run exactly as zevivad makes it, any length of range: the Python
@@ -110,6 +187,10 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
   // Bounded when the caller asks ({"maxSpeeds": N}): the Python module's
   // run(max_speeds=...).
   const Json limit = options.value("maxSpeeds", Json(nullptr));
+  // {"lean": true}: only what a run that goes through gives besides its
+  // report, and of the check only its warnings.
+  if (options.value("lean", false) == true)
+    return leanProgram(request, limit.is_number_integer() ? limit.get<long long>() : 0);
   if (limit.is_number_integer() && limit.get<long long>() > 0) {
     if (auto refused = refusedRange(request, limit.get<long long>(), "more than max_speeds")) return *refused;
   }

@@ -25,15 +25,20 @@ class Result:
     """The run of a deck: .speeds (column -> values), .fits, .report and .scratch (the bytes of
     ZEVIVAD.PRT and ZEVIVAD.TMP that zevivad writes), .failure (None for a complete run), .findings
     (the check's findings on the deck: level, code, card, first, last, name, message; its warnings
-    are also said as zevivad.DeckWarning)."""
+    are also said as zevivad.DeckWarning). Of a run that went through, the report and the findings
+    beyond the warnings are made when first asked for, by the same run made whole."""
 
-    def __init__(self, scratch: bytes, report: bytes, fits: Sequence[float], failure: Optional[RunFailure] = None,
-                 values: bytes = b"") -> None:
+    def __init__(self, scratch: bytes, report: Optional[bytes], fits: Sequence[float],
+                 failure: Optional[RunFailure] = None, values: bytes = b"") -> None:
         self.scratch = scratch
-        self.report = report
+        self._report = report
         self.failure = failure
         self._findings_body = ""
         self._findings: Optional[list[dict[str, Any]]] = None
+        # Of a run made lean (the report not written, of the check only its
+        # warnings): the deck's name, bytes and limit, for the whole run,
+        # made when the report or the findings are first asked for.
+        self._whole: Optional[tuple[str, bytes, int]] = None
         # Each number the double its text reads back to: as the worker read
         # the scratch file back, or from its text (correctly rounded).
         row = len(COLUMNS) * 8
@@ -60,11 +65,31 @@ class Result:
                          "kqOfJ": list(fits[1 + 2 * m:1 + 3 * m])}
 
     @property
+    def report(self) -> bytes:
+        """The bytes of ZEVIVAD.PRT as zevivad writes them."""
+        if self._report is None:
+            self._make_whole()
+        return self._report  # type: ignore[return-value]
+
+    @property
     def findings(self) -> list[dict[str, Any]]:
         """The check's findings on the deck, as zevivad-check --json gives them."""
         if self._findings is None:
+            if self._whole is not None:
+                self._make_whole()
             self._findings = json.loads(self._findings_body).get("findings", []) if self._findings_body else []
         return self._findings
+
+    def _make_whole(self) -> None:
+        """The whole run of the lean one: the same run, with its report and its whole check."""
+        assert self._whole is not None
+        name, data, max_speeds = self._whole
+        answer = _workers().run(name, data, max_speeds, True)
+        if answer.end != "through":
+            raise RuntimeError(f"zevivad-worker: the whole run of a deck whose lean run went through ended {answer.end}")
+        self._report = answer.report
+        self._findings_body = answer.body
+        self._whole = None
 
     def __len__(self) -> int:
         return len(self.speeds["V_kn"])
@@ -87,7 +112,18 @@ def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
         deck = Deck.read(deck)
     if deck.unreadable is not None:
         raise deck.unreadable
-    answer = _workers().run(deck.name, deck.data(), int(max_speeds or 0), True)
+    limit = int(max_speeds or 0)
+    # A run that goes through, the most, is made lean: its report is made
+    # when it is asked for. Any other is made whole, which says how it ends.
+    answer = _workers().run(deck.name, deck.data(), limit, True, True)
+    if answer.end == "through":
+        result = Result(answer.scratch, None, answer.fits, values=answer.speeds)
+        result._whole = (deck.name, deck.data(), limit)
+        if '"level":"warning"' in answer.body:
+            for finding in json.loads(answer.body)["findings"]:
+                warnings.warn(DeckWarning(finding), stacklevel=2)
+        return result
+    answer = _workers().run(deck.name, deck.data(), limit, True)
     errors = answer.errors.decode("latin-1")
     _raise_refused(answer.end, answer.code, errors)
     if answer.end == "failure":

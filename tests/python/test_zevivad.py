@@ -493,6 +493,48 @@ def test_the_checks_warnings_are_said_and_kept():
         assert zevivad.run(os.path.join(DECKS, "container_ship.dat")).findings  # notes only
 
 
+def _warning_decks():
+    """Decks that run, with and without warnings of the check."""
+    lines = open(os.path.join(DECKS, "container_ship.dat"), "rb").read().split(b"\r\n")
+    lines[1] = b"     1,025" + b" " * 27 + b"       14.       22.        1."
+    comma = zevivad.Deck.parse(b"\r\n".join(lines), "comma.dat")
+    ship = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat"))
+    # An inner blank in K4, and a screw whose tip lies below the base line.
+    blank = zevivad.Deck.parse(with_card("container_ship.dat", 4, "     313.6       16.       20.    49 20.        4."
+                                         "                 10."), "blank.dat")
+    return [zevivad.Deck.read(os.path.join(DECKS, name)) for name in SHIPS] + [
+        comma, comma.replace(B=31.5), ship.replace(B=36), blank, blank.replace(D=7.5, hS=3.3, V2=40),
+        ship.replace(B=31.5)]
+
+
+def test_a_run_is_what_its_whole_run_gives():
+    """run() makes a run that goes through without its report and with the check's warnings alone,
+    and the whole run when the report or the findings are asked for: the speeds, the scratch file,
+    the fits and the warnings said are the whole run's, finding for finding."""
+    import warnings
+    for deck in _warning_decks():
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            result = zevivad.run(deck)
+        workers = zevivad._processes._workers()
+        assert workers.run(deck.name, deck.data(), 10000, True, True).end == "through"  # made lean
+        whole = workers.run(deck.name, deck.data(), 10000, True)
+        assert whole.end == "through"
+        assert result.scratch == whole.scratch
+        assert result.fits["M"] == int(whole.fits[0])
+        assert [result.fits[k] for k in ("jOfKTJ2", "ktOfJ", "kqOfJ")] == [
+            list(whole.fits[1 + j * result.fits["M"]:1 + (j + 1) * result.fits["M"]]) for j in range(3)]
+        count = len(whole.speeds) // (8 * len(zevivad.COLUMNS))
+        values = struct.unpack(f"<{count * len(zevivad.COLUMNS)}d", whole.speeds)
+        for j, column in enumerate(zevivad.COLUMNS):
+            assert [bits(v) for v in result.speeds[column]] == [bits(v) for v in values[j::len(zevivad.COLUMNS)]]
+        findings = json.loads(whole.body)["findings"]
+        assert [w.message.finding for w in said if isinstance(w.message, zevivad.DeckWarning)] == [
+            f for f in findings if f["level"] == "warning"], deck.name
+        assert result.findings == findings
+        assert result.report == whole.report
+
+
 def test_a_run_failure_names_the_quantity_it_was_forming():
     deck = zevivad.Deck.read(os.path.join(DECKS, "container_ship.dat")).replace(LCB=180)
     with pytest.raises(zevivad.RunFailure) as raised:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "numeric/decimal_conversion.h"
 #include "numeric/decimal16.h"
@@ -73,6 +74,46 @@ TEST(SpeedResultFile, RecordsReadBackAsTheNearestDoublesOfTheirText) {
     }
   }
   EXPECT_FALSE(file.close());
+}
+
+// A record's text and values formed in memory are those the file holds and
+// reads back, bit for bit, far out in the range of a double too (values
+// whose text reads back beyond it end the program and are not asked for).
+TEST(SpeedResultFile, ARecordReadBackInMemoryIsTheFiles) {
+  fixtures::RandomDoubles random(36);
+  MemoryFileSystem files;
+  auto opened = SpeedResultFile::open(files);
+  ASSERT_TRUE(opened.ok());
+  SpeedResultFile& file = *opened.value();
+  file.startSpeedRange();
+  std::vector<SpeedResult> written;
+  std::string text;
+  std::vector<SpeedResult> inMemory;
+  for (int n = 0; n < 2000; ++n) {
+    SpeedResult r = n == 0 ? sample(12.0) : SpeedResult{};
+    if (n > 0)
+      for (double* field : fieldsInOrder(r)) {
+        const double x = random.next();
+        *field = std::fabs(x) < 1e308 ? x : 1e-300;
+      }
+    ASSERT_FALSE(file.append(r));
+    written.push_back(r);
+    inMemory.push_back(appendSpeedRecordReadBack(text, r));
+  }
+  ASSERT_FALSE(file.rewind());
+  for (std::size_t n = 0; n < written.size(); ++n) {
+    auto back = file.readNext();
+    ASSERT_TRUE(back.ok());
+    const auto expected = valuesInOrder(back.value()), got = valuesInOrder(inMemory[n]);
+    for (int k = 0; k < kSpeedResultFields; ++k) {
+      std::uint64_t a, b;
+      std::memcpy(&a, &expected[k], sizeof a);
+      std::memcpy(&b, &got[k], sizeof b);
+      ASSERT_EQ(a, b) << "record " << n << " value " << k;
+    }
+  }
+  ASSERT_FALSE(file.close());
+  EXPECT_EQ(text, files.files.at(kScratchFileName).content);
 }
 
 TEST(SpeedResultFile, RoundTripOfRandomDoublesKeepsSixteenDigits) {
