@@ -71,8 +71,21 @@ class ReadAhead {
   std::size_t at_ = 0, filled_ = 0;
 };
 
+// Until fd has something to read, or a fifth of a millisecond has gone:
+// the other side's reply mostly comes within that, and taken by a process
+// still on its processor it costs neither side a wake-up, which on a
+// virtual machine costs more than the whole wait.
+void waitBrieflyFor(int fd) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  do {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) return;
+  } while (std::chrono::steady_clock::now() < until);
+}
+
 // Reads from fd as they come, a read interrupted by a signal made again.
 long readSome(int fd, char* data, std::size_t n) {
+  waitBrieflyFor(fd);
   for (;;) {
     const ssize_t got = ::read(fd, data, n);
     if (got < 0 && errno == EINTR) continue;
@@ -101,6 +114,7 @@ class TimedReader {
  private:
   // Some bytes, once they come before the deadline; 0 for none.
   long readSome(char* data, std::size_t n) {
+    waitBrieflyFor(fd_);
     for (;;) {
       int wait = 100;
       if (limited_) {
