@@ -243,7 +243,9 @@ struct Answer {
 // KeyboardInterrupt.
 class Pool {
  public:
-  Pool(std::string program, int size) : pool_(std::move(program), PoolLimits{std::max(1, size), -1, 0}) {}
+  // A script asks one run after another: each reply is awaited a moment
+  // on the processor.
+  Pool(std::string program, int size) : pool_(std::move(program), PoolLimits{std::max(1, size), -1, 0, true}) {}
 
   // The answer of a request; an answer that is the pool's or the worker's
   // error (no worker, a worker gone) raises RuntimeError.

@@ -18,13 +18,15 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zevivad-worker [--memory=BYTES]\n"
+    "usage: zevivad-worker [--memory=BYTES] [--wait-on-processor]\n"
     "\n"
     "The worker of zevivad-serve and of the Python module zevivad: runs decks\n"
     "as zevivad runs them, requests on the standard input, answers on the\n"
     "standard output; its runner starts and stops it. See zevivad-worker(1).\n"
     "\n"
     "  --memory=BYTES  bound the worker's address space (0: no bound)\n"
+    "  --wait-on-processor\n"
+    "                  poll a moment for each request before sleeping\n"
     "  -h, --help      this text\n"
     "  --version       the version\n";
 
@@ -54,10 +56,15 @@ constexpr bool kBoundable =
 
 int main(int argc, char** argv) {
   long long memory = 0;
+  bool onProcessor = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return say(1, kUsage) ? 0 : 1;
     if (arg == "--version") return say(1, "zevivad-worker " ZEVIVAD_VERSION "\n") ? 0 : 1;
+    if (arg == "--wait-on-processor") {
+      onProcessor = true;
+      continue;
+    }
     if (arg.substr(0, 9) != "--memory=") return mistake("unknown argument '" + std::string(arg) + "'");
     const char* digits = argv[i] + 9;
     char* end = nullptr;
@@ -70,5 +77,5 @@ int main(int argc, char** argv) {
     const rlimit limit{static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
     (void)setrlimit(RLIMIT_AS, &limit);
   }
-  return zevivad::runWorker();
+  return zevivad::runWorker(onProcessor);
 }

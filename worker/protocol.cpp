@@ -71,11 +71,8 @@ class ReadAhead {
   std::size_t at_ = 0, filled_ = 0;
 };
 
-// Until fd has something to read, or a fifth of a millisecond has gone:
-// the other side's reply mostly comes within that, and taken by a process
-// still on its processor it costs neither side a wake-up, which on a
-// virtual machine costs more than the whole wait.
-void waitBrieflyFor(int fd) {
+// Until fd has something to read, or a fifth of a millisecond has gone.
+void waitOnProcessorFor(int fd) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
   do {
     pollfd p{fd, POLLIN, 0};
@@ -84,8 +81,8 @@ void waitBrieflyFor(int fd) {
 }
 
 // Reads from fd as they come, a read interrupted by a signal made again.
-long readSome(int fd, char* data, std::size_t n) {
-  waitBrieflyFor(fd);
+long readSome(int fd, char* data, std::size_t n, bool onProcessor) {
+  if (onProcessor) waitOnProcessorFor(fd);
   for (;;) {
     const ssize_t got = ::read(fd, data, n);
     if (got < 0 && errno == EINTR) continue;
@@ -97,8 +94,9 @@ long readSome(int fd, char* data, std::size_t n) {
 // asking the hook between waits of at most 100 ms.
 class TimedReader {
  public:
-  TimedReader(int fd, int milliseconds, const WaitHook& hook)
+  TimedReader(int fd, int milliseconds, const WaitHook& hook, bool onProcessor)
       : fd_(fd),
+        onProcessor_(onProcessor),
         limited_(milliseconds >= 0),
         hook_(hook),
         deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
@@ -114,7 +112,7 @@ class TimedReader {
  private:
   // Some bytes, once they come before the deadline; 0 for none.
   long readSome(char* data, std::size_t n) {
-    waitBrieflyFor(fd_);
+    if (onProcessor_) waitOnProcessorFor(fd_);
     for (;;) {
       int wait = 100;
       if (limited_) {
@@ -143,6 +141,7 @@ class TimedReader {
 
   ReadAhead ahead_;
   int fd_;
+  bool onProcessor_;
   bool limited_;
   const WaitHook& hook_;
   std::chrono::steady_clock::time_point deadline_;
@@ -160,9 +159,9 @@ bool writeRequest(int fd, const WorkRequest& request) {
   return writeAllBytes(fd, bytes.data(), bytes.size());
 }
 
-std::optional<WorkRequest> readRequest(int fd) {
+std::optional<WorkRequest> readRequest(int fd, bool onProcessor) {
   ReadAhead ahead;
-  auto from = [fd](char* into, std::size_t most) { return readSome(fd, into, most); };
+  auto from = [fd, onProcessor](char* into, std::size_t most) { return readSome(fd, into, most, onProcessor); };
   auto text = [&](std::string* out) { return ahead.text(out, from); };
   std::uint32_t kind = 0;
   if (!ahead.take(reinterpret_cast<char*>(&kind), sizeof kind, from)) return std::nullopt;
@@ -184,8 +183,9 @@ bool writeAnswer(int fd, const WorkAnswer& answer) {
   return writeAllBytes(fd, bytes.data(), bytes.size());
 }
 
-std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why) {
-  TimedReader reader(fd, milliseconds, hook);
+std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why,
+                                     bool onProcessor) {
+  TimedReader reader(fd, milliseconds, hook, onProcessor);
   std::int32_t head[4] = {0, 0, -1, -1};
   WorkAnswer answer;
   std::uint64_t parts = 0;

@@ -82,7 +82,9 @@ struct WorkAnswer {
 
 // Whole, or false when the other end has gone.
 bool writeRequest(int fd, const WorkRequest& request);
-std::optional<WorkRequest> readRequest(int fd);
+// onProcessor: polls a fifth of a millisecond for the request before it
+// sleeps (see readAnswer).
+std::optional<WorkRequest> readRequest(int fd, bool onProcessor = false);
 bool writeAnswer(int fd, const WorkAnswer& answer);
 
 // Called while an answer is awaited, at least every 100 ms: false gives
@@ -94,6 +96,13 @@ enum class Unanswered { Gone, TimedOut, GivenUp };
 
 // The answer from fd within the milliseconds given (-1: no limit); nothing
 // when the worker has gone, the time is up or the hook gave up (*why).
-std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why);
+// onProcessor: polls a fifth of a millisecond for it before it sleeps. A
+// reply that comes within that, as a short run's and a script's next
+// request mostly do, is then taken by a process still on its processor,
+// which costs neither side a wake-up; on a virtual machine a wake-up costs
+// more than the whole wait. Only for one caller asking one request after
+// another: callers at once would take the processors the workers need.
+std::optional<WorkAnswer> readAnswer(int fd, int milliseconds, const WaitHook& hook, Unanswered* why,
+                                     bool onProcessor = false);
 
 }  // namespace zevivad

@@ -111,14 +111,14 @@ WorkAnswer answerOf(const WorkRequest& request) {
 
 }  // namespace
 
-int runWorker() {
+int runWorker(bool onProcessor) {
   signal(SIGINT, SIG_IGN);  // the runner stops its workers itself
   signal(SIGPIPE, SIG_IGN);
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();
   keepResults();  // request after request, many of the same deck
   for (;;) {
-    auto request = readRequest(0);
+    auto request = readRequest(0, onProcessor);
     if (!request) return 0;
     atWork = AtWork{};
     atWork.request = &*request;

@@ -7,7 +7,9 @@
 
 namespace zevivad {
 
-// The loop; returns when the runner closes the pipe.
-int runWorker();
+// The loop; returns when the runner closes the pipe. onProcessor: each
+// request is awaited a moment on the processor before the worker sleeps
+// (readAnswer).
+int runWorker(bool onProcessor = false);
 
 }  // namespace zevivad

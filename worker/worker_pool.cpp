@@ -62,7 +62,8 @@ bool WorkerPool::start(Worker* worker) {
   // The worker's memory is bounded, so a deck cannot take the machine's:
   // the worker sets the limit on itself from its argument.
   const std::string memory = "--memory=" + std::to_string(limits_.memoryBytes);
-  char* argv[] = {const_cast<char*>("zevivad-worker"), const_cast<char*>(memory.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>("zevivad-worker"), const_cast<char*>(memory.c_str()),
+                  limits_.waitOnProcessor ? const_cast<char*>("--wait-on-processor") : nullptr, nullptr};
   const PipedProcess child = startPiped(program_.c_str(), argv);
   if (child.pid < 0) return false;
   worker->pid = child.pid;
@@ -94,8 +95,10 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
   if (givenUp) *givenUp = false;
   if (::getpid() != owner_) forgetInheritedWorkers();
   Worker worker;
+  bool alone = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    alone = ++asking_ == 1;
     closing_ = false;
     idleChanged_.wait(lock, [&] { return !idle_.empty() || started_ < limits_.workers; });
     if (!idle_.empty()) {
@@ -105,6 +108,13 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
       ++started_;
     }
   }
+  struct Asked {
+    WorkerPool& pool;
+    ~Asked() {
+      std::lock_guard<std::mutex> lock(pool.mutex_);
+      --pool.asking_;
+    }
+  } asked{*this};
   const bool reused = worker.pid >= 0;
   if (worker.pid < 0 && !start(&worker)) {
     giveBack(worker, false);
@@ -112,7 +122,7 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
   }
   bool givenBack = false;
   try {
-    return askWorker(worker, reused, request, hook, givenUp, givenBack);
+    return askWorker(worker, reused, request, hook, givenUp, givenBack, alone && limits_.waitOnProcessor);
   } catch (...) {
     // Out of memory for an answer, say: the worker is stopped, its slot
     // given back, and the caller told.
@@ -125,11 +135,12 @@ WorkAnswer WorkerPool::ask(const WorkRequest& request, const WaitHook& hook, boo
 }
 
 WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest& request, const WaitHook& hook,
-                                 bool* givenUp, bool& givenBack) {
+                                 bool* givenUp, bool& givenBack, bool alone) {
   Unanswered why = Unanswered::Gone;
   std::optional<WorkAnswer> answer;
   if (writeRequest(worker.toWorker, request))
-    answer = readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why);
+    answer =
+        readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why, alone);
   if (!answer && why == Unanswered::Gone && reused) {
     // A worker that was idle and is gone without a word was most likely
     // ended from outside while it waited: the request goes once more, to
@@ -137,7 +148,8 @@ WorkAnswer WorkerPool::askWorker(Worker& worker, bool reused, const WorkRequest&
     // gets its 503.
     stop(worker, true);
     if (start(&worker) && writeRequest(worker.toWorker, request))
-      answer = readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why);
+      answer =
+          readAnswer(worker.fromWorker, answerAllowance(request.kind, limits_.answerMilliseconds), hook, &why, alone);
   }
   if (answer && !answer->ending) {
     giveBack(worker, true);

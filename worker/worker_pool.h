@@ -20,6 +20,10 @@ struct PoolLimits {
   int workers = 2;
   int answerMilliseconds = 20000;     // a run, a check, a file; -1 no limit
   long long memoryBytes = 1LL << 30;  // each worker's address space; 0 no limit
+  // A reply awaited a moment on the processor (readAnswer) by a caller
+  // asking alone, and each request by the workers: for a script, not for
+  // a server whose callers ask at once.
+  bool waitOnProcessor = false;
 };
 
 class WorkerPool {
@@ -60,7 +64,7 @@ class WorkerPool {
   bool start(Worker* worker);
   // The request to the worker taken and its answer; the worker given back.
   WorkAnswer askWorker(Worker& worker, bool reused, const WorkRequest& request, const WaitHook& hook, bool* givenUp,
-                       bool& givenBack);
+                       bool& givenBack, bool alone);
   static void stop(Worker& worker, bool kill);
   void giveBack(Worker& worker, bool alive);
 
@@ -70,6 +74,7 @@ class WorkerPool {
   std::condition_variable idleChanged_;
   std::vector<Worker> idle_;
   int started_ = 0;  // workers alive, idle or at work
+  int asking_ = 0;   // requests asked and not yet answered
   bool closing_ = false;
   int owner_;  // the process whose workers these are
 };

@@ -50,32 +50,52 @@ int killWorkerChildren() {
   return killed;
 }
 
+// The same with each side waiting a moment on its processor for the
+// other, as the Python module's pool does.
 TEST(WorkerPool, RunIsAnsweredWithItsEndAndFilesAsFields) {
-  WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, -1, 0});
-  const WorkAnswer through = pool.ask(programRequest(deckText("container_ship.dat")));
-  EXPECT_EQ(through.end, static_cast<int>(RunEnd::Kind::Through));
-  EXPECT_EQ(through.exitStatus, 0);
-  EXPECT_FALSE(through.ending);
-  ASSERT_EQ(through.parts.size(), kProgramParts);
-  EXPECT_EQ(through.parts[kReportPart], fixtures::readFile(fixtures::kTestData / "expected" / "container_ship.PRT"));
-  EXPECT_EQ(through.parts[kSpeedsPart].size() % (27 * sizeof(double)), 0u);
-  EXPECT_FALSE(through.parts[kFitsPart].empty());
+  for (const bool onProcessor : {false, true}) {
+    SCOPED_TRACE(onProcessor ? "waiting on the processor" : "sleeping");
+    WorkerPool pool(ZEVIVAD_WORKER_BINARY, PoolLimits{1, -1, 0, onProcessor});
+    const WorkAnswer through = pool.ask(programRequest(deckText("container_ship.dat")));
+    EXPECT_EQ(through.end, static_cast<int>(RunEnd::Kind::Through));
+    EXPECT_EQ(through.exitStatus, 0);
+    EXPECT_FALSE(through.ending);
+    ASSERT_EQ(through.parts.size(), kProgramParts);
+    EXPECT_EQ(through.parts[kReportPart], fixtures::readFile(fixtures::kTestData / "expected" / "container_ship.PRT"));
+    EXPECT_EQ(through.parts[kSpeedsPart].size() % (27 * sizeof(double)), 0u);
+    EXPECT_FALSE(through.parts[kFitsPart].empty());
 
-  // B = 0 divides: the worker answers with the failure, then ends, and the
-  // next request finds a new one.
-  const std::string zeroBreadth = withCard(deckText("container_ship.dat"), 3,
-                                           "      200.      205.        0.       10.       10.       97.    42640.");
-  const WorkAnswer fault = pool.ask(programRequest(zeroBreadth));
-  EXPECT_TRUE(fault.ending);
-  EXPECT_EQ(fault.end, static_cast<int>(RunEnd::Kind::Failure));
-  EXPECT_EQ(fault.code, "M6103");
-  EXPECT_EQ(fault.exitStatus, 131);
-  EXPECT_NE(fault.parts[kErrorsPart].find("divide by 0"), std::string::npos);
-  EXPECT_EQ(pool.workers(), 0);
-  EXPECT_EQ(pool.ask(programRequest(deckText("container_ship.dat"))).exitStatus, 0);
-  EXPECT_EQ(pool.workers(), 1);
-  pool.shutdown();
-  EXPECT_EQ(pool.workers(), 0);
+    // B = 0 divides: the worker answers with the failure, then ends, and the
+    // next request finds a new one.
+    const std::string zeroBreadth = withCard(deckText("container_ship.dat"), 3,
+                                             "      200.      205.        0.       10.       10.       97.    42640.");
+    const WorkAnswer fault = pool.ask(programRequest(zeroBreadth));
+    EXPECT_TRUE(fault.ending);
+    EXPECT_EQ(fault.end, static_cast<int>(RunEnd::Kind::Failure));
+    EXPECT_EQ(fault.code, "M6103");
+    EXPECT_EQ(fault.exitStatus, 131);
+    EXPECT_NE(fault.parts[kErrorsPart].find("divide by 0"), std::string::npos);
+    EXPECT_EQ(pool.workers(), 0);
+    EXPECT_EQ(pool.ask(programRequest(deckText("container_ship.dat"))).exitStatus, 0);
+    EXPECT_EQ(pool.workers(), 1);
+
+    // Lean: the run without its report, its scratch file and speeds the
+    // whole run's; the fault ends the worker as before.
+    WorkRequest lean = programRequest(deckText("container_ship.dat"));
+    lean.options = R"({"lean":true})";
+    const WorkAnswer leanThrough = pool.ask(lean);
+    EXPECT_EQ(leanThrough.end, static_cast<int>(RunEnd::Kind::Through));
+    ASSERT_EQ(leanThrough.parts.size(), kProgramParts);
+    EXPECT_EQ(leanThrough.parts[kReportPart], "");
+    EXPECT_EQ(leanThrough.parts[kScratchPart], through.parts[kScratchPart]);
+    EXPECT_EQ(leanThrough.parts[kSpeedsPart], through.parts[kSpeedsPart]);
+    EXPECT_EQ(leanThrough.parts[kFitsPart], through.parts[kFitsPart]);
+    lean.deck = zeroBreadth;
+    EXPECT_TRUE(pool.ask(lean).ending);
+    EXPECT_EQ(pool.workers(), 0);
+    pool.shutdown();
+    EXPECT_EQ(pool.workers(), 0);
+  }
 }
 
 TEST(WorkerPool, WorkerKilledWhileIdleIsReplacedAndTheRequestGoesAgain) {
