@@ -433,17 +433,19 @@ class Pool {
   }
 
  private:
-  // Results that wait for their turn: at most this much in memory, the
-  // rest in files; beyond the whole of it the workers whose turn has not
-  // come are not read.
-  static constexpr std::size_t kMaxInMemory = std::size_t{2} << 20;
+  // Results that wait for their turn: at most 2 MB a worker in memory
+  // (about what the workers computing blocks side by side have waiting at
+  // once, which would otherwise go to a file variant by variant), the rest
+  // in files; beyond the whole of it the workers whose turn has not come
+  // are left to wait.
+  static constexpr std::size_t kInMemoryPerWorker = std::size_t{2} << 20;
   static constexpr std::size_t kMaxWaitingBytes = std::size_t{1} << 30;
 
   void append(Waiting& r, std::string_view lines) {
     r.lines.append(lines);
     inMemory_ += lines.size();
     waitingBytes_ += lines.size();
-    if (inMemory_ <= kMaxInMemory) return;
+    if (inMemory_ <= kInMemoryPerWorker * workers_.size()) return;
     if (r.spool < 0) {
       r.spool = unnamedScratchFile();
       if (r.spool < 0) return;  // kept in memory
