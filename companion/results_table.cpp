@@ -39,12 +39,30 @@ namespace {
 constexpr double kSafeMagnitude = 1.7976931348623e308;
 
 // The free number form of x read back; nothing beyond the range of a double.
+// Its 24-character field read as the scratch file's reader reads it, and
+// far out in the range as any text is read.
 std::optional<double> readBack(double x) {
-  char text[24];
-  const int n = formatFreeNumber(x, text);
+  char field[24];
+  formatFreeNumberField(x, field);
+  double value;
+  if (parseFreeNumberField(field, &value)) return value;
+  const char* first = field;
+  while (*first == ' ') ++first;
   bool tooLarge = false;
-  return parseDecimalNumber(text, text + n, &tooLarge);
+  return parseDecimalNumber(first, field + sizeof field, &tooLarge);
 }
+
+// The values read back last, by the bits of the value, a few for each
+// column, as the texts below.
+struct StoredValues {
+  static constexpr int kPerColumn = 16;
+  struct Entry {
+    std::uint64_t bits = 0, stored = 0;
+    bool held = false;
+  };
+  std::array<Entry, kSpeedResultFields * kPerColumn> entries{};
+};
+thread_local std::unique_ptr<StoredValues> storedValues;  // made by a thread's first record
 
 }  // namespace
 
@@ -98,7 +116,25 @@ double storedValue(double x) { return readBack(x).value_or(x); }
 
 SpeedResult storedResult(const SpeedResult& result) {
   SpeedResult stored = result;
-  for (double* field : fieldsInOrder(stored)) *field = storedValue(*field);
+  if (!keepingResults()) {
+    for (double* field : fieldsInOrder(stored)) *field = storedValue(*field);
+    return stored;
+  }
+  if (!storedValues) storedValues = std::make_unique<StoredValues>();
+  std::size_t column = 0;
+  for (double* field : fieldsInOrder(stored)) {
+    std::uint64_t bits;
+    std::memcpy(&bits, field, sizeof bits);
+    StoredValues::Entry& e =
+        storedValues->entries[column++ * StoredValues::kPerColumn + ((bits * 0x9E3779B97F4A7C15ULL) >> 60)];
+    if (!e.held || e.bits != bits) {
+      const double value = storedValue(*field);
+      e.bits = bits;
+      std::memcpy(&e.stored, &value, sizeof value);
+      e.held = true;
+    }
+    std::memcpy(field, &e.stored, sizeof e.stored);
+  }
   return stored;
 }
 

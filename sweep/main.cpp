@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -132,15 +133,18 @@ class BinaryTable {
       values_.clear();
       for (const std::string& value : study_.valuesOf(v)) values_.push_back(std::strtod(value.c_str(), nullptr));
     }
-    const std::int64_t number = v + 1, status = id(r.status), warnings = id(r.warnings);
+    const std::int64_t tail[3] = {v + 1, id(r.status), id(r.warnings)};
+    // A record put together, then written once: the values, the row, the
+    // variant's number and its texts' numbers.
+    record_.resize(values_.size() * sizeof(double) + kRow + sizeof tail);
+    char* const row = record_.data() + values_.size() * sizeof(double);
+    std::memcpy(record_.data(), values_.data(), values_.size() * sizeof(double));
+    std::memcpy(row + kRow, tail, sizeof tail);
     std::size_t begin = 0;
     for (; begin + kRow <= carry_.size(); begin += kRow) {
-      for (double x : values_) put(out, x);
-      out.write(std::string_view(carry_.data() + begin, kRow));
-      bytes_ += kRow;
-      put(out, number);
-      put(out, status);
-      put(out, warnings);
+      std::memcpy(row, carry_.data() + begin, kRow);
+      out.write(record_);
+      bytes_ += static_cast<std::int64_t>(record_.size());
       ++records_;
     }
     carry_.erase(0, begin);
@@ -167,6 +171,16 @@ class BinaryTable {
   }
 
   std::int64_t id(std::string_view text) {
+    // Most variants have the status and warnings of the one before.
+    for (const std::int64_t last : {lastIds_[0], lastIds_[1]})
+      if (last >= 0 && texts_[static_cast<std::size_t>(last)] == text) return last;
+    const std::int64_t found = lookUp(text);
+    lastIds_[1] = lastIds_[0];
+    lastIds_[0] = found;
+    return found;
+  }
+
+  std::int64_t lookUp(std::string_view text) {
     const auto it = ids_.find(std::string(text));
     if (it != ids_.end()) return it->second;
     texts_.emplace_back(text);
@@ -179,6 +193,8 @@ class BinaryTable {
   std::vector<double> values_;
   std::vector<std::string> texts_;
   std::map<std::string, std::int64_t> ids_;
+  std::int64_t lastIds_[2] = {-1, -1};
+  std::string record_;
   std::int64_t records_ = 0;
   std::int64_t bytes_ = 0;
 };
