@@ -126,15 +126,23 @@ pid_t parentPid = 0;
 int bayNow = 0;
 std::size_t outboxUsed = 0;
 
-// Until the parent has given the bay back; a worker whose parent is gone
-// ends.
+// Until the parent has given the bay back; a worker whose parent is gone,
+// or has closed its end of the pipe, ends.
 void waitForBay(int bay) {
   std::atomic<std::uint32_t>& free = shared->bayFree[bay];
   while (free.load(std::memory_order_acquire) == 0) {
     const timespec patience{0, 100 * 1000 * 1000};
     (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&free), FUTEX_WAIT, 0u, &patience, nullptr, 0);
-    if (::getppid() != parentPid) _exit(0);
+    pollfd channel{resultChannel, 0, 0};
+    if (::getppid() != parentPid || (::poll(&channel, 1, 0) > 0 && (channel.revents & POLLERR))) _exit(0);
   }
+}
+
+// The parent's side: the bay free again, and the worker woken if it waits.
+void giveBayBack(SharedWithParent& worker, int bay) {
+  std::atomic<std::uint32_t>& free = worker.bayFree[bay];
+  free.store(1, std::memory_order_release);
+  (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&free), FUTEX_WAKE, 1, nullptr, nullptr, 0);
 }
 
 // Empty too when told: the message that ends a block wakes the parent to
@@ -388,9 +396,11 @@ class Pool {
 
   ~Pool() {
     // Every worker told first, then waited for: they end side by side.
+    // Bays told of after the last variant was handed on are given back.
     for (Worker& w : workers_) {
       if (stopped_ && w.pid > 0) ::kill(w.pid, SIGKILL);
       closeChannels(w);
+      for (int bay = 0; bay < kBays; ++bay) giveBayBack(*w.shared, bay);
     }
     for (Worker& w : workers_) (void)reap(w);
     for (auto& [variant, r] : waiting_)
@@ -594,9 +604,7 @@ class Pool {
       w.kept -= w.taken;
       w.taken = 0;
     }
-    w.shared->bayFree[bay].store(1, std::memory_order_release);
-    (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&w.shared->bayFree[bay]), FUTEX_WAKE, 1, nullptr,
-                    nullptr, 0);
+    giveBayBack(*w.shared, bay);
     return !stopped_;
   }
 
