@@ -36,7 +36,7 @@
 
 #include "worker/answers.h"
 #include "companion/engine_match.h"
-#include "companion/inspection.h"
+#include "companion/lean_run.h"
 #include "json/match_json.h"
 #include "json/propeller_json.h"
 #include "numeric/single_precision.h"
@@ -46,9 +46,8 @@ namespace {
 
 // The page-1 coefficients of the three fits: their count, then J of KT/J^2,
 // KT of J and KQ of J.
-std::vector<double> fitsOf(const Calculation& calculation) {
+std::vector<double> fitsOf(const OpenWaterFits& f) {
   std::vector<double> out;
-  const OpenWaterFits& f = calculation.fits();
   out.push_back(f.coefficientCount);
   for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.jOfKTJ2[i]);
   for (int i = 0; i < f.coefficientCount; ++i) out.push_back(f.ktOfJ[i]);
@@ -105,11 +104,9 @@ Json refusalObject(const RunEnd& end) {
   return {{"message", utf8Text(" " + message)}, {"explanation", explanation}};
 }
 
-// The last deck a lean run read through, and its reading: a script's
-// decks are mostly one deck with a field or two set, read again by those
-// fields alone.
-std::optional<Inspection> leanReference;
-std::string leanReferenceText;
+// A script's decks are mostly one deck with a field or two set, read
+// again by those fields alone.
+LeanRunner leanRunner;
 
 // A lean run, for a run that goes through: the speeds as the program's run
 // computes them, its scratch file's text and values, the fits and the
@@ -119,61 +116,30 @@ std::string leanReferenceText;
 // parts: the caller makes the whole run, which says exactly how zevivad
 // ends. A fault ends the worker, as in the whole run.
 WorkAnswer leanProgram(const WorkRequest& request, std::int64_t limit) {
-  WorkAnswer notThrough;
-  notThrough.end = static_cast<int>(RunEnd::Kind::Failure);
-  notThrough.parts.resize(kProgramParts);
   ProgramRun run;  // for the fault's answer, which the caller does not take either
   atWork.files = &run.files;
   atWork.console = &run.console;
-  std::optional<Inspection> edited;
-  if (leanReference) edited = inspectEditedDeck(*leanReference, leanReferenceText, request.deck, request.name);
-  Inspection inspection;
-  if (edited) {
-    inspection = std::move(*edited);
-  } else {
-    MemoryFileSystem files(request.name, request.deck);
-    inspection = inspectDeck(files, request.name);
-    if (!inspection.failure) {
-      leanReference = inspection;
-      leanReferenceText = request.deck;
-    }
-  }
-  if (inspection.failure) return notThrough;
-  auto loaded = deckToRun(*inspection.completed);
-  if (std::holds_alternative<DeckEnd>(loaded)) return notThrough;
-  ProbeRecorder recorder;
-  auto prepared = prepareLoadedDeck(std::get<LoadedDeck>(loaded), &recorder);
-  if (std::holds_alternative<DeckEnd>(prepared)) return notThrough;
-  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
-  const std::int64_t speeds = deck.range.speedCount(limit > 0 ? limit : std::numeric_limits<std::int64_t>::max());
-  if (limit > 0 && speeds > limit) return notThrough;
   struct Speeds : SpeedVisitor {
-    explicit Speeds(ProbeRecorder& recorder) : recorder(recorder) {}
     void speedDone(std::int64_t, const SpeedEvaluation& speed) override {
       const auto stored = valuesInOrder(appendSpeedRecordReadBack(scratch, speed.result));
       values.append(reinterpret_cast<const char*>(stored.data()), sizeof stored);
-      recorder.speedDone(speed.result);
     }
-    ProbeRecorder& recorder;
     std::string scratch, values;
-  } visitor(recorder);
-  recorder.expect(speeds);
-  runAsTheProgram(*deck.calculation, deck.range, &visitor);
-  DeckCheck check;
-  {
-    const TrialComputation trial;  // the check's own arithmetic must not fault
-    (void)withoutFault([&] {
-      check = checkInspectedDeck(std::move(inspection), request.name, &recorder.finished(), CheckScope::Warnings);
-    });
-  }
+  } speeds;
+  const LeanRun lean =
+      leanRunner.run(request.deck, request.name, limit > 0 ? limit : std::numeric_limits<std::int64_t>::max(), speeds);
   WorkAnswer answer;
+  answer.parts.resize(kProgramParts);
+  if (lean.end != LeanRun::End::Through) {
+    answer.end = static_cast<int>(RunEnd::Kind::Failure);
+    return answer;
+  }
   answer.end = static_cast<int>(RunEnd::Kind::Through);
   answer.contentType = "application/x-zevivad-run";
-  answer.parts.resize(kProgramParts);
-  answer.parts[kScratchPart] = std::move(visitor.scratch);
-  answer.parts[kSpeedsPart] = std::move(visitor.values);
-  answer.parts[kFitsPart] = bytesOf(fitsOf(*deck.calculation));
-  Json findings = findingsJson(check, Finding::Level::Warning);
+  answer.parts[kScratchPart] = std::move(speeds.scratch);
+  answer.parts[kSpeedsPart] = std::move(speeds.values);
+  answer.parts[kFitsPart] = bytesOf(fitsOf(lean.fits));
+  Json findings = findingsJson(lean.check, Finding::Level::Warning);
   asUtf8(findings);
   answer.body = Json{{"failure", nullptr}, {"findings", std::move(findings)}}.dump() + "\n";
   return answer;
@@ -201,7 +167,7 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
     void phaseStep(PhaseStep step, const Calculation& calculation) override {
       if (checked) recorder.phaseStep(step, calculation);
     }
-    void prepared(const Calculation& calculation) override { fits = fitsOf(calculation); }
+    void prepared(const Calculation& calculation) override { fits = fitsOf(calculation.fits()); }
     void speedDone(const SpeedEvaluation& speed) override {
       if (checked) recorder.speedDone(speed.result);
     }
