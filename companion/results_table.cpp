@@ -39,55 +39,56 @@ namespace {
 constexpr double kSafeMagnitude = 1.7976931348623e308;
 
 // The free number form of x read back; nothing beyond the range of a double.
-// Its 24-character field read as the scratch file's reader reads it, and
-// far out in the range as any text is read.
 std::optional<double> readBack(double x) {
   char field[24];
   formatFreeNumberField(x, field);
-  double value;
-  if (parseFreeNumberField(field, &value)) return value;
-  const char* first = field;
-  while (*first == ' ') ++first;
-  bool tooLarge = false;
-  return parseDecimalNumber(first, field + sizeof field, &tooLarge);
+  return freeNumberFieldValue(field);
 }
 
-// The values read back last, by the bits of the value, a few for each
-// column, as the texts below.
-struct StoredValues {
-  static constexpr int kPerColumn = 16;
-  struct Entry {
-    std::uint64_t bits = 0, stored = 0;
-    bool held = false;
-  };
-  std::array<Entry, kSpeedResultFields * kPerColumn> entries{};
-};
-thread_local std::unique_ptr<StoredValues> storedValues;  // made by a thread's first record
+// What was made last of the values of each column, by the bits of the
+// value, a few a column: a study's variants repeat most of their values
+// (the speeds, and all that does not follow from the fields varied), and
+// what is made of a value is a function of its bits alone. Held by a
+// thread that keeps results, made by its first record.
+template <class Made>
+class KeptByColumn {
+ public:
+  // What was made of the value at column, or made now by make(value, out).
+  template <class Make>
+  const Made& of(std::size_t column, double value, Make&& make) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry& e = entries_[column * kPerColumn + ((bits * 0x9E3779B97F4A7C15ULL) >> 60)];
+    if (!e.held || e.bits != bits) {
+      make(value, e.made);
+      e.bits = bits;
+      e.held = true;
+    }
+    return e.made;
+  }
 
-}  // namespace
-
-namespace {
-
-// The free number texts of the values written last, by their bits, a few
-// for each column: a study's variants repeat most of their values (the
-// speeds, and all that does not follow from the fields varied).
-struct WrittenTexts {
+ private:
   static constexpr int kPerColumn = 16;
   struct Entry {
     std::uint64_t bits = 0;
     bool held = false;
-    std::uint8_t length = 0;
-    char text[24];
+    Made made{};
   };
-  std::array<Entry, kSpeedResultFields * kPerColumn> entries{};
+  std::array<Entry, kSpeedResultFields * kPerColumn> entries_{};
 };
-thread_local std::unique_ptr<WrittenTexts> writtenTexts;  // made by a thread's first row
+
+struct FreeNumberText {
+  std::uint8_t length = 0;
+  char text[24];
+};
+thread_local std::unique_ptr<KeptByColumn<FreeNumberText>> writtenTexts;
+thread_local std::unique_ptr<KeptByColumn<double>> storedValues;
 
 }  // namespace
 
 void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
   const bool kept = keepingResults();
-  if (kept && !writtenTexts) writtenTexts = std::make_unique<WrittenTexts>();
+  if (kept && !writtenTexts) writtenTexts = std::make_unique<KeptByColumn<FreeNumberText>>();
   char line[kSpeedResultFields * 25];
   std::size_t n = 0;
   std::size_t column = 0;
@@ -97,17 +98,11 @@ void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
       n += static_cast<std::size_t>(formatFreeNumber(value, line + n));
       continue;
     }
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WrittenTexts::Entry& e =
-        writtenTexts->entries[column++ * WrittenTexts::kPerColumn + ((bits * 0x9E3779B97F4A7C15ULL) >> 60)];
-    if (!e.held || e.bits != bits) {
-      e.length = static_cast<std::uint8_t>(formatFreeNumber(value, e.text));
-      e.bits = bits;
-      e.held = true;
-    }
-    std::memcpy(line + n, e.text, e.length);
-    n += e.length;
+    const FreeNumberText& t = writtenTexts->of(column++, value, [](double x, FreeNumberText& made) {
+      made.length = static_cast<std::uint8_t>(formatFreeNumber(x, made.text));
+    });
+    std::memcpy(line + n, t.text, t.length);
+    n += t.length;
   }
   out.append(line, n);
 }
@@ -116,24 +111,15 @@ double storedValue(double x) { return readBack(x).value_or(x); }
 
 SpeedResult storedResult(const SpeedResult& result) {
   SpeedResult stored = result;
-  if (!keepingResults()) {
-    for (double* field : fieldsInOrder(stored)) *field = storedValue(*field);
-    return stored;
-  }
-  if (!storedValues) storedValues = std::make_unique<StoredValues>();
+  const bool kept = keepingResults();
+  if (kept && !storedValues) storedValues = std::make_unique<KeptByColumn<double>>();
   std::size_t column = 0;
   for (double* field : fieldsInOrder(stored)) {
-    std::uint64_t bits;
-    std::memcpy(&bits, field, sizeof bits);
-    StoredValues::Entry& e =
-        storedValues->entries[column++ * StoredValues::kPerColumn + ((bits * 0x9E3779B97F4A7C15ULL) >> 60)];
-    if (!e.held || e.bits != bits) {
-      const double value = storedValue(*field);
-      e.bits = bits;
-      std::memcpy(&e.stored, &value, sizeof value);
-      e.held = true;
+    if (!kept) {
+      *field = storedValue(*field);
+      continue;
     }
-    std::memcpy(field, &e.stored, sizeof e.stored);
+    *field = storedValues->of(column++, *field, [](double x, double& made) { made = storedValue(x); });
   }
   return stored;
 }

@@ -209,6 +209,15 @@ bool parseFreeNumberField(const char* field, double* value) {
   return freeNumberValue(negative, significand, exponent10, first + (negative ? 1 : 0), field + 24, value);
 }
 
+std::optional<double> freeNumberFieldValue(const char* field) {
+  double value;
+  if (parseFreeNumberField(field, &value)) return value;
+  const char* first = field;
+  while (*first == ' ') ++first;
+  bool tooLarge = false;
+  return parseDecimalNumber(first, field + 24, &tooLarge);
+}
+
 bool isFreeNumberFieldWellInRange(const char* field) {
   bool negative = false;
   std::uint64_t significand = 0;

@@ -45,4 +45,12 @@ bool isFreeNumberWellInRange(const char* first, const char* last);
 bool parseFreeNumberField(const char* field, double* value);
 bool isFreeNumberFieldWellInRange(const char* field);
 
+// The value of such a field whatever free number it holds: by its columns
+// where parseFreeNumberField can, otherwise its text read as
+// parseDecimalNumber reads it; nothing beyond the range of a double.
+//   " -5.000000000000000E-002" -> -0.05
+//   "  1.000000000000000E-310" -> 1e-310 (by its text: far out in the range)
+//   "  1.797693134862316E+308" -> nullopt
+std::optional<double> freeNumberFieldValue(const char* field);
+
 }  // namespace zevivad

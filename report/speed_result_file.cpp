@@ -82,15 +82,7 @@ SpeedResult appendSpeedRecordReadBack(std::string& out, const SpeedResult& resul
   for (double* field : fieldsInOrder(read)) {
     const char* at = text + (k / 3) * kLineLength + 1 + (k % 3) * (1 + kValueWidth);
     ++k;
-    double value;
-    if (parseFreeNumberField(at, &value)) {
-      *field = value;
-      continue;
-    }
-    const char* first = at;
-    while (*first == ' ') ++first;
-    bool tooLarge = false;
-    if (std::optional<double> general = parseDecimalNumber(first, at + kValueWidth, &tooLarge)) *field = *general;
+    if (std::optional<double> value = freeNumberFieldValue(at)) *field = *value;
   }
   return read;
 }

@@ -76,6 +76,28 @@ TEST(SpeedResultFile, RecordsReadBackAsTheNearestDoublesOfTheirText) {
   EXPECT_FALSE(file.close());
 }
 
+// A field's value whatever free number it holds: by its columns, by its
+// text far out in the range, nothing beyond the range of a double.
+TEST(SpeedResultFile, AFieldReadsToItsNearestDoubleOrToNothing) {
+  const struct {
+    const char* field;
+    std::optional<double> value;
+  } cases[] = {
+      {"      12.000000000000000", 12.0},
+      {" -5.000000000000000E-002", -0.05},
+      {"  1.000000000000000E-310", 1e-310},
+      {"  1.797693134862316E+308", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(std::strlen(c.field), 24u) << c.field;
+    const std::optional<double> value = freeNumberFieldValue(c.field);
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << c.field;
+    if (value) {
+      EXPECT_EQ(*value, *c.value) << c.field;
+    }
+  }
+}
+
 // A record's text and values formed in memory are those the file holds and
 // reads back, bit for bit, far out in the range of a double too (values
 // whose text reads back beyond it end the program and are not asked for).
