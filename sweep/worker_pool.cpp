@@ -124,7 +124,7 @@ struct BayMessage {
 SharedWithParent* shared = nullptr;
 pid_t parentPid = 0;
 int bayNow = 0;
-std::size_t outboxUsed = 0;
+std::size_t bayUsed = 0;  // of the bay being filled
 
 // Until the parent has given the bay back; a worker whose parent is gone,
 // or has closed its end of the pipe, ends.
@@ -147,15 +147,15 @@ void giveBayBack(SharedWithParent& worker, int bay) {
 
 // Empty too when told: the message that ends a block wakes the parent to
 // hand out the next.
-void flushOutbox(bool evenEmpty = false) {
-  if (outboxUsed == 0 && !evenEmpty) return;
-  const BayMessage message{bayNow, static_cast<std::int64_t>(outboxUsed)};
+void handOverBay(bool evenEmpty = false) {
+  if (bayUsed == 0 && !evenEmpty) return;
+  const BayMessage message{bayNow, static_cast<std::int64_t>(bayUsed)};
   shared->bayFree[bayNow].store(0, std::memory_order_relaxed);
   // The message is the release: the parent reads the bay only after it.
   if (!writeAllBytes(resultChannel, reinterpret_cast<const char*>(&message), sizeof message))
     shared->bayFree[bayNow].store(1, std::memory_order_relaxed);  // nobody listens
   bayNow = (bayNow + 1) % kBays;
-  outboxUsed = 0;
+  bayUsed = 0;
   waitForBay(bayNow);
 }
 
@@ -163,12 +163,12 @@ void post(const char* data, std::size_t size) {
   // A text that fits a bay but not what is left of this one starts the
   // next, so that the parent seldom has a record in two pieces; a longer
   // one fills bay after bay.
-  if (size <= kBay / 2 && outboxUsed + size > kBay) flushOutbox();
+  if (size <= kBay / 2 && bayUsed + size > kBay) handOverBay();
   while (size > 0) {
-    if (outboxUsed == kBay) flushOutbox();
-    const std::size_t k = std::min(size, kBay - outboxUsed);
-    std::memcpy(shared->bays[bayNow] + outboxUsed, data, k);
-    outboxUsed += k;
+    if (bayUsed == kBay) handOverBay();
+    const std::size_t k = std::min(size, kBay - bayUsed);
+    std::memcpy(shared->bays[bayNow] + bayUsed, data, k);
+    bayUsed += k;
     data += k;
     size -= k;
   }
@@ -260,7 +260,7 @@ void onWorkerFault(MathFault fault, const char* function) {
   if (binaryRows) n = 0;  // a binary row has no prefix
   sendVariant(RecordKind::Ending, variantComputed, std::string_view(prefix, n), variantInProgress(),
               std::string_view(code, codeLength));
-  flushOutbox();
+  handOverBay();
   _exit(0);
 }
 
@@ -308,7 +308,7 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
         const std::string path = settings.decksDirectory + "/" + name;
         if (!writeVariantDeck(path, deck)) {
           sendRecord(RecordKind::Fatal, v, 0, path, {}, {}, std::nullopt);
-          flushOutbox();
+          handOverBay();
           _exit(0);
         }
       }
@@ -318,9 +318,9 @@ bool writeVariantDeck(const std::string& path, const std::string& deck) {
       sendVariant(RecordKind::Final, v, prefix, r, r.status);
     }
     shared->blocksDone.fetch_add(1, std::memory_order_release);
-    flushOutbox(true);
+    handOverBay(true);
   }
-  flushOutbox();
+  handOverBay();
   _exit(0);
 }
 
@@ -610,7 +610,8 @@ class Pool {
 
   // The variant a worker was computing when it died has the crash row; the
   // others it had not reported are computed again by another, what they
-  // had sent forgotten (their last records may have been in its outbox).
+  // had sent forgotten (their last records may have been in the bay it
+  // was filling).
   void died(Worker& w, int signal) {
     if (w.inFlight.empty()) return;
     std::int64_t victim = w.shared->computing.load(std::memory_order_relaxed);

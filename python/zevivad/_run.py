@@ -119,9 +119,8 @@ def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
     if answer.end == "through":
         result = Result(answer.scratch, None, answer.fits, values=answer.speeds)
         result._whole = (deck.name, deck.data(), limit)
-        if '"level":"warning"' in answer.body:
-            for finding in json.loads(answer.body)["findings"]:
-                warnings.warn(DeckWarning(finding), stacklevel=2)
+        if '"level":"warning"' in answer.body:  # a deck without one, the most, needs no reading
+            _say_warnings(json.loads(answer.body)["findings"])
         return result
     answer = _workers().run(deck.name, deck.data(), limit, True)
     errors = answer.errors.decode("latin-1")
@@ -134,10 +133,15 @@ def run(deck: Union[Deck, str], max_speeds: Optional[int] = 10000) -> Result:
     # its warnings said (a deck without one, the most, needs no reading).
     result._findings_body = answer.body
     if '"level":"warning"' in answer.body:
-        for finding in result.findings:
-            if finding["level"] == "warning":
-                warnings.warn(DeckWarning(finding), stacklevel=2)
+        _say_warnings(result.findings)
     return result
+
+
+def _say_warnings(findings: list[dict[str, Any]]) -> None:
+    """The check's warnings said as DeckWarning, each at the line that called run()."""
+    for finding in findings:
+        if finding["level"] == "warning":
+            warnings.warn(DeckWarning(finding), stacklevel=3)
 
 
 def _failure(deck: Deck, code: str, report: str, partial: Result, failure: dict[str, Any]) -> RunFailure:
