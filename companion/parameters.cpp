@@ -41,10 +41,18 @@ std::string format(__int128 units, int scale) {
   const bool negative = units < 0;
   if (negative) units = -units;
   std::string reversed;  // the digits, last first
-  do {
+  // In 128 bits only while the count needs them: a range's values are
+  // nearly always within 64, where a division is a multiplication.
+  auto more = [&](auto& u) { return u > 0 || static_cast<int>(reversed.size()) <= scale; };
+  while (units > UINT64_MAX && more(units)) {
     reversed.push_back(static_cast<char>('0' + static_cast<int>(units % 10)));
     units /= 10;
-  } while (units > 0 || static_cast<int>(reversed.size()) <= scale);
+  }
+  std::uint64_t small = static_cast<std::uint64_t>(units);
+  do {
+    reversed.push_back(static_cast<char>('0' + static_cast<int>(small % 10)));
+    small /= 10;
+  } while (more(small));
   std::string text;
   if (negative) text.push_back('-');
   for (std::size_t i = reversed.size(); i-- > 0;) {

@@ -128,17 +128,24 @@ std::vector<FieldSetting> Study::settingsOf(const std::vector<std::string>& valu
 }
 
 std::optional<std::string> Study::scaledFieldsFit() const {
-  for (bool greatest : {false, true}) {
-    std::vector<std::string> values;
-    for (const Parameter& p : parameters) {
-      auto least = p.values.front(), most = p.values.front();
-      for (const std::string& v : p.values) {
-        if (std::strtod(v.c_str(), nullptr) < std::strtod(least.c_str(), nullptr)) least = v;
-        if (std::strtod(v.c_str(), nullptr) > std::strtod(most.c_str(), nullptr)) most = v;
+  // The least and the greatest factor of each scale, the first of equals;
+  // the other parameters' values do not enter the products.
+  std::vector<std::string> least, most;
+  for (const Parameter& p : parameters) {
+    std::size_t low = 0, high = 0;
+    if (p.scale != 0) {
+      double lowValue = std::strtod(p.values.front().c_str(), nullptr), highValue = lowValue;
+      for (std::size_t i = 1; i < p.values.size(); ++i) {
+        const double v = std::strtod(p.values[i].c_str(), nullptr);
+        if (v < lowValue) lowValue = v, low = i;
+        if (v > highValue) highValue = v, high = i;
       }
-      values.push_back(greatest ? most : least);
     }
-    for (const auto& [f, factor] : scaleFactors(parameters, values)) {
+    least.push_back(p.values[low]);
+    most.push_back(p.values[high]);
+  }
+  for (bool greatest : {false, true}) {
+    for (const auto& [f, factor] : scaleFactors(parameters, greatest ? most : least)) {
       const std::string product = decimalProduct(base.valueText(*f), factor);
       if (!fittedDecimal(product, base.widthOf(*f)))
         return std::string(f->symbol) + " scaled to " + product + " does not fit its " +

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "companion/study.h"
 #include "deck/deck_catalogue.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
@@ -535,6 +536,39 @@ TEST(Sweep, ADeckOfEightyMegabytesIsSwept) {
 
 // The man page names as parameters exactly the numeric fields of K1 to K6
 // of the catalogue.
+// A study's values as the parameters give them, and its scales checked at
+// their least and greatest factors wherever the list puts them.
+TEST(Sweep, AStudysValuesAndTheFitOfItsScales) {
+  Parameter p;
+  ASSERT_FALSE(parseParameter("B=-0.02:0.01:0.01", p));
+  EXPECT_EQ(p.values, (std::vector<std::string>{"-0.02", "-0.01", "0.00", "0.01"}));
+  // Counts beyond 64 bits, formed exactly.
+  p = Parameter{};
+  ASSERT_FALSE(parseParameter("B=123456789012345678901.5:123456789012345678902.5:0.5", p));
+  EXPECT_EQ(p.values, (std::vector<std::string>{"123456789012345678901.5", "123456789012345678902.0",
+                                                "123456789012345678902.5"}));
+  std::string failure;
+  const auto base = BaseDeck::parse(fixtures::deckText("container_ship.dat"), "ship.dat", &failure);
+  ASSERT_TRUE(base) << failure;
+  const struct {
+    std::vector<std::string> parameters;
+    const char* error;  // nothing: the study is made
+  } cases[] = {
+      {{"B=30:34:0.001", "xL=1,0.5"}, nullptr},
+      {{"xL=1,100000,0.5"}, "VOL scaled to 4264000000 does not fit its 10 columns on K3"},
+      {{"xL=1,0.000000001,2"}, nullptr},  // the least rounded to its columns
+      {{"xB=1.1,1", "TF+TA=9,10", "xL=0.9,100000,2"}, "VOL scaled to 4690400000.0 does not fit its 10 columns on K3"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto study = makeStudy(*base, c.parameters, &error);
+    EXPECT_EQ(study.has_value(), c.error == nullptr) << c.parameters.back();
+    if (c.error != nullptr) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST(Sweep, ManPageNamesEveryFieldOfTheCatalogueItTakes) {
   std::string page = fixtures::readFile(fs::path(ZEVIVAD_E2E_DATA) / ".." / ".." / "doc" / "zevivad-sweep.1");
   const std::size_t begin = page.find("shows them (");
