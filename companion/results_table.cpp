@@ -38,13 +38,6 @@ namespace {
 // Below this every 16-digit rounding lies within the range of a double.
 constexpr double kSafeMagnitude = 1.7976931348623e308;
 
-// The free number form of x read back; nothing beyond the range of a double.
-std::optional<double> readBack(double x) {
-  char field[24];
-  formatFreeNumberField(x, field);
-  return freeNumberFieldValue(field);
-}
-
 // What was made last of the values of each column, by the bits of the
 // value, a few a column: a study's variants repeat most of their values
 // (the speeds, and all that does not follow from the fields varied), and
@@ -107,7 +100,7 @@ void appendResultsCsvValues(std::string& out, const SpeedResult& result) {
   out.append(line, n);
 }
 
-double storedValue(double x) { return readBack(x).value_or(x); }
+double storedValue(double x) { return freeNumberReadBack(x).value_or(x); }
 
 SpeedResult storedResult(const SpeedResult& result) {
   SpeedResult stored = result;
@@ -126,7 +119,7 @@ SpeedResult storedResult(const SpeedResult& result) {
 
 bool readsBackBeyondRange(const SpeedResult& result) {
   for (double value : valuesInOrder(result))
-    if (std::fabs(value) > kSafeMagnitude && !readBack(value)) return true;
+    if (std::fabs(value) > kSafeMagnitude && !freeNumberReadBack(value)) return true;
   return false;
 }
 

@@ -151,8 +151,8 @@ u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
 
 }  // namespace
 
-Decimal16Digits toDecimal16Digits(double x) {
-  Decimal16Digits result;
+Decimal16Integer toDecimal16Integer(double x) {
+  Decimal16Integer result;
   if (x == 0.0) return result;
 
   u64 bits;
@@ -188,9 +188,19 @@ Decimal16Digits toDecimal16Digits(double x) {
     ++e;
   }
 
-  result.high = eightDigitsAscii(static_cast<std::uint32_t>(s / 100000000));
-  result.low = eightDigitsAscii(static_cast<std::uint32_t>(s % 100000000));
+  result.significand = s;
   result.exponent = e;
+  return result;
+}
+
+Decimal16Digits toDecimal16Digits(double x) {
+  Decimal16Digits result;
+  if (x == 0.0) return result;
+  const Decimal16Integer d = toDecimal16Integer(x);
+  result.negative = d.negative;
+  result.high = eightDigitsAscii(static_cast<std::uint32_t>(d.significand / 100000000));
+  result.low = eightDigitsAscii(static_cast<std::uint32_t>(d.significand % 100000000));
+  result.exponent = d.exponent;
   return result;
 }
 

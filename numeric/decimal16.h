@@ -48,4 +48,16 @@ struct Decimal16Digits {
 
 Decimal16Digits toDecimal16Digits(double x);
 
+// The same rounding as a whole number: |x| = s x 10^(e - 16) with s of
+// exactly 16 digits (10^15 <= s < 10^16). Zero is s = 0, e = 0, positive.
+//   12   -> s 1200000000000000, e 2
+//   -0.05 -> s 5000000000000000, e -1, negative
+struct Decimal16Integer {
+  bool negative = false;
+  int exponent = 0;
+  std::uint64_t significand = 0;
+};
+
+Decimal16Integer toDecimal16Integer(double x);
+
 }  // namespace zevivad

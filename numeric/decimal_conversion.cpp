@@ -9,19 +9,6 @@
 namespace zevivad {
 namespace {
 
-// Both the significand and the power of ten are exact doubles here, so one
-// correctly rounded operation gives the nearest double; false when they are
-// not. An integer is an exact double up to 2^53, and an even one up to 2^54
-// (the 16-digit significands reach 10^16 - 1, above 2^53).
-inline bool exactDecimalToDouble(std::uint64_t significand, std::int64_t exponent10, double* value) {
-  const bool exactSignificand = significand <= (std::uint64_t{1} << 53) ||
-                                (significand < (std::uint64_t{1} << 54) && significand % 2 == 0);
-  if (!exactSignificand || exponent10 < -22 || exponent10 > 22) return false;
-  const double s = static_cast<double>(significand);
-  *value = exponent10 >= 0 ? s * kExactPowersOfTen[exponent10] : s / kExactPowersOfTen[-exponent10];
-  return true;
-}
-
 int decimalDigitCount(std::uint64_t v) {
   int n = 1;
   while (v >= 10) {

@@ -16,6 +16,19 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Both the significand and the power of ten are exact doubles here, so one
+// correctly rounded operation gives the nearest double; false when they are
+// not. An integer is an exact double up to 2^53, and an even one up to 2^54
+// (the 16-digit significands reach 10^16 - 1, above 2^53).
+inline bool exactDecimalToDouble(std::uint64_t significand, std::int64_t exponent10, double* value) {
+  const bool exactSignificand =
+      significand <= (std::uint64_t{1} << 53) || (significand < (std::uint64_t{1} << 54) && significand % 2 == 0);
+  if (!exactSignificand || exponent10 < -22 || exponent10 > 22) return false;
+  const double s = static_cast<double>(significand);
+  *value = exponent10 >= 0 ? s * kExactPowersOfTen[exponent10] : s / kExactPowersOfTen[-exponent10];
+  return true;
+}
+
 std::optional<double> decimalToDouble(std::uint64_t significand, std::int64_t exponent10);
 
 // Parses a number of the form [sign] digits [. digits] [(E|e) [sign] digits]

@@ -4,6 +4,7 @@
 
 #include "numeric/ascii_digits.h"
 #include "numeric/decimal16.h"
+#include "numeric/decimal_conversion.h"
 
 namespace zevivad {
 
@@ -53,6 +54,15 @@ int formatFreeNumber(double x, char* out) {
 void appendFreeNumber(std::string& out, double x) {
   char text[24];
   out.append(text, static_cast<std::size_t>(formatFreeNumber(x, text)));
+}
+
+std::optional<double> freeNumberReadBack(double x) {
+  const Decimal16Integer d = toDecimal16Integer(x);
+  double magnitude;
+  if (exactDecimalToDouble(d.significand, d.exponent - 16, &magnitude)) return d.negative ? -magnitude : magnitude;
+  char field[24];
+  formatFreeNumberField(x, field);
+  return freeNumberFieldValue(field);
 }
 
 }  // namespace zevivad

@@ -13,6 +13,7 @@
 //   9999999    -> "9999999.000000000000000"
 //   1e7        -> "1.000000000000000E+007"
 
+#include <optional>
 #include <string>
 
 namespace zevivad {
@@ -27,5 +28,15 @@ int formatFreeNumber(double x, char* out);
 void formatFreeNumberField(double x, char* field);
 
 void appendFreeNumber(std::string& out, double x);
+
+// The double the field of x reads back to (freeNumberFieldValue of it),
+// nothing beyond the range of a double: x rounded to its 16 digits. Where
+// the 16 digits times the power of ten are exact doubles, one operation
+// gives it without a text.
+//   12      -> 12
+//   1.0/3   -> 0.3333333333333333 (not 1.0/3)
+//   -0.0    -> 0
+//   1.7976931348623157e308 -> nothing (1.797693134862316E+308)
+std::optional<double> freeNumberReadBack(double x);
 
 }  // namespace zevivad

@@ -73,17 +73,11 @@ std::string speedRecordText(const SpeedResult& result) {
 }
 
 SpeedResult appendSpeedRecordReadBack(std::string& out, const SpeedResult& result) {
-  const std::size_t start = out.size();
   appendSpeedRecordText(out, result, static_cast<std::nullptr_t*>(nullptr));
-  // Each value's field where append put it.
+  // Each value as its field reads back.
   SpeedResult read = result;
-  const char* text = out.data() + start;
-  std::size_t k = 0;
-  for (double* field : fieldsInOrder(read)) {
-    const char* at = text + (k / 3) * kLineLength + 1 + (k % 3) * (1 + kValueWidth);
-    ++k;
-    if (std::optional<double> value = freeNumberFieldValue(at)) *field = *value;
-  }
+  for (double* field : fieldsInOrder(read))
+    if (std::optional<double> value = freeNumberReadBack(*field)) *field = *value;
   return read;
 }
 

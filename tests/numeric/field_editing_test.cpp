@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "numeric/decimal_conversion.h"
 #include "numeric/floating_point.h"
 #include "numeric/free_number.h"
+#include "tests/fixtures/random_doubles.h"
 
 namespace zevivad {
 namespace {
@@ -153,6 +156,39 @@ TEST(FreeNumber, FixedFormForOneToTenToTheSeven) {
       {1.5e-100, "1.500000000000000E-100"},
   };
   for (const auto& c : cases) EXPECT_EQ([&] { std::string s; appendFreeNumber(s, c.x); return s; }(), c.text) << c.x;
+}
+
+// A value read back without its text is what its field reads back to, bit
+// for bit, across the whole range and at the ends of the exact case.
+TEST(FreeNumber, ReadBackIsTheFieldsValue) {
+  auto fieldValue = [](double x) {
+    char field[24];
+    formatFreeNumberField(x, field);
+    return freeNumberFieldValue(field);
+  };
+  auto same = [&](double x) {
+    const std::optional<double> got = freeNumberReadBack(x), expected = fieldValue(x);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << x;
+    if (!got) return;
+    std::uint64_t a, b;
+    std::memcpy(&a, &*got, sizeof a);
+    std::memcpy(&b, &*expected, sizeof b);
+    ASSERT_EQ(a, b) << std::hexfloat << x;
+  };
+  for (double x : {0.0, -0.0, 12.0, 1.0 / 3.0, -0.05, 9007199254740993.0, 9.007199254740993e15 * 3, 1e-7,
+                   9.99999999999999e-8, 1e-6, 1e38, 9.999999999999999e38, 1e39, 4.9e-324, 2.2250738585072014e-308,
+                   1.7976931348623157e308, -1.7976931348623157e308, 1.797693134862315e308})
+    same(x);
+  EXPECT_FALSE(freeNumberReadBack(1.7976931348623157e308));
+  fixtures::RandomDoubles random(2026);
+  for (int n = 0; n < 1000000; ++n) same(random.next());
+  // Every double near 2^53 and 2^54 significands: odd and even, each side.
+  for (double x : {0.9007199254740992, 1.8014398509481984, 9.007199254740992e5}) {
+    for (int k = 0; k < 2000; ++k) {
+      same(x);
+      x = std::nextafter(x, 1e300);
+    }
+  }
 }
 
 }  // namespace
