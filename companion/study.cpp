@@ -10,13 +10,20 @@
 
 namespace zevivad {
 
-std::vector<std::string> Study::valuesOf(std::int64_t v) const {
-  std::vector<std::string> values(parameters.size());
+std::vector<std::size_t> Study::valueIndexesOf(std::int64_t v) const {
+  std::vector<std::size_t> indexes(parameters.size());
   for (std::size_t k = parameters.size(); k-- > 0;) {
     const auto n = static_cast<std::int64_t>(parameters[k].values.size());
-    values[k] = parameters[k].values[static_cast<std::size_t>(v % n)];
+    indexes[k] = static_cast<std::size_t>(v % n);
     v /= n;
   }
+  return indexes;
+}
+
+std::vector<std::string> Study::valuesOf(std::int64_t v) const {
+  const std::vector<std::size_t> indexes = valueIndexesOf(v);
+  std::vector<std::string> values(parameters.size());
+  for (std::size_t k = 0; k < parameters.size(); ++k) values[k] = parameters[k].values[indexes[k]];
   return values;
 }
 

@@ -49,8 +49,10 @@ struct Study {
   // variants. The scales may share the fields that follow from more than
   // one of them (AW, VOL, AM, ...), whose factors multiply.
   std::optional<std::string> addParameter(Parameter p);
-  // The parameter values of variant v (from 0), one per parameter.
+  // The parameter values of variant v (from 0), one per parameter, and
+  // where each is in its parameter's values.
   std::vector<std::string> valuesOf(std::int64_t v) const;
+  std::vector<std::size_t> valueIndexesOf(std::int64_t v) const;
   // The variant's deck; nothing, with the reason in *status, for a variant
   // whose diagram the B-series cannot give ("bseries-range").
   std::optional<std::string> deckOf(std::int64_t v, std::string* status = nullptr) const;

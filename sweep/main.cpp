@@ -131,7 +131,8 @@ class BinaryTable {
     if (v != variant_) {
       variant_ = v;
       values_.clear();
-      for (const std::string& value : study_.valuesOf(v)) values_.push_back(std::strtod(value.c_str(), nullptr));
+      const std::vector<std::size_t> at = study_.valueIndexesOf(v);
+      for (std::size_t k = 0; k < at.size(); ++k) values_.push_back(number(k, at[k]));
     }
     const std::int64_t tail[3] = {v + 1, id(r.status), id(r.warnings)};
     // A record put together, then written once: the values, the row, the
@@ -170,6 +171,16 @@ class BinaryTable {
     bytes_ += sizeof x;
   }
 
+  // Parameter k's value i as a double, read when first asked for (NaN
+  // until then: no decimal text reads as NaN).
+  double number(std::size_t k, std::size_t i) {
+    if (numbers_.size() <= k) numbers_.resize(k + 1);
+    std::vector<double>& read = numbers_[k];
+    if (read.empty()) read.assign(study_.parameters[k].values.size(), std::nan(""));
+    if (std::isnan(read[i])) read[i] = std::strtod(study_.parameters[k].values[i].c_str(), nullptr);
+    return read[i];
+  }
+
   std::int64_t id(std::string_view text) {
     // Most variants have the status and warnings of the one before.
     for (const std::int64_t last : {lastIds_[0], lastIds_[1]})
@@ -191,6 +202,7 @@ class BinaryTable {
   std::string carry_;
   std::int64_t variant_ = -1;
   std::vector<double> values_;
+  std::vector<std::vector<double>> numbers_;
   std::vector<std::string> texts_;
   std::map<std::string, std::int64_t> ids_;
   std::int64_t lastIds_[2] = {-1, -1};
