@@ -122,7 +122,7 @@ struct PowersOfTen128 {
 constexpr PowersOfTen128 kPow10Wide;
 
 // floor(m * 2^binaryExponent * 10^decimalExponent), known to fit 64 bits.
-u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
+[[gnu::always_inline]] inline u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
   // The common case, |x| from about 1e-22 up: m * 10^k as a 192-bit
   // product, shifted right.
   if (decimalExponent >= 0 && decimalExponent <= 38 && binaryExponent <= 0 && binaryExponent > -192) {
@@ -149,11 +149,10 @@ u64 scaledFloor(u64 m, int binaryExponent, int decimalExponent) {
   return n.low();
 }
 
-}  // namespace
-
-Decimal16Integer toDecimal16Integer(double x) {
+// The rounding itself, for a nonzero x; both forms are made from it
+// without a call between.
+[[gnu::always_inline]] inline Decimal16Integer rounded(double x) {
   Decimal16Integer result;
-  if (x == 0.0) return result;
 
   u64 bits;
   std::memcpy(&bits, &x, sizeof bits);
@@ -193,10 +192,17 @@ Decimal16Integer toDecimal16Integer(double x) {
   return result;
 }
 
+}  // namespace
+
+Decimal16Integer toDecimal16Integer(double x) {
+  if (x == 0.0) return Decimal16Integer{};
+  return rounded(x);
+}
+
 Decimal16Digits toDecimal16Digits(double x) {
   Decimal16Digits result;
   if (x == 0.0) return result;
-  const Decimal16Integer d = toDecimal16Integer(x);
+  const Decimal16Integer d = rounded(x);
   result.negative = d.negative;
   result.high = eightDigitsAscii(static_cast<std::uint32_t>(d.significand / 100000000));
   result.low = eightDigitsAscii(static_cast<std::uint32_t>(d.significand % 100000000));
