@@ -534,8 +534,6 @@ TEST(Sweep, ADeckOfEightyMegabytesIsSwept) {
   EXPECT_EQ(big.out, small.out);
 }
 
-// The man page names as parameters exactly the numeric fields of K1 to K6
-// of the catalogue.
 // A study's values as the parameters give them, and its scales checked at
 // their least and greatest factors wherever the list puts them.
 TEST(Sweep, AStudysValuesAndTheFitOfItsScales) {
@@ -569,6 +567,8 @@ TEST(Sweep, AStudysValuesAndTheFitOfItsScales) {
   }
 }
 
+// The man page names as parameters exactly the numeric fields of K1 to K6
+// of the catalogue.
 TEST(Sweep, ManPageNamesEveryFieldOfTheCatalogueItTakes) {
   std::string page = fixtures::readFile(fs::path(ZEVIVAD_E2E_DATA) / ".." / ".." / "doc" / "zevivad-sweep.1");
   const std::size_t begin = page.find("shows them (");
