@@ -123,7 +123,9 @@ void refuseDecksOverInput(const Study& study, const std::string& directory) {
 // (int64 each). Numbers in the machine's byte order.
 class BinaryTable {
  public:
-  explicit BinaryTable(const Study& study) : study_(study) {}
+  explicit BinaryTable(const Study& study) : study_(study) {
+    for (const Parameter& p : study.parameters) numbers_.emplace_back(p.values.size(), std::nan(""));
+  }
 
   void rows(Output& out, std::int64_t v, const VariantView& r) {
     carry_.append(r.lines);
@@ -174,11 +176,9 @@ class BinaryTable {
   // Parameter k's value i as a double, read when first asked for (NaN
   // until then: no decimal text reads as NaN).
   double number(std::size_t k, std::size_t i) {
-    if (numbers_.size() <= k) numbers_.resize(k + 1);
-    std::vector<double>& read = numbers_[k];
-    if (read.empty()) read.assign(study_.parameters[k].values.size(), std::nan(""));
-    if (std::isnan(read[i])) read[i] = std::strtod(study_.parameters[k].values[i].c_str(), nullptr);
-    return read[i];
+    double& read = numbers_[k][i];
+    if (std::isnan(read)) read = std::strtod(study_.parameters[k].values[i].c_str(), nullptr);
+    return read;
   }
 
   std::int64_t id(std::string_view text) {

@@ -65,7 +65,7 @@ VariantResult& runVariant(const std::string& deckText, const std::string& deckNa
       ++current.speeds;
       if (current.rows.size() >= kRowsInMemory) spill();
       if (best.field >= 0 && isSpeedInKnots(speed.Vms, best.knots)) {
-        const double value = valuesInOrder(storedResult(speed.result))[static_cast<std::size_t>(best.field)];
+        const double value = storedValue(valuesInOrder(speed.result)[static_cast<std::size_t>(best.field)]);
         if (!current.best || value < *current.best) current.best = value;
       }
     }
