@@ -205,6 +205,7 @@ class FormatRun {
   }
 
   void flushPending() {
+    if (pending_ == 0) return;  // the fields of a row follow one another
     record_.append(static_cast<std::size_t>(pending_), ' ');
     pending_ = 0;
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "numeric/ascii_digits.h"
 #include "numeric/decimal_conversion.h"
@@ -33,33 +34,42 @@ bool appendFixedFast(std::string& out, double x, int width, int decimals) {
   if (!(magnitude < 4.0e15)) return false;  // nor can the scaling below overflow
   const double scaled = magnitude * kExactPowersOfTen[decimals];
   if (!(scaled < 4.0e15)) return false;
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
+  // Below 2^52 the integer part is exact both as an integer and a double.
+  const std::uint64_t whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);  // exact
   if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return false;
-  std::uint64_t r = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  std::uint64_t r = whole + (fraction > 0.5 ? 1 : 0);
 
-  // The integer backwards, two digits a step; "0" for zero.
-  char digits[20];
-  int n = 0;
-  for (; r >= 100; r /= 100) {
-    const char* pair = kDigitPairs.text + 2 * (r % 100);
-    digits[n++] = pair[1];
-    digits[n++] = pair[0];
+  // The text backwards from its last digit: the d decimals, the point, the
+  // digits before it (none below 1, "0." for 0 in Fw.0), the sign.
+  char text[48];
+  std::memset(text, ' ', sizeof text);  // the blanks before it
+  char* const end = text + sizeof text;
+  char* p = end;
+  const bool minus = std::signbit(x) && r != 0;  // no minus on a zero
+  for (int k = 0; k < decimals; ++k, r /= 10) *--p = static_cast<char>('0' + r % 10);
+  *--p = '.';
+  if (r != 0 || decimals == 0) {
+    for (; r >= 100; r /= 100) {
+      const char* pair = kDigitPairs.text + 2 * (r % 100);
+      *--p = pair[1];
+      *--p = pair[0];
+    }
+    if (r >= 10) {
+      *--p = kDigitPairs.text[2 * r + 1];
+      *--p = kDigitPairs.text[2 * r];
+    } else {
+      *--p = static_cast<char>('0' + r);
+    }
   }
-  if (r >= 10) {
-    digits[n++] = kDigitPairs.text[2 * r + 1];
-    digits[n++] = kDigitPairs.text[2 * r];
+  if (minus) *--p = '-';
+  const int length = static_cast<int>(end - p);
+  // Right-justified in one piece where the blanks fit before it.
+  if (length <= width && width - length <= p - text) {
+    out.append(p - (width - length), static_cast<std::size_t>(width));
   } else {
-    digits[n++] = static_cast<char>('0' + r);
+    appendJustified(out, std::string_view(p, static_cast<std::size_t>(length)), width);
   }
-  const bool zero = n == 1 && digits[0] == '0';
-  char text[40];
-  int t = 0;
-  if (std::signbit(x) && !zero) text[t++] = '-';
-  for (int k = n - 1; k >= decimals; --k) text[t++] = digits[k];  // none below 1, "0." for 0 in Fw.0
-  text[t++] = '.';
-  for (int k = decimals - 1; k >= 0; --k) text[t++] = k < n ? digits[k] : '0';
-  appendJustified(out, std::string_view(text, static_cast<std::size_t>(t)), width);
   return true;
 }
 
@@ -77,7 +87,7 @@ void appendFixedExact(std::string& out, double x, int width, int decimals) {
   for (int k = 0; k < length; ++k) digits[k] = decimal.digits[k];
 
   bool minus = decimal.negative;
-  int i = decimal.exponent;       // digits before the point
+  int i = decimal.exponent;             // digits before the point
   int n = decimals + decimal.exponent;  // digits to print
   if (n < 0) {
     i = -decimals;
