@@ -152,14 +152,16 @@ bool scanFreeNumberField(const char* field, bool* negative, std::uint64_t* signi
 // -299 to 299.
 bool wellInRange(std::int64_t exponent10) { return exponent10 > -315 && exponent10 < 285; }
 
-// The nearest double of a scanned free number, whose text without its sign
-// is [digits, last): exactly where it can, otherwise as the library rounds
-// the text.
-bool freeNumberValue(bool negative, std::uint64_t significand, std::int64_t exponent10, const char* digits,
-                     const char* last, double* value) {
+// The nearest double of a scanned free number, whose text is [text, last)
+// with any blanks before it: exactly where it can, otherwise as the library
+// rounds the digits.
+[[gnu::always_inline]] inline bool freeNumberValue(bool negative, std::uint64_t significand, std::int64_t exponent10,
+                                                   const char* text, const char* last, double* value) {
   double magnitude;
   if (!exactDecimalToDouble(significand, exponent10, &magnitude)) {
-    auto [end, error] = std::from_chars(digits, last, magnitude);
+    while (*text == ' ') ++text;
+    if (negative) ++text;
+    auto [end, error] = std::from_chars(text, last, magnitude);
     if (error != std::errc() || end != last) return false;
   }
   *value = negative ? -magnitude : magnitude;
@@ -174,7 +176,7 @@ std::optional<double> parseFreeNumber(const char* first, const char* last) {
   std::int64_t exponent10 = 0;
   double value;
   if (!scanFreeNumber(first, last, &negative, &significand, &exponent10) ||
-      !freeNumberValue(negative, significand, exponent10, first + (negative ? 1 : 0), last, &value))
+      !freeNumberValue(negative, significand, exponent10, first, last, &value))
     return std::nullopt;
   return value;
 }
@@ -191,9 +193,7 @@ bool parseFreeNumberField(const char* field, double* value) {
   std::uint64_t significand = 0;
   std::int64_t exponent10 = 0;
   if (!scanFreeNumberField<true>(field, &negative, &significand, &exponent10)) return false;
-  const char* first = field;
-  while (*first == ' ') ++first;
-  return freeNumberValue(negative, significand, exponent10, first + (negative ? 1 : 0), field + 24, value);
+  return freeNumberValue(negative, significand, exponent10, field, field + 24, value);
 }
 
 std::optional<double> freeNumberFieldValue(const char* field) {

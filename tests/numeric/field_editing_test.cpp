@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -22,7 +23,7 @@ TEST(EditFixed, RoundsTheSignificandHalfUpAndFillsTheField) {
     double x;
     int w;
     int d;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {0.125, 4, 2, " .13"},
@@ -61,6 +62,7 @@ TEST(EditFixed, RoundsTheSignificandHalfUpAndFillsTheField) {
       {1234.5, 8, 0, "   1235."},
       {1.5e20, 25, 2, " 150000000000000000000.00"},  // digits beyond s are zeros
       {0.123456789, 12, 10, " .1234567890"},
+      {-12.5, 60, 2, std::string(54, ' ') + "-12.50"},  // more blanks than a number's text takes
   };
   for (const auto& c : cases) EXPECT_EQ(editFixed(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
 }
@@ -159,12 +161,22 @@ TEST(FreeNumber, FixedFormForOneToTenToTheSeven) {
 }
 
 // A value read back without its text is what its field reads back to, bit
-// for bit, across the whole range and at the ends of the exact case.
+// for bit, across the whole range and at the ends of the exact case; and
+// that is the nearest double of the field's text.
 TEST(FreeNumber, ReadBackIsTheFieldsValue) {
   auto fieldValue = [](double x) {
     char field[24];
     formatFreeNumberField(x, field);
-    return freeNumberFieldValue(field);
+    const std::optional<double> value = freeNumberFieldValue(field);
+    const char* text = field;
+    while (*text == ' ') ++text;
+    double nearest = 0;
+    const bool inRange = std::from_chars(text, field + 24, nearest).ec == std::errc();
+    EXPECT_EQ(value.has_value(), inRange) << x;
+    if (value && inRange) {
+      EXPECT_EQ(*value, nearest) << std::string(field, 24);
+    }
+    return value;
   };
   auto same = [&](double x) {
     const std::optional<double> got = freeNumberReadBack(x), expected = fieldValue(x);
