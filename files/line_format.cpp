@@ -114,13 +114,32 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
+// The fields of items after pending blanks, as LineFormat::realFields
+// gives them; false at an item that is neither a skip nor a real field.
+bool flattenRealFields(const std::vector<FormatItem>& items, int& pending, std::vector<LineFormat::RealField>& out) {
+  for (const FormatItem& item : items) {
+    switch (item.kind) {
+      case FormatItem::Kind::Skip:
+        pending += item.count;
+        break;
+      case FormatItem::Kind::Real:
+        out.push_back({pending, item.width, item.decimals});
+        pending = 0;
+        break;
+      case FormatItem::Kind::Group:
+        for (int k = 0; k < item.count; ++k)
+          if (!flattenRealFields(item.items, pending, out)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 class FormatRun {
  public:
-  FormatRun(RecordSink& sink, std::span<const FormatValue> values, EditedFields* memo = nullptr)
-      : sink_(sink), values_(values), memo_(memo), record_(memo != nullptr ? memo->record : ownRecord_) {
-    record_.clear();
-    if (memo_ != nullptr && memo_->fields.size() < values.size()) memo_->fields.resize(values.size());
-  }
+  FormatRun(RecordSink& sink, std::span<const FormatValue> values) : sink_(sink), values_(values) {}
 
   MaybeFailure run(const std::vector<FormatItem>& items) {
     MaybeFailure status = runItems(items);
@@ -163,7 +182,7 @@ class FormatRun {
             break;
           }
           flushPending();
-          editField(item, values_[next_], next_);
+          editField(item, values_[next_]);
           ++next_;
           break;
       }
@@ -172,30 +191,11 @@ class FormatRun {
     return std::nullopt;
   }
 
-  void editField(const FormatItem& item, const FormatValue& value, std::size_t place) {
+  void editField(const FormatItem& item, const FormatValue& value) {
     if (item.kind == FormatItem::Kind::Integer && std::holds_alternative<std::int32_t>(value)) {
       appendInteger(record_, std::get<std::int32_t>(value), item.width);
     } else if (item.kind == FormatItem::Kind::Real && std::holds_alternative<double>(value)) {
-      const double x = std::get<double>(value);
-      if (memo_ == nullptr) {
-        appendFixed(record_, x, item.width, item.decimals);
-        return;
-      }
-      // A format edits the value at a place always by the same field.
-      EditedFields::Field& last = memo_->fields[place];
-      std::uint64_t bits;
-      std::memcpy(&bits, &x, sizeof bits);
-      if (last.set && last.bits == bits && last.width == item.width && last.decimals == item.decimals) {
-        record_.append(last.text);
-        return;
-      }
-      const std::size_t begin = record_.size();
-      appendFixed(record_, x, item.width, item.decimals);
-      last.text.assign(record_, begin);
-      last.bits = bits;
-      last.width = item.width;
-      last.decimals = item.decimals;
-      last.set = true;
+      appendFixed(record_, std::get<double>(value), item.width, item.decimals);
     } else if (item.kind == FormatItem::Kind::Text && std::holds_alternative<std::string_view>(value)) {
       appendText(record_, std::get<std::string_view>(value), item.width);
     } else {
@@ -212,10 +212,8 @@ class FormatRun {
 
   RecordSink& sink_;
   std::span<const FormatValue> values_;
-  EditedFields* memo_;
   std::size_t next_ = 0;
-  std::string ownRecord_;
-  std::string& record_;
+  std::string record_;
   int pending_ = 0;
   bool stopped_ = false;
   bool openEnd_ = false;
@@ -223,17 +221,57 @@ class FormatRun {
 
 }  // namespace
 
-LineFormat::LineFormat(std::string_view notation) : items_(Parser(notation).parseAll()) {}
+LineFormat::LineFormat(std::string_view notation) : items_(Parser(notation).parseAll()) {
+  int pending = 0;
+  if (!flattenRealFields(items_, pending, realFields_)) realFields_.clear();
+  for (const RealField& field : realFields_)
+    realRecordLength_ += static_cast<std::size_t>(field.blanks) + static_cast<std::size_t>(field.width);
+}
 
 MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values) {
   FormatRun run(sink, values);
   return run.run(format.items());
 }
 
-MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const double> values,
                             EditedFields& memo) {
-  FormatRun run(sink, values, &memo);
-  return run.run(format.items());
+  const std::vector<LineFormat::RealField>& fields = format.realFields();
+  if (fields.empty() || fields.size() != values.size()) {
+    const std::vector<FormatValue> general(values.begin(), values.end());
+    return writeFormatted(sink, format, general);
+  }
+  if (memo.fields.size() < fields.size()) memo.fields.resize(fields.size());
+  // Blanks and kept texts are copied in whole words, which may run past
+  // the field into the next one (written after it) or into the room
+  // after the record.
+  constexpr std::size_t kWord = EditedFields::kWidest;
+  const std::size_t length = format.realRecordLength();
+  memo.record.resize(length + kWord);
+  char* out = memo.record.data();
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const LineFormat::RealField& field = fields[k];
+    const auto blanks = static_cast<std::size_t>(field.blanks), width = static_cast<std::size_t>(field.width);
+    if (blanks <= kWord) std::memset(out, ' ', kWord);
+    else std::memset(out, ' ', blanks);
+    out += blanks;
+    EditedFields::Field& last = memo.fields[k];
+    std::uint64_t bits;
+    std::memcpy(&bits, &values[k], sizeof bits);
+    if (last.set && last.bits == bits && last.width == field.width && last.decimals == field.decimals) {
+      std::memcpy(out, last.text.data(), kWord);
+    } else {
+      editFixedInto(out, values[k], field.width, field.decimals);
+      if (width <= kWord) {
+        std::memcpy(last.text.data(), out, kWord);
+        last.bits = bits;
+        last.width = field.width;
+        last.decimals = field.decimals;
+        last.set = true;
+      }
+    }
+    out += width;
+  }
+  return sink.record(std::string_view(memo.record.data(), length), false);
 }
 
 }  // namespace zevivad

@@ -21,6 +21,7 @@
 //   "5X,F5.2,'kn'" with {12.0}    -> record "     12.00kn"
 //   "I2,'|',I2"  with {3}        -> record " 3|"   (the literal still runs)
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -50,8 +51,22 @@ class LineFormat {
   explicit LineFormat(std::string_view notation);
   const std::vector<FormatItem>& items() const { return items_; }
 
+  // A format of blanks and real fields only, in groups or not, as a table's
+  // row: its fields in order, each with the blanks written before it, and
+  // the length of the record they make. Empty for any other format.
+  //   "5X,F5.2,2(1X,F7.3),2X" -> {5, 5, 2}, {1, 7, 3}, {1, 7, 3}; 26
+  struct RealField {
+    int blanks = 0;
+    int width = 0;
+    int decimals = 0;
+  };
+  const std::vector<RealField>& realFields() const { return realFields_; }
+  std::size_t realRecordLength() const { return realRecordLength_; }
+
  private:
   std::vector<FormatItem> items_;
+  std::vector<RealField> realFields_;
+  std::size_t realRecordLength_ = 0;
 };
 
 using FormatValue = std::variant<std::int32_t, double, std::string_view>;
@@ -66,29 +81,33 @@ class RecordSink {
 
 MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values);
 
-// For many writes of one format, as a table's rows: the text each real
-// field was last edited to, by the value's place in the write, and the
-// record's buffer. A value with the bits of the last one at its place takes
-// the same text again, which editing it would give.
+// For many writes of one format of real fields, as a table's rows: the
+// text each field was last edited to, by the value's place in the write,
+// and the record's buffer. A value with the bits of the last one at its
+// place takes the same text again, which editing it would give. Fields
+// wider than kWidest are edited every time.
 class EditedFields {
  public:
+  static constexpr int kWidest = 32;
   struct Field {
     std::uint64_t bits = 0;
     int width = 0;
     int decimals = 0;
     bool set = false;
-    std::string text;
+    std::array<char, kWidest> text{};
   };
   std::vector<Field> fields;
-  std::string record;
+  std::string record;  // the record, and room to copy whole words past it
 };
 
-MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values,
+// The record of real values that writeFormatted writes, each field edited
+// in its place of the record.
+MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const double> values,
                             EditedFields& memo);
 
-inline MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format,
-                                   std::initializer_list<FormatValue> values, EditedFields& memo) {
-  return writeFormatted(sink, format, std::span<const FormatValue>(values.begin(), values.size()), memo);
+inline MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::initializer_list<double> values,
+                                   EditedFields& memo) {
+  return writeFormatted(sink, format, std::span<const double>(values.begin(), values.size()), memo);
 }
 
 inline MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format,

@@ -22,13 +22,30 @@ void appendJustified(std::string& out, std::string_view text, int width) {
   out.append(text);
 }
 
+// n characters, in two overlapping words where they fit in 32: a call of
+// memcpy costs a report field about as much as editing it.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // The field from x scaled in binary: x 10^d carries a relative error of at
 // most 2^-53, the 16-digit significand one of 5e-16, so whenever the scaled
 // value lies farther than 1e-15 of itself from the half between two
 // integers, rounding it half up gives the integer the 16-digit editing
 // gives. False when that is not certain (or x is too large), and the exact
-// editing decides.
-bool appendFixedFast(std::string& out, double x, int width, int decimals) {
+// editing decides. Writes the width characters of the field.
+bool editFixedFast(char* field, double x, int width, int decimals) {
   if (decimals > 15) return false;
   const double magnitude = std::fabs(x);
   if (!(magnitude < 4.0e15)) return false;  // nor can the scaling below overflow
@@ -64,20 +81,31 @@ bool appendFixedFast(std::string& out, double x, int width, int decimals) {
   }
   if (minus) *--p = '-';
   const int length = static_cast<int>(end - p);
-  // Right-justified in one piece where the blanks fit before it.
-  if (length <= width && width - length <= p - text) {
-    out.append(p - (width - length), static_cast<std::size_t>(width));
+  const auto w = static_cast<std::size_t>(width), blanks = static_cast<std::size_t>(width - length);
+  if (length > width) {
+    std::memset(field, '*', w);
+  } else if (width - length <= p - text) {  // in one piece with the blanks before it
+    copyShort(field, p - blanks, w);
   } else {
-    appendJustified(out, std::string_view(p, static_cast<std::size_t>(length)), width);
+    std::memset(field, ' ', blanks);
+    std::memcpy(field + blanks, p, static_cast<std::size_t>(length));
   }
   return true;
 }
 
 }  // namespace
 
+void editFixedInto(char* field, double x, int width, int decimals) {
+  if (editFixedFast(field, x, width, decimals)) return;
+  std::string text;
+  appendFixedExact(text, x, width, decimals);
+  std::memcpy(field, text.data(), static_cast<std::size_t>(width));
+}
+
 void appendFixed(std::string& out, double x, int width, int decimals) {
-  if (appendFixedFast(out, x, width, decimals)) return;
-  appendFixedExact(out, x, width, decimals);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width));
+  editFixedInto(out.data() + at, x, width, decimals);
 }
 
 void appendFixedExact(std::string& out, double x, int width, int decimals) {

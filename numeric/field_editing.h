@@ -33,6 +33,8 @@
 namespace zevivad {
 
 void appendFixed(std::string& out, double x, int width, int decimals);
+// The same field written over field[0, width).
+void editFixedInto(char* field, double x, int width, int decimals);
 // The same field, always by the 16-digit significand (appendFixed takes a
 // shortcut through binary scaling where it gives the same text).
 void appendFixedExact(std::string& out, double x, int width, int decimals);
