@@ -35,17 +35,18 @@ struct DigitPairs {
 };
 inline constexpr DigitPairs kDigitPairs;
 
-// The eight digits of v < 10^8: four pairs of digits, looked up.
+// The eight digits of v < 10^8, split in the word itself: the two halves
+// of four digits into 32-bit lanes, each into two pairs in 16-bit lanes,
+// each pair into its two digits, with multiplications by reciprocals that
+// are exact below 10^4 (10486 / 2^20 for 1/100) and below 100 (103 / 2^10
+// for 1/10). A lane's product stays inside the lane.
 inline std::uint64_t eightDigitsAscii(std::uint32_t v) {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
-  std::uint64_t word = 0;
-  for (int k = 0; k < 4; ++k) {
-    std::uint16_t pair;
-    std::memcpy(&pair, kDigitPairs.text + 2 * pairs[k], 2);
-    word |= static_cast<std::uint64_t>(pair) << (16 * k);
-  }
-  return word;
+  std::uint64_t x = (v / 10000) | static_cast<std::uint64_t>(v % 10000) << 32;
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+  x = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+  x = tens | (x - tens * 10) << 8;
+  return x | kZeroBytes;
 }
 
 // The value of eight bytes known to be digits.

@@ -1,10 +1,12 @@
 #include "numeric/decimal16.h"
+#include "numeric/ascii_digits.h"
 #include "tests/fixtures/random_doubles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -74,6 +76,24 @@ TEST(Decimal16, WorkedValues) {
     EXPECT_EQ(d.exponent, c.e) << c.x;
     EXPECT_EQ(d.negative, c.negative) << c.x;
   }
+}
+
+// The eight digits of a word, by its lanes: every value below 10^4 (the
+// second half all zeros) and every multiple of 10^4 with it (the first all
+// zeros), a stride through the rest, and the largest.
+TEST(Decimal16, EightDigitsOfAWord) {
+  auto same = [](std::uint32_t v) {
+    char expected[9];
+    std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(v));
+    const std::uint64_t word = eightDigitsAscii(v);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&word), 8), expected);
+  };
+  for (std::uint32_t v = 0; v < 10000; ++v) {
+    same(v);
+    same(v * 10000);
+  }
+  for (std::uint32_t v = 0; v < 100000000; v += 997) same(v);
+  same(99999999);
 }
 
 TEST(Decimal16, AgreesWithTheExactExpansionAcrossTheWholeRange) {
