@@ -176,12 +176,12 @@ constexpr PowersOfTen128 kPow10Wide;
   // twice |x| scaled to 16 digits before the point, floored: its last bit
   // says whether the rest is at least one half.
   u64 twice = scaledFloor(m, q + 1, 16 - e);
-  while (twice >= 2 * kPow10[16]) {
-    twice /= 10;
-    ++e;
-  }
-  u64 s = twice >> 1;
-  if ((twice & 1) != 0) ++s;  // half up
+  // One digit too many when e was one below the exponent: dropped without
+  // a branch, which the magnitudes of a record would take at random.
+  const bool over = twice >= 2 * kPow10[16];
+  twice = over ? twice / 10 : twice;
+  e += over ? 1 : 0;
+  u64 s = (twice >> 1) + (twice & 1);  // half up
   if (s == kPow10[16]) {
     s = kPow10[15];
     ++e;
