@@ -13,13 +13,22 @@
 namespace zevivad {
 namespace {
 
-void appendJustified(std::string& out, std::string_view text, int width) {
-  if (static_cast<int>(text.size()) > width) {
-    out.append(static_cast<std::size_t>(width), '*');
+// A text in a field of width characters, field[0, width): right-justified
+// after blanks, or asterisks when it is longer than the field.
+void justifyInto(char* field, std::string_view text, int width) {
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() > w) {
+    std::memset(field, '*', w);
     return;
   }
-  out.append(static_cast<std::size_t>(width) - text.size(), ' ');
-  out.append(text);
+  std::memset(field, ' ', w - text.size());
+  std::memcpy(field + (w - text.size()), text.data(), text.size());
+}
+
+void appendJustified(std::string& out, std::string_view text, int width) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width));
+  justifyInto(out.data() + at, text, width);
 }
 
 // n characters, in two overlapping words where they fit in 32: a call of
@@ -81,14 +90,10 @@ bool editFixedFast(char* field, double x, int width, int decimals) {
   }
   if (minus) *--p = '-';
   const int length = static_cast<int>(end - p);
-  const auto w = static_cast<std::size_t>(width), blanks = static_cast<std::size_t>(width - length);
-  if (length > width) {
-    std::memset(field, '*', w);
-  } else if (width - length <= p - text) {  // in one piece with the blanks before it
-    copyShort(field, p - blanks, w);
+  if (length <= width && width - length <= p - text) {  // in one piece with the blanks before it
+    copyShort(field, p - (width - length), static_cast<std::size_t>(width));
   } else {
-    std::memset(field, ' ', blanks);
-    std::memcpy(field + blanks, p, static_cast<std::size_t>(length));
+    justifyInto(field, std::string_view(p, static_cast<std::size_t>(length)), width);
   }
   return true;
 }
