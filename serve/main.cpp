@@ -116,6 +116,14 @@ static int body(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
   }
+  // A stop asked for from here on ends the server with status 0, also one
+  // that comes the moment the address is printed, before the first request.
+  running = &server;
+  struct sigaction stop {};
+  stop.sa_handler = onStop;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGHUP, &stop, nullptr);
   const bool loopback = settings.bind == "127.0.0.1" || settings.bind == "::1" || settings.bind == "localhost";
   if (!loopback)
     std::fprintf(stderr, "%s: warning: listening on %s, reachable from other machines; the page has no login\n",
@@ -123,18 +131,15 @@ static int body(int argc, char** argv) {
   const std::string address =
       "http://" + (settings.bind == "0.0.0.0" ? std::string("127.0.0.1") : urlHost(settings.bind)) + ":" +
       std::to_string(port) + "/";
-  if (std::printf("%s: serving %s\n", kProgram, address.c_str()) < 0 || std::fflush(stdout) != 0) return 1;
+  if (std::printf("%s: serving %s\n", kProgram, address.c_str()) < 0 || std::fflush(stdout) != 0) {
+    running = nullptr;
+    return 1;
+  }
   if (line.has("open")) {
     // The address as one argument of its own, no shell between.
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
     startDetached("xdg-open", argv);
   }
-  running = &server;
-  struct sigaction stop {};
-  stop.sa_handler = onStop;
-  sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGTERM, &stop, nullptr);
-  sigaction(SIGHUP, &stop, nullptr);
   const bool served = server.serve();
   running = nullptr;
   return served ? 0 : 1;

@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <thread>
@@ -571,8 +573,15 @@ int ServeServer::bind(std::string* error) {
 
 bool ServeServer::serve() {
   Impl& s = *impl_;
-  std::thread inner([&s] { s.http.listen_after_bind(); });
+  std::atomic<bool> innerEnded{false};
+  std::thread inner([&s, &innerEnded] {
+    s.http.listen_after_bind();
+    innerEnded = true;
+  });
   s.door.run(s.innerPort);
+  // The HTTP side can be stopped only once it listens: a stop that came
+  // before it began would leave it waiting for a connection for ever.
+  while (!s.http.is_running() && !innerEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   s.http.stop();
   inner.join();
   return true;
