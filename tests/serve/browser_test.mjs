@@ -45,6 +45,23 @@ function startServer() {
   });
 }
 
+// SIGTERM, then the server's end: status 0 within 10 s, as its man page
+// says; killed after that, so that the test leaves no server behind.
+function stopServer(server) {
+  return new Promise((resolve) => {
+    if (server.exitCode !== null || server.signalCode !== null) {
+      resolve({ code: server.exitCode, signal: server.signalCode });
+      return;
+    }
+    const late = setTimeout(() => server.kill("SIGKILL"), 10000);
+    server.once("exit", (code, signal) => {
+      clearTimeout(late);
+      resolve({ code, signal });
+    });
+    server.kill("SIGTERM");
+  });
+}
+
 // zevivad run on a deck in a directory of its own: its files and status.
 function zevivad(deckBytes, name = "deck.dat") {
   const dir = fs.mkdtempSync(path.join(work, "run-"));
@@ -79,11 +96,17 @@ if (!executable) {
   process.exit(77);
 }
 const { server, address } = await startServer();
-const browser = await chromium.launch({
-  executablePath: executable,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"],
-});
+let browser;
+try {
+  browser = await chromium.launch({
+    executablePath: executable,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+} catch (e) {
+  await stopServer(server);
+  throw e;
+}
 let failed = false;
 const check = async (name, body) => {
   try {
@@ -413,7 +436,11 @@ try {
   });
 } finally {
   await browser.close();
-  server.kill("SIGTERM");
+  const end = await stopServer(server);
+  if (end.code !== 0) {
+    failed = true;
+    console.log(`FAIL zevivad-serve ended with status ${end.code}, signal ${end.signal}, after SIGTERM`);
+  }
   fs.rmSync(work, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

@@ -37,14 +37,30 @@ FAULTING = with_card(2, "     1.025" + " " * 30 + "       10.   1.E+151   1.E+15
 
 
 class Server:
+    """zevivad-serve on a free port, ended in a with block or by stop(): SIGTERM, then status 0
+    within its time, as the man page says; killed whatever happens, so that no test leaves one."""
+
     def __init__(self, *arguments, env=None):
         self.process = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", *arguments],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         env=dict(os.environ, **(env or {})))
-        line = self.process.stdout.readline()
-        match = re.search(r"serving http://([^/]+):(\d+)/", line)
-        assert match, line + self.process.stderr.read()
+        try:
+            line = self.process.stdout.readline()
+            match = re.search(r"serving http://([^/]+):(\d+)/", line)
+            assert match, line
+        except BaseException:
+            self.kill()
+            raise
         self.host, self.port = match.group(1), int(match.group(2))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failed, *_):
+        if failed:
+            self.kill()
+        else:
+            self.stop()
 
     def request(self, method, path, body=None, headers=None, raw=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
@@ -85,16 +101,55 @@ class Server:
                     pass
         return found
 
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=10)
+    def stop(self, sign=signal.SIGTERM, timeout=10):
+        """Signals the server and waits for its end: its status, asserted to be 0."""
+        if self.process.poll() is None:
+            self.process.send_signal(sign)
+        try:
+            status = self.process.wait(timeout=timeout)
+        finally:
+            self.kill()
+        assert status == 0, f"zevivad-serve ended with status {status} after {signal.Signals(sign).name}"
+
+    def kill(self):
+        """Ends the server at once if it still runs; what it said on its error output is .said."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if not self.process.stderr.closed:
+            self.said = self.process.stderr.read()
+            self.process.stdout.close()
+            self.process.stderr.close()
+
+
+def in_threads(count, work):
+    """work(k) for k = 0 .. count-1, each in a thread of its own, all started together; the results
+    in order, every thread's exception raised here, in the test's own thread."""
+    together = threading.Barrier(count)
+    results, raised = [None] * count, [None] * count
+
+    def each(k):
+        try:
+            together.wait()
+            results[k] = work(k)
+        except BaseException as e:  # noqa: BLE001 - raised again below
+            raised[k] = e
+
+    threads = [threading.Thread(target=each, args=(k,)) for k in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for e in raised:
+        if e is not None:
+            raise e
+    return results
 
 
 @pytest.fixture(scope="module")
 def server():
-    s = Server(os.path.join(DECKS, SHIP))
-    yield s
-    s.stop()
+    with Server(os.path.join(DECKS, SHIP)) as s:
+        yield s
 
 
 def test_run_is_zevivad_export_and_check(server):
@@ -183,6 +238,20 @@ def test_the_propeller_is_zevivad_propellers(server):
                                   ({"speed": 20}, 400, "give speed with rpm or diameter")]:
         status, _, body = server.post("/api/propeller", {"deck": DECK, "propeller": propeller})
         assert status == code and says in json.loads(body)["error"], body
+
+
+def test_the_match_is_zevivad_matchs_with_its_defaults(server):
+    """The engine's margins left out are the command's defaults; a power the range does not reach
+    is 422 with the command's own message."""
+    status, _, body = server.post("/api/match", {"deck": DECK, "name": SHIP, "engine": {"mcr": 25000, "rpm": 145}})
+    done = program("zevivad-match", "--mcr", "25000", "--rpm", "145", "--json", SHIP)
+    assert status == 200 and done.returncode == 0
+    assert json.loads(body) == json.loads(done.stdout)
+    status, _, body = server.post("/api/match", {"deck": DECK, "engine": {"mcr": 90000, "rpm": 145}})
+    done = program("zevivad-match", "--mcr", "90000", "--rpm", "145", "--json", SHIP)
+    assert (status, done.returncode) == (422, 1)
+    error = json.loads(body)["error"]
+    assert "lies above the range" in error and error in done.stderr.decode()
 
 
 def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
@@ -347,6 +416,7 @@ def test_one_field_shape_in_the_catalogue_the_check_and_the_api(server, ship):
     {"Host": ""},
     {"Origin": "http://attacker.example"},        # another site's script
     {"Origin": "null"},
+    {"Origin": "https://127.0.0.1:{port}"},       # the page's own host, but not the page: it is served over http
 ])
 def test_requests_addressed_elsewhere_are_refused(server, headers):
     sent = {k: v.format(port=server.port) for k, v in headers.items()}
@@ -370,8 +440,7 @@ def test_a_latin2_deck_keeps_its_bytes():
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "brod.dat")
         open(path, "wb").write(raw)
-        s = Server(path)
-        try:
+        with Server(path) as s:
             deck = json.loads(s.request("GET", "/api/deck")[2])
             assert deck["encoding"] == "iso-8859-2" and deck["deck"] == latin2
             status, _, body = s.post("/api/file", {"deck": deck["deck"], "encoding": "iso-8859-2", "file": "json",
@@ -385,28 +454,15 @@ def test_a_latin2_deck_keeps_its_bytes():
                 assert status == 200, answer
                 edited = json.loads(answer)["deck"].encode("iso-8859-2")
                 assert edited == raw.replace(b"       32.", b"      33.5", 1), path
-        finally:
-            s.stop()
 
 
 def test_a_faulting_deck_beside_good_ones_in_parallel(server):
     reference = server.post("/api/run", {"deck": DECK})[2]
-    results = {}
     # All connecting at once: more than the listening queue the library
-    # was built with.
-    together = threading.Barrier(64)
-
-    def client(k):
-        deck = FAULTING if k % 2 else DECK
-        together.wait()
-        results[k] = server.post("/api/run", {"deck": deck})
-
-    threads = [threading.Thread(target=client, args=(k,)) for k in range(64)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    for k, (status, _, body) in results.items():
+    # was built with. Every one of the 64 is answered, each with its own.
+    results = in_threads(64, lambda k: server.post("/api/run", {"deck": FAULTING if k % 2 else DECK}))
+    assert len(results) == 64
+    for k, (status, _, body) in enumerate(results):
         assert status == 200
         if k % 2:
             failure = json.loads(body)["failure"]
@@ -422,11 +478,8 @@ def test_the_failure_is_zevivads():
         with open(os.path.join(directory, "deck.dat"), "w", newline="") as f:
             f.write(FAULTING)
         ran = program("zevivad", cwd=directory, stdin=b"deck.dat\n")
-        s = Server()
-        try:
+        with Server() as s:
             failure = json.loads(s.post("/api/run", {"deck": FAULTING})[2])["failure"]
-        finally:
-            s.stop()
         assert failure["report"] == ran.stderr.decode("latin-1")
         assert failure["exitStatus"] == ran.returncode
         # One shape of a failure: the trace's holds the same, with its stage.
@@ -449,8 +502,7 @@ def test_a_thousand_requests_leave_memory_flat():
     # The server keeps one allocator arena for all its threads, so what a
     # leak would add is not hidden by which thread took a request. Warmed
     # first.
-    server = Server()
-    try:
+    with Server() as server:
         for k in range(1000):
             server.post("/api/run", {"deck": FAULTING if k % 10 == 0 else DECK})
         before = server.rss_kb()
@@ -460,16 +512,13 @@ def test_a_thousand_requests_leave_memory_flat():
         after = server.rss_kb()
         assert after - before < 512, (before, after)  # a leak of half a kilobyte a request shows
         assert len(server.workers()) <= max(2, os.cpu_count())
-    finally:
-        server.stop()
 
 
 def test_a_server_on_every_address_answers_only_its_own_names():
     # Bound to 0.0.0.0 it answers requests addressed to the machine's own
     # addresses, never to any other numeric address or a made-up one; the
     # connection itself goes to the loopback.
-    s = Server("--bind", "0.0.0.0")
-    try:
+    with Server("--bind", "0.0.0.0") as s:
         for host, status in [("127.0.0.1", 200), ("localhost", 200), ("203.0.113.7", 403), ("[evil]", 403),
                              ("[2001:db8::1]", 403), ("attacker.example", 403)]:
             port = f":{s.port}"
@@ -477,23 +526,30 @@ def test_a_server_on_every_address_answers_only_its_own_names():
             assert got == status, host
             got = s.request("GET", "/api/deck", headers={"Origin": "http://" + host + port})[0]
             assert got == status, "Origin " + host
-    finally:
-        s.stop()
+            got = s.request("GET", "/api/deck", headers={"Origin": "https://" + host + port})[0]
+            assert got == 403, "Origin https://" + host  # the page is served over http alone
 
 
 def test_a_wider_bind_warns():
-    s = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0", "--bind", "0.0.0.0"],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert "serving http://127.0.0.1:" in s.stdout.readline()
-    finally:
-        s.send_signal(signal.SIGTERM)
-        s.wait(timeout=10)
-    assert "the page has no login" in s.stderr.read()
+    s = Server("--bind", "0.0.0.0")
+    assert s.host == "127.0.0.1"
+    s.stop()
+    assert "the page has no login" in s.said
+
+
+@pytest.mark.parametrize("sign", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP])
+def test_a_stop_the_moment_the_address_is_printed_ends_with_status_0(sign):
+    # Signalled as soon as the line is read, before any request: each stop
+    # is taken, never the signal's default end or a server left waiting.
+    for _ in range(50):
+        Server().stop(sign)
 
 
 @pytest.mark.parametrize("arguments, message", [
     (["--port", "70000"], "--port takes 0 to 65535"),
+    (["--port", "65536"], "--port takes 0 to 65535"),
+    (["--port", "-1"], "--port takes 0 to 65535"),
+    (["--port", "80x"], "--port takes 0 to 65535"),
     (["--colour"], "unknown option --colour"),
     (["a.dat", "b.dat"], "at most one deck"),
     (["/nonexistent/deck.dat"], "cannot read the deck"),
@@ -517,8 +573,25 @@ def test_a_study_past_its_bounds_is_refused_before_it_runs(server, body, says):
     assert not [pid for pid in server.workers() if "zevivad-sweep" in open(f"/proc/{pid}/cmdline").read()]
 
 
+def test_a_study_at_its_bound_of_variants_runs():
+    # 100000 variants of one speed each: taken (100001 are refused above).
+    body = {"deck": with_card(2, "     1.025" + " " * 30 + "       20.       20.        1."),
+            "params": ["LCB=1:100000:1"]}
+    with Server() as s:
+        connection = http.client.HTTPConnection("127.0.0.1", s.port, timeout=60)
+        connection.request("POST", "/api/sweep", json.dumps(body), {"Content-Type": "application/json"})
+        response = connection.getresponse()
+        assert response.status == 200
+        assert response.read(8).startswith(b"variant,")
+        connection.close()
+
+
 def test_sigterm_ends_the_server_and_its_study_at_once():
-    s = Server()
+    with Server() as s:
+        stopped_during_a_study(s)
+
+
+def stopped_during_a_study(s):
     body = json.dumps({"deck": DECK, "params": ["B=30:39.9:0.001", "P=4.8,5.1"]}).encode()
     connection = http.client.HTTPConnection(s.host, s.port, timeout=30)
     connection.request("POST", "/api/sweep", body, {"Content-Type": "application/json"})
@@ -527,8 +600,7 @@ def test_sigterm_ends_the_server_and_its_study_at_once():
     sweeps = [pid for pid in s.workers() if "zevivad-sweep" in open(f"/proc/{pid}/cmdline").read()]
     assert sweeps
     started = time.monotonic()
-    s.process.send_signal(signal.SIGTERM)
-    s.process.wait(timeout=10)
+    s.stop()
     # Ended at once rather than when the study would have: wide of the
     # mark, so that a loaded machine does not fail it.
     assert time.monotonic() - started < 5
@@ -543,16 +615,13 @@ def test_sigterm_ends_the_server_and_its_study_at_once():
 
 
 def test_a_port_in_use_ends_the_second_server():
-    first = Server()
-    try:
+    with Server() as first:
         second = subprocess.run([os.path.join(BIN, "zevivad-serve"), "--port", str(first.port)],
                                 capture_output=True, text=True, timeout=10)
         assert second.returncode == 1 and second.stdout == ""
         assert second.stderr.count("\n") == 1 and "cannot listen on 127.0.0.1 port" in second.stderr
         assert "Address already in use" in second.stderr
         assert first.request("GET", "/api/deck")[0] == 200
-    finally:
-        first.stop()
 
 
 def test_a_device_given_as_the_deck_is_refused_at_once():
@@ -565,25 +634,19 @@ def test_a_device_given_as_the_deck_is_refused_at_once():
 def test_memory_after_large_answers_goes_back():
     # Answers of about 6 MB (9981 speeds), 8 at once: afterwards the server
     # holds within twice what it held idle.
-    s = Server()
-    try:
+    with Server() as s:
         deck = with_card(2, "     1.025" + " " * 30 + "       10.      59.9     0.005")
         s.post("/api/run", {"deck": DECK})
         idle = s.rss_kb()
 
-        def client():
-            for _ in range(4):
-                status, _, body = s.post("/api/run", {"deck": deck})
-                assert status == 200 and len(body) > 5000000
+        def client(_):
+            return [s.post("/api/run", {"deck": deck}) for _ in range(4)]
 
-        threads = [threading.Thread(target=client) for _ in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        answers = [answer for four in in_threads(8, client) for answer in four]
+        assert len(answers) == 32
+        for status, _, body in answers:
+            assert status == 200 and len(body) > 5000000 and json.loads(body)["failure"] is None
         assert s.rss_kb() < 2 * idle, (idle, s.rss_kb())
-    finally:
-        s.stop()
 
 
 @pytest.mark.parametrize("head, status, says", [
@@ -603,6 +666,57 @@ def test_a_head_with_a_header_twice_is_refused(server, head, status, says):
     assert answer.startswith(f"HTTP/1.1 {status}".encode()) and says.encode() in answer, answer[:300]
 
 
+def test_the_highest_port_is_taken():
+    # 65535 is a port; 65536 is not (above). Another program may hold it: that is status 1, never 2.
+    s = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "65535"], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+    try:
+        line = s.stdout.readline()
+        if line:
+            assert line.endswith(":65535/\n"), line
+            s.send_signal(signal.SIGTERM)
+        assert s.wait(timeout=10) == (0 if line else 1), s.stderr.read()
+    finally:
+        if s.poll() is None:
+            s.kill()
+            s.wait()
+        s.stdout.close()
+        s.stderr.close()
+
+
+def answer_on_a_socket(port, sent, timeout=30):
+    """What the server answers on a connection of its own to the bytes sent, until it closes it."""
+    import socket
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as c:
+        c.sendall(sent)
+        answer = b""
+        try:
+            while chunk := c.recv(65536):
+                answer += chunk
+        except ConnectionResetError:
+            pass
+    return answer
+
+
+def test_a_body_over_its_limit_is_413_before_it_is_sent(server):
+    # The head alone says 100 KB: the answer comes at once, not after the
+    # body's time is up (408).
+    head = (f"POST /api/run HTTP/1.1\r\nHost: 127.0.0.1:{server.port}\r\nContent-Type: application/json\r\n"
+            "Content-Length: 100000\r\n\r\n")
+    answer = answer_on_a_socket(server.port, head.encode(), timeout=8)
+    assert answer.startswith(b"HTTP/1.1 413") and b"64 KB" in answer, answer[:200]
+
+
+def test_a_request_not_whole_within_its_time_is_408(server):
+    # A head cut short, and a whole head whose body stops half way.
+    host = f"Host: 127.0.0.1:{server.port}\r\n"
+    cut = [b"POST /api/run HTTP/1.1\r\n" + host.encode(),
+           (f"POST /api/run HTTP/1.1\r\n{host}Content-Type: application/json\r\nContent-Length: 100\r\n\r\n"
+            '{"deck": "').encode()]
+    for answer in in_threads(2, lambda k: answer_on_a_socket(server.port, cut[k])):
+        assert answer.startswith(b"HTTP/1.1 408"), answer[:200]
+
+
 def test_a_form_encoded_body_is_told_to_be_json(server):
     status, _, body = server.post("/api/run", None, raw=b"deck=" + b"x" * 9000,
                                   headers={"Content-Type": "application/x-www-form-urlencoded"})
@@ -611,8 +725,7 @@ def test_a_form_encoded_body_is_told_to_be_json(server):
 
 def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
     import socket
-    s = Server()
-    try:
+    with Server() as s:
         # A head that never ends, sent fast: refused past 16 KB, the
         # server's memory as it was.
         before = s.rss_kb()
@@ -645,11 +758,7 @@ def test_slow_flooding_and_idle_clients_do_not_hold_the_server():
         assert more[-1].recv(100).startswith(b"HTTP/1.1 503")
         # A stop ends the server within a second, the slow clients with it.
         started = time.monotonic()
-        s.process.send_signal(signal.SIGTERM)
-        s.process.wait(timeout=10)
+        s.stop()
         assert time.monotonic() - started < 5  # not held by the slow clients
         for c in idle + more:
             c.close()
-    finally:
-        if s.process.poll() is None:
-            s.stop()
