@@ -39,7 +39,10 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         deck = Deck.read(deck)
     arguments = ["--quiet"]
     if jobs is not None:
-        arguments += ["--jobs", str(int(jobs))]
+        # A whole number as the command takes it (2.0 is 2); any other value as given, for the
+        # command to refuse in its words.
+        whole = isinstance(jobs, (int, float)) and not isinstance(jobs, bool) and float(jobs).is_integer()
+        arguments += ["--jobs", str(int(jobs)) if whole else str(jobs)]
     elif client is not None:
         arguments += ["--jobs", "1"]
     if diagram is not None:

@@ -103,15 +103,29 @@ def test_run_failure_is_zevivads(where, workdir):
         {k: failure.failure[k] for k in ("code", "report", "exitStatus")}
 
 
+def ended(process):
+    """The process ended: killed if it still runs (a test that failed before its end), its pipes closed."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    for pipe in (process.stdin, process.stdout, process.stderr):
+        if pipe is not None:
+            pipe.close()
+
+
 def children():
+    """The module's workers: this interpreter's zevivad-worker processes (not a server a test started)."""
     mine = str(os.getpid())
     found = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
                 with open(f"/proc/{entry}/stat") as f:
-                    if f.read().rsplit(")", 1)[1].split()[1] == mine:
-                        found.append(entry)
+                    parent = f.read().rsplit(")", 1)[1].split()[1]
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    program = os.path.basename(f.read().split(b"\0")[0])
+                if parent == mine and program == b"zevivad-worker":
+                    found.append(entry)
             except OSError:
                 pass
     return found
@@ -228,10 +242,13 @@ def test_sweep_is_zevivad_sweeps_table(workdir):
 def served():
     """zevivad-serve on a free port of the loopback, for its /api/sweep."""
     server = subprocess.Popen([os.path.join(BIN, "zevivad-serve"), "--port", "0"], stdout=subprocess.PIPE)
-    address = server.stdout.readline().decode().split("serving ")[1].strip()
-    yield address
-    server.terminate()
-    server.wait()
+    try:
+        address = server.stdout.readline().decode().split("serving ")[1].strip()
+        yield address
+        server.terminate()
+        assert server.wait(timeout=10) == 0  # its end after SIGTERM, as its man page says
+    finally:
+        ended(server)
 
 
 def served_best(address, deck, params, rank):
@@ -329,11 +346,14 @@ def test_ctrl_c_during_a_long_sweep_raises_and_leaves_no_worker(workdir):
                 "    print('interrupted', flush=True)\n")
     child = subprocess.Popen([sys.executable, script, os.path.join(DECKS, "container_ship.dat")],
                              stdout=subprocess.PIPE, env=dict(os.environ))
-    assert child.stdout.readline() == b"started\n"
-    time.sleep(1.0)
-    child.send_signal(signal.SIGINT)
-    out, _ = child.communicate(timeout=30)
-    assert out == b"interrupted\n"
+    try:
+        assert child.stdout.readline() == b"started\n"
+        time.sleep(1.0)
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=30)
+        assert (out, child.returncode) == (b"interrupted\n", 0)
+    finally:
+        ended(child)
     time.sleep(0.2)
     left = subprocess.run(["pgrep", "-f", "B=30:34:0.00001"], capture_output=True).stdout
     assert left == b""
@@ -384,6 +404,86 @@ def test_a_text_with_a_letter_beyond_one_byte_is_its_utf8():
     assert zevivad.Deck.parse(deck.text()) == deck  # its bytes, one character each
 
 
+def test_a_latin2_title_reads_back_through_its_text():
+    # Bytes of ISO-8859-2 letters (0xC8 C-caron, 0xA9 S-caron, no UTF-8 sequence): shown as those
+    # letters, and the text, one character a byte, is the same deck again.
+    data = open(os.path.join(DECKS, "container_ship.dat"), "rb").read().replace(b"205 M    ", b"205 M \xc8 \xa9", 1)
+    deck = zevivad.Deck.parse(data)
+    assert deck["objectTitle"] == "KONTEJNERSKI BROD 205 M \u010c \u0160"
+    again = zevivad.Deck.parse(deck.text())
+    assert again == deck and again.data() == data and again["objectTitle"] == deck["objectTitle"]
+
+
+def test_with_bseries_is_the_programs_deck(workdir):
+    # The deck's own Z, AE/A0 and P/D (4, 0.75, 4.8/6): zevivad-bseries --deck's cards, 13 points by
+    # default or as many as asked.
+    path = os.path.join(DECKS, "container_ship.dat")
+    deck = zevivad.Deck.read(path)
+    for points in (None, 9, 2):
+        arguments = [] if points is None else ["--points", str(points)]
+        out = os.path.join(workdir, f"b{points}.dat")
+        done = program("zevivad-bseries", *arguments, "--deck", path, "-o", out, "4", "0.75", "0.8")
+        assert done.returncode == 0, done.stderr
+        made = deck.with_bseries() if points is None else deck.with_bseries(points=points)
+        assert made.data() == open(out, "rb").read(), points
+        assert made["IJ"] == (points or 13)
+
+
+def test_jobs_is_a_whole_number():
+    path = os.path.join(DECKS, "container_ship.dat")
+    study = {"B": [31, 32, 33]}
+    alone = zevivad.sweep(path, study, jobs=2)
+    assert zevivad.sweep(path, study, jobs=2.0).equals(alone)
+    for jobs in (2.5, 0, -1):
+        with pytest.raises(ValueError, match="--jobs takes a whole number above 0"):
+            zevivad.sweep(path, study, jobs=jobs)
+
+
+def _mistake(kind):
+    """A call that makes one kind of mistake."""
+    ship = os.path.join(DECKS, "container_ship.dat")
+    deck = zevivad.Deck.read(ship)
+    calls = {
+        "unreadable field": lambda: zevivad.Deck.parse(with_card("container_ship.dat", 3, "      200.      2O5.")),
+        "points outside 1 to 13": lambda: zevivad.Deck.parse(with_card("container_ship.dat", 7, "14")),
+        "no such file": lambda: zevivad.Deck.read("no-such.dat"),
+        "range never ends": lambda: zevivad.run(deck.replace(dV=0)),
+        "diagram unfitted": lambda: zevivad.run(zevivad.Deck.parse(
+            with_card("container_ship.dat", 7, " 9 0.100 0.100 0.300 0.400 0.500 0.600 0.700 0.800 0.100"))),
+        "fault": lambda: zevivad.run(deck.replace(LCB=180)),
+        "unknown field": lambda: deck.replace(BEAM=30),
+        "a field set twice": lambda: deck.replace(B=33.5, xB=1.1),
+        "bad study parameter": lambda: zevivad.sweep(deck, {"BEAM": [30, 31]}),
+        "study range backwards": lambda: zevivad.sweep(deck, {"B": "34:30:1"}),
+        "best at no speed": lambda: zevivad.sweep(deck, {"B": [31, 32]}).best("PDk", 24.5),
+        "too many speeds": lambda: zevivad.run(deck.replace(dV=0.0001)),
+        "propeller speed outside": lambda: zevivad.design_propeller(deck, speed=24, rpm=145),
+        "propeller out of reach": lambda: zevivad.design_propeller(deck, speed=20, rpm=1450),
+        "power above the range": lambda: zevivad.match(deck, mcr=90000, rpm=145),
+    }
+    return calls[kind]
+
+
+@pytest.mark.parametrize("kind, raised", [
+    ("unreadable field", zevivad.DeckError), ("points outside 1 to 13", zevivad.DeckError),
+    ("no such file", zevivad.DeckError), ("range never ends", zevivad.RangeError),
+    ("diagram unfitted", zevivad.DiagramError), ("fault", zevivad.RunFailure),
+    ("unknown field", ValueError), ("a field set twice", ValueError), ("bad study parameter", ValueError),
+    ("study range backwards", ValueError), ("best at no speed", ValueError), ("too many speeds", ValueError),
+    ("propeller speed outside", ValueError), ("propeller out of reach", zevivad.Error),
+    ("power above the range", zevivad.Error),
+])
+def test_each_mistake_raises_its_own_kind(kind, raised):
+    """What the README says each raises: a deck zevivad refuses is one of the Error kinds, each apart
+    (a DiagramError is no DeckError); a mistake in the arguments is a ValueError, no Error."""
+    kinds = [zevivad.DeckError, zevivad.RangeError, zevivad.DiagramError, zevivad.RunFailure]
+    with pytest.raises(Exception) as caught:
+        _mistake(kind)()
+    assert isinstance(caught.value, raised), (kind, type(caught.value))
+    assert [isinstance(caught.value, k) for k in kinds] == [k is raised for k in kinds], kind
+    assert isinstance(caught.value, zevivad.Error) != issubclass(raised, ValueError), kind
+
+
 def test_a_deck_of_any_name_is_swept():
     # The sweep gets its deck in memory: a deck named as the table once was
     # is a deck like another.
@@ -414,6 +514,18 @@ def test_match_is_zevivad_matchs():
     assert result.service.row == given["service"]["row"]
     with pytest.raises(zevivad.Error, match="lies above the range"):
         zevivad.match(zevivad.Deck.read(path), mcr=90000, rpm=145)
+
+
+def test_the_matchs_defaults_are_the_commands():
+    # The margins and the shaft's efficiency left out: the command's own defaults, every value alike.
+    path = os.path.join(DECKS, "container_ship.dat")
+    result = zevivad.match(zevivad.Deck.read(path), mcr=25000, rpm=145)
+    given = json.loads(program("zevivad-match", "--mcr", "25000", "--rpm", "145", "--json", "container_ship.dat",
+                               cwd=DECKS).stdout)
+    assert vars(result.engine) == {"".join("_" + c.lower() if c.isupper() else c for c in k): v
+                                   for k, v in given["engine"].items()}
+    assert (result.service.V, result.trial_mcr.V, result.trial_csr.V, result.light_running.achieved) == \
+        (given["service"]["V"], given["trialMcr"]["V"], given["trialCsr"]["V"], given["lightRunning"]["achieved"])
 
 
 def test_design_propeller_is_zevivad_propellers(workdir):
@@ -593,7 +705,14 @@ def test_a_study_on_a_dask_cluster_is_the_study(workdir):
         assert zevivad.sweep(deck, study, client=client).equals(alone)
         # One worker killed while the shards run: Dask runs its shard again, and every row is there once.
         done = {}
-        running = threading.Thread(target=lambda: done.update(table=zevivad.sweep(deck, study, client=client)))
+
+        def study_on_the_cluster():
+            try:
+                done["table"] = zevivad.sweep(deck, study, client=client)
+            except BaseException as e:  # noqa: BLE001 - raised again in the test's thread
+                done["raised"] = e
+
+        running = threading.Thread(target=study_on_the_cluster)
         running.start()
         for _ in range(200):
             if any(client.processing().values()):
@@ -602,9 +721,17 @@ def test_a_study_on_a_dask_cluster_is_the_study(workdir):
         pids = client.run(os.getpid)
         os.kill(next(iter(pids.values())), 9)
         running.join(120)
+        assert not running.is_alive()
+        if "raised" in done:
+            raise done["raised"]
         table = done["table"]
         assert table.equals(alone)
         assert not table.duplicated(["variant", "V_kn"]).any()
+        # A variant that fails in its phase has one row, its results empty: NaN, as the table's own.
+        failing = zevivad.sweep(deck, {"LCB": [97, 180]}, client=client)
+        assert failing.equals(zevivad.sweep(deck, {"LCB": [97, 180]}))
+        row = failing[failing["variant"] == 2]
+        assert list(row["status"]) == ["M6201"] and row[list(zevivad.COLUMNS)].isna().all(axis=None)
 
 
 def test_the_hulls_coefficients_and_the_data_sample_from_python():
