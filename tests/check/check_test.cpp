@@ -165,6 +165,96 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A rule's bound, at it, just inside and just outside: whether the warning
+// (of the code, about the name) is there, and a part of its message.
+struct Bound {
+  const char* what;
+  std::string deck;
+  const char* code;
+  const char* name;
+  bool warned;
+  const char* says;  // when warned: a part of the message; else: nothing
+};
+
+void PrintTo(const Bound& b, std::ostream* os) { *os << b.what; }
+
+class AtTheBound : public testing::TestWithParam<Bound> {};
+
+TEST_P(AtTheBound, TheWarningIsThereOrNot) {
+  const Bound& b = GetParam();
+  RunDirectory dir;
+  dir.put("deck.dat", b.deck);
+  const Checked checked = check(dir, "deck.dat");
+  const Json* found = nullptr;
+  for (const auto& f : checked.json["findings"])
+    if (f["code"] == b.code && f["name"] == b.name) found = &f;
+  ASSERT_EQ(found != nullptr, b.warned) << checked.outcome.out;
+  if (found == nullptr) return;
+  EXPECT_EQ((*found)["level"], "warning");
+  EXPECT_NE((*found)["message"].get<std::string>().find(b.says), std::string::npos) << (*found)["message"];
+}
+
+// The shipped deck: B 32 m, T 10 m, LWL 205 m; a screw of D 6 m.
+const std::string K4 = "     313.6       16.       20.     4920.        4.                 10.";
+std::string withAM(const char* am) { return exampleWith(4, std::string(am) + K4.substr(10)); }
+std::string withAW(const char* aw) { return exampleWith(4, K4.substr(0, 30) + aw + K4.substr(40)); }
+std::string withHS(const char* hs) {
+  return exampleWith(6, std::string("   1.   4.        6.") + hs + "       4.8      0.75");
+}
+// Five diagram points up to J 0.45, below every operating point of the
+// range: every speed from 14 kn to the last is extrapolated.
+std::string narrowDiagramTo(const char* lastSpeed) {
+  return fixtures::withCard(
+      fixtures::withCard(fixtures::withCard(exampleWith(2, std::string("     1.025") + std::string(30, ' ') +
+                                                               "       14." + lastSpeed + "        1."),
+                                            7, " 5 0.100 0.200 0.300 0.400 0.450"),
+                         8, "   0.303 0.275 0.242 0.212 0.194"),
+      9, "   0.375 0.351 0.325 0.297 0.281");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, AtTheBound,
+    testing::Values(
+        // CM = AM / (B T) of 1 is a coefficient; above it none.
+        Bound{"CM_1", withAM("      320."), "form", "CM", false, ""},
+        Bound{"CM_below_1", withAM("   319.999"), "form", "CM", false, ""},
+        Bound{"CM_above_1", withAM("   320.001"), "form", "CM", true, "lies outside (0, 1]"},
+        // CWP = AW / (LWL B) likewise.
+        Bound{"CWP_1", withAW("     6560."), "form", "CWP", false, ""},
+        Bound{"CWP_below_1", withAW("  6559.999"), "form", "CWP", false, ""},
+        Bound{"CWP_above_1", withAW("  6560.001"), "form", "CWP", true, "lies outside (0, 1]"},
+        // The tip hS + D/2 at the aft draught TA 10 m is under water still,
+        // and hS - D/2 at the base line above it.
+        Bound{"tip_at_the_waterline", withHS("        7."), "form", "hS", false, ""},
+        Bound{"tip_above_the_waterline", withHS("     7.001"), "form", "hS", true, "lies above the aft draught"},
+        Bound{"tip_at_the_base_line", withHS("        3."), "form", "hS", false, ""},
+        Bound{"tip_below_the_base_line", withHS("     2.999"), "form", "hS", true, "lies below the base line"},
+        // A diagram's points must move strictly: two equal values are out
+        // of order, as a pair that goes the wrong way is.
+        Bound{"equal_Jo", exampleWith(7, " 9 0.100 0.200 0.200 0.400 0.500 0.600 0.700 0.800 0.850"),
+              "diagram-order", "Jo(3)", true, "the advance ratios must increase"},
+        Bound{"equal_KTm", exampleWith(8, "   0.303 0.275 0.275 0.212 0.176 0.137 0.095 0.052 0.032"),
+              "diagram-order", "KTm(3)", true, "KTm must decrease as J increases"},
+        // Eight speeds outside the diagram are all listed; a ninth is
+        // counted after them.
+        Bound{"eight_speeds_outside", narrowDiagramTo("       21."), "extrapolation", "J", true,
+              "20 kn (J 0.47294941048164796), 21 kn (J 0.4683980416639014)"},
+        Bound{"nine_speeds_outside", narrowDiagramTo("       22."), "extrapolation", "J", true,
+              "21 kn (J 0.4683980416639014) and 1 more"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The list of eight speeds ends with the eighth, not with a count.
+TEST(Check, EightSpeedsOutsideTheDiagramAreListedWithoutACount) {
+  RunDirectory dir;
+  dir.put("deck.dat", narrowDiagramTo("       21."));
+  const Checked checked = check(dir, "deck.dat");
+  const Json* f = finding(checked.json, "extrapolation");
+  ASSERT_NE(f, nullptr);
+  const std::string message = (*f)["message"];
+  EXPECT_EQ(message.substr(message.size() - 28), "21 kn (J 0.4683980416639014)") << message;
+  EXPECT_EQ((*f)["speed"], 14.0);
+}
+
 TEST(Check, FaultIsTheFailureTheProgramGives) {
   RunDirectory dir;
   dir.put("deck.dat", exampleWith(3, "      200.      205.       32.       10.       10.      180.    42640."));

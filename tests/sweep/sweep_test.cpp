@@ -189,6 +189,34 @@ TEST(Sweep, BestRanksTheVariantsWithoutWarnings) {
   }
 }
 
+// Variants of the same value tie: the first of them is the best, for the
+// least and the greatest alike, and from its table as from its run.
+TEST(Sweep, ATieGoesToTheFirstVariant) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  for (const char* best : {"PDk@20", "max:PDk@20"}) {
+    const Outcome o = dir.runProgram(kSweep, "", {"--best", best, "-o", "tie.csv", "container_ship.dat", "B=33,32,32,33"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const bool greatest = best[0] == 'm';
+    // B 33 makes the greater power: the tie is between 2 and 3, or 1 and 4.
+    const std::string first = greatest ? "variant 1 (B = 33)" : "variant 2 (B = 32)";
+    EXPECT_NE(o.err.find(first), std::string::npos) << o.err;
+    const Outcome table = dir.runProgram(kSweep, "", {"--best", best, "--table", "tie.csv"});
+    EXPECT_NE(table.err.find(first), std::string::npos) << table.err;
+  }
+}
+
+// A range of a million values is a study (here its last variant alone, as
+// a shard); one more value is refused above, with the arguments' mistakes.
+TEST(Sweep, ARangeOfAMillionValuesIsTaken) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o =
+      dir.runProgram(kSweep, "", {"--quiet", "--shard", "1000000/1000000", "container_ship.dat", "LCB=1:1000000:1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, o.out.find(',', o.out.find(',') + 1)), "1000000,1000000") << o.out;
+}
+
 // Scaling the breadth and the draughts keeps the form of the base deck: each
 // variant deck, checked, shows the base's CB, CM, CWP and CP, and each row
 // is zevivad's on that deck; a factor of 1 leaves the base's characters.
@@ -314,6 +342,9 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
       {"container_ship.dat"},                   // no parameter
       {"container_ship.dat", "BEAM=30:34:1"},   // unknown name
       {"container_ship.dat", "IJ=3,4"},         // not on K1 to K6
+      {"container_ship.dat", "Jo(3)=0.2"},      // a point of the diagram
+      {"container_ship.dat", "KQm10(9)=0.1"},
+      {"container_ship.dat", "LCB=0:1000000:1"},  // a million values and one more
       {"container_ship.dat", "B=30:34:0"},      // step 0
       {"container_ship.dat", "B=30:34:-1"},     // step below 0
       {"container_ship.dat", "B=34:30:1"},      // FROM above TO
