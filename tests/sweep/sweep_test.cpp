@@ -207,14 +207,20 @@ TEST(Sweep, ATieGoesToTheFirstVariant) {
 }
 
 // A range of a million values is a study (here its last variant alone, as
-// a shard); one more value is refused above, with the arguments' mistakes.
-TEST(Sweep, ARangeOfAMillionValuesIsTaken) {
+// a shard); one value more is refused before anything runs.
+TEST(Sweep, ARangeOfAMillionValuesIsTakenAndNoMore) {
   RunDirectory dir;
   dir.copyDeck("container_ship.dat");
   const Outcome o =
       dir.runProgram(kSweep, "", {"--quiet", "--shard", "1000000/1000000", "container_ship.dat", "LCB=1:1000000:1"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.substr(0, o.out.find(',', o.out.find(',') + 1)), "1000000,1000000") << o.out;
+  const Outcome more =
+      dir.runProgram(kSweep, "", {"--quiet", "--shard", "1000000/1000000", "container_ship.dat", "LCB=0:1000000:1"});
+  EXPECT_EQ(more.status, 2);
+  EXPECT_EQ(more.out, "");
+  EXPECT_EQ(more.err,
+            "zevivad-sweep: range '0:1000000:1' of LCB has more than a million values (see zevivad-sweep --help)\n");
 }
 
 // Scaling the breadth and the draughts keeps the form of the base deck: each
@@ -342,9 +348,6 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
       {"container_ship.dat"},                   // no parameter
       {"container_ship.dat", "BEAM=30:34:1"},   // unknown name
       {"container_ship.dat", "IJ=3,4"},         // not on K1 to K6
-      {"container_ship.dat", "Jo(3)=0.2"},      // a point of the diagram
-      {"container_ship.dat", "KQm10(9)=0.1"},
-      {"container_ship.dat", "LCB=0:1000000:1"},  // a million values and one more
       {"container_ship.dat", "B=30:34:0"},      // step 0
       {"container_ship.dat", "B=30:34:-1"},     // step below 0
       {"container_ship.dat", "B=34:30:1"},      // FROM above TO
@@ -377,6 +380,12 @@ TEST(Sweep, ArgumentMistakesEndBeforeAnythingRuns) {
     EXPECT_EQ(o.out, "") << args.back();
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_FALSE(dir.has("out-decks")) << args.back();
+  }
+  // A field of K7 to K9 is the diagram's, not the study's: named as such.
+  for (const char* parameter : {"IJ=3,4", "Jo(3)=0.2", "KQm10(9)=0.1"}) {
+    const Outcome o = dir.runProgram(kSweep, "", {"container_ship.dat", parameter});
+    EXPECT_EQ(o.status, 2) << parameter;
+    EXPECT_NE(o.err.find("is not a numeric field of K1 to K6"), std::string::npos) << o.err;
   }
 }
 
