@@ -427,7 +427,7 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
 }
 
 std::string propellerCandidatesCsv(const std::vector<PropellerCandidate>& candidates) {
-  std::string out = "Z,D,P,pitch_ratio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,keller_min,feasible,why\n";
+  std::string out = "Z,D,P,pitchRatio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,kellerMin,feasible,why\n";
   for (const PropellerCandidate& c : candidates) {
     out += std::to_string(c.Z);
     for (double x : {c.D, c.P, c.pitchRatio, c.AEA0, c.V}) out.append(",").append(numberText(x));

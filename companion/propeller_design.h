@@ -101,7 +101,7 @@ std::variant<PropellerDesign, NoPropeller> designPropeller(const BaseDeck& base,
                                                            const PropellerBounds& bounds);
 
 // The candidates as CSV: a header and one line each,
-//   Z,D,P,pitch_ratio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,keller_min,feasible,why
+//   Z,D,P,pitchRatio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,kellerMin,feasible,why
 std::string propellerCandidatesCsv(const std::vector<PropellerCandidate>& candidates);
 
 }  // namespace zevivad

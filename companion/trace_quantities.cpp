@@ -150,7 +150,7 @@ std::vector<Quantity> speedQuantities(SpeedStep step, const SpeedEvaluation& e, 
           .add("m4", r.m4, "-", "exponent term of the wave resistance at Fn")
           .add("RW", r.RW, "kN", "wave resistance")
           .add("CW", r.CW, "-", "wave resistance coefficient")
-          .add("PB", r.PB, "-", "emergence of the bulb (0: no bulb)")
+          .add("PBulb", r.PB, "-", "emergence of the bulb (0: no bulb)")
           .add("Fni", r.Fni, "-", "Froude number of the bulb's immersion (0: no bulb)")
           .add("CPB", r.CPB, "-", "bulb pressure resistance coefficient")
           .add("FnT", r.FnT, "-", "Froude number of the transom's immersion (0: no transom)")

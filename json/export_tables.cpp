@@ -94,7 +94,7 @@ int pointCount(const Calculation& calculation) {
 
 void writeFits(const ExportRequest& request, const Calculation& calculation, Output& out) {
   if (request.format == ExportFormat::Csv) {
-    out.write("Jo,KTm,10xKQm,etaOm,KTpr,10xKQpr,KT,10xKQ,etaO\n");
+    out.write("Jo,KTm,KQm10,etaOm,KTpr,KQpr10,KT,KQ10,etaO\n");
     for (int I = 1; I <= pointCount(calculation); ++I) {
       const FitsRow r = fitsRow(calculation, I);
       std::string line;
@@ -150,9 +150,9 @@ Json fitsJson(const std::string& deckName, const Calculation& calculation) {
   Json points = Json::array();
   for (int I = 1; I <= pointCount(calculation); ++I) {
     const FitsRow r = fitsRow(calculation, I);
-    points.push_back({{"Jo", r.measured.Jo},     {"KTm", r.measured.KTm},       {"10xKQm", r.measured.KQm10},
-                      {"etaOm", r.measured.etaO}, {"KTpr", r.measured.KTpr},     {"10xKQpr", r.measured.KQpr10},
-                      {"KT", r.fullScale.KT},     {"10xKQ", r.fullScale.KQ * 10.0}, {"etaO", r.fullScale.etaO}});
+    points.push_back({{"Jo", r.measured.Jo},     {"KTm", r.measured.KTm},       {"KQm10", r.measured.KQm10},
+                      {"etaOm", r.measured.etaO}, {"KTpr", r.measured.KTpr},     {"KQpr10", r.measured.KQpr10},
+                      {"KT", r.fullScale.KT},     {"KQ10", r.fullScale.KQ * 10.0}, {"etaO", r.fullScale.etaO}});
   }
   j["points"] = points;
   auto coefficients = [&](const auto& table) {

@@ -13,7 +13,7 @@ Json screwJson(const PropellerCandidate& c, const std::string& bound) {
   return {{"Z", c.Z},
           {"D", c.D},
           {"P", c.P},
-          {"pitch_ratio", c.pitchRatio},
+          {"pitchRatio", c.pitchRatio},
           {"AEA0", c.AEA0},
           {"V", c.V},
           {"PDk", c.at.PDk},
@@ -24,7 +24,7 @@ Json screwJson(const PropellerCandidate& c, const std::string& bound) {
           {"w", c.at.w},
           {"t", c.at.t},
           {"T", c.T},
-          {"keller_min", c.kellerMin},
+          {"kellerMin", c.kellerMin},
           {"bound", bound}};
 }
 
@@ -33,12 +33,12 @@ Json screwJson(const PropellerCandidate& c, const std::string& bound) {
 Json propellerJson(const PropellerDesign& design, bool byBlades) {
   Json j = screwJson(design.chosen, design.bound);
   if (byBlades) {
-    j["by_blades"] = Json::array();
+    j["byBlades"] = Json::array();
     for (std::size_t i = 0; i < design.byBlades.size(); ++i) {
       const PropellerCandidate& c = design.byBlades[i];
       Json one = screwJson(c, design.boundsByBlades[i]);
       if (!c.feasible()) one = Json{{"Z", c.Z}, {"feasible", false}, {"why", c.infeasible}};
-      j["by_blades"].push_back(one);
+      j["byBlades"].push_back(one);
     }
   }
   return j;
@@ -55,12 +55,12 @@ Json propellerSearchJson(const PropellerRequest& request, const PropellerDesign&
   j["maxDiameter"] = design.maxDiameter;
   j["candidates"] = Json::array();
   for (const PropellerCandidate& x : design.candidates) {
-    Json one = {{"Z", x.Z},       {"D", x.D}, {"pitch_ratio", x.pitchRatio},
+    Json one = {{"Z", x.Z},       {"D", x.D}, {"pitchRatio", x.pitchRatio},
                 {"AEA0", x.AEA0}, {"V", x.V}, {"feasible", x.feasible()}};
     if (x.feasible()) {
       one["PDk"] = x.at.PDk;
       one["Nk"] = x.at.Nk;
-      one["keller_min"] = x.kellerMin;
+      one["kellerMin"] = x.kellerMin;
     } else {
       one["why"] = x.infeasible;
     }

@@ -2,13 +2,13 @@
 // The chosen propeller as JSON, as zevivad-propeller --json writes it and
 // the worker answers it:
 //
-//   {"Z", "D", "P", "pitch_ratio", "AEA0", "V", "PDk", "Nk", "J", "etaO",
-//    "etaD", "w", "t", "T", "keller_min", "bound"}
+//   {"Z", "D", "P", "pitchRatio", "AEA0", "V", "PDk", "Nk", "J", "etaO",
+//    "etaD", "w", "t", "T", "kellerMin", "bound"}
 //
-// with several blade counts also "by_blades": [the same of the best screw
+// with several blade counts also "byBlades": [the same of the best screw
 // of each Z]. The worker's answer adds the search: "condition",
-// "minDiameter", "maxDiameter", "candidates": [{"Z", "D", "pitch_ratio",
-// "AEA0", "V", "PDk", "Nk", "keller_min", "feasible", "why"}].
+// "minDiameter", "maxDiameter", "candidates": [{"Z", "D", "pitchRatio",
+// "AEA0", "V", "PDk", "Nk", "kellerMin", "feasible", "why"}].
 
 #include <optional>
 #include <string>

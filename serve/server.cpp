@@ -459,7 +459,7 @@ struct ServeServer::Impl {
     if (variants > kMaxSweepVariants)
       return sendError(res, 400, "the study has " + std::to_string(variants) + " variants, more than the " +
                                      std::to_string(kMaxSweepVariants) + " a request may run");
-    // Its rows bounded, whatever max-speeds says: the base deck's speeds
+    // Its rows bounded, whatever maxSpeeds says: the base deck's speeds
     // for each variant.
     const long long speeds = counts.value("speeds", 0LL);
     if (speeds > kDefaultMaxSpeeds)
@@ -487,13 +487,16 @@ struct ServeServer::Impl {
     std::vector<std::string> options;
     for (const auto& [key, value] : r->body.items()) {
       if (key == "deck" || key == "name" || key == "params" || key == "encoding" || key == "rank") continue;
-      static const char* const allowed[] = {"diagram", "best", "max-speeds", "jobs", "shard"};
-      bool known = false;
-      for (const char* a : allowed) known = known || key == a;
-      if (!known) return sendError(res, 400, "the sweep has no option " + key);
+      // Each member and the sweep's option it is.
+      static const std::pair<const char*, const char*> allowed[] = {
+          {"diagram", "diagram"}, {"best", "best"}, {"maxSpeeds", "max-speeds"}, {"jobs", "jobs"}, {"shard", "shard"}};
+      const char* option = nullptr;
+      for (const auto& [member, name] : allowed)
+        if (key == member) option = name;
+      if (option == nullptr) return sendError(res, 400, "the sweep has no option " + key);
       if (!value.is_string() && !value.is_number()) return sendError(res, 400, key + " takes a text or a number");
       // The machine's processors at most, and the page's speeds at most.
-      if (key == "jobs" || key == "max-speeds") {
+      if (key == "jobs" || key == "maxSpeeds") {
         const long long most = key == "jobs" ? processorsAvailable() : kDefaultMaxSpeeds;
         const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
         char* end = nullptr;
@@ -502,7 +505,7 @@ struct ServeServer::Impl {
           return sendError(res, 400, key + " takes 1 to " + std::to_string(most) + " here");
       }
       // One word, --name=value: a value cannot be taken for an option.
-      options.push_back("--" + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
+      options.push_back(std::string("--") + option + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
     }
     std::vector<std::string> words;
     for (const Json& p : params) words.push_back(p.get<std::string>());

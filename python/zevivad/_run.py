@@ -202,48 +202,90 @@ def at_speed(deck: Union[Deck, str], speed: float) -> dict[str, float]:
     return {_COLUMN_OF[symbol]: value for symbol, value in row.items()}
 
 
-class MatchResult:
-    """The engine match as zevivad-match --json gives it, by attribute: result.service.V,
-    result.trial_csr.Nk, result.light_running.achieved, result.engine.csr, result.warnings."""
+#: The method's and the deck's symbols (etaO, PDk, hS, AEA0), which keep their names as attributes.
+_SYMBOLS = frozenset(row["name"] for key in ("fields", "results") for row in json.loads(_zevivad.catalogue_json())[key])
+
+
+def _attribute(key: str) -> str:
+    """The attribute of an answer's key, the one conversion of every result class: a symbol as it is,
+    a camelCase name as its snake_case (trialMcr -> trial_mcr, kellerMin -> keller_min)."""
+    if key in _SYMBOLS or not key[:1].islower():
+        return key
+    return "".join("_" + c.lower() if c.isupper() else c for c in key)
+
+
+def _table(rows: list[dict[str, Any]]) -> Any:
+    """Rows of an answer as a table: a DataFrame where pandas is importable, else a dict of columns;
+    a result column named as zevivad-export names it (V_kn, PDk_kW), any other as its attribute."""
+    names: list[str] = []
+    for row in rows:
+        names += [key for key in row if key not in names]
+    columns = {_COLUMN_OF.get(key, _attribute(key)): [row.get(key) for row in rows] for key in names}
+    try:
+        import pandas
+    except ImportError:
+        return columns
+    return pandas.DataFrame(columns)
+
+
+class _Answer:
+    """An answer of the library by attribute, each key by _attribute: an object as another answer, a
+    speed's row as at_speed() gives it (V_kn, ..., PDk_kW), a list of screws as a table."""
+
+    _TABLES: tuple[str, ...] = ()
 
     def __init__(self, values: dict[str, Any]) -> None:
         for key, value in values.items():
-            # trialMcr -> trial_mcr; a symbol (V, PB, PDk) as it is.
-            name = "".join("_" + c.lower() if c.isupper() else c for c in key) if key[:1].islower() else key
-            setattr(self, name, MatchResult(value) if isinstance(value, dict) and key != "row" else value)
-
-    def __repr__(self) -> str:
-        return f"MatchResult({vars(self)!r})"
-
-
-def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: float = 15, engine_margin: float = 10,
-          light_running: float = 5, shaft_efficiency: float = 0.99) -> MatchResult:
-    """The speeds the ship makes on its engine (zevivad-match): trial at MCR, trial at CSR and in
-    service, each with V, PB, PDk, Nk and its row, and the light-running margin achieved. A power
-    the range does not reach is an Error."""
-    if not isinstance(deck, Deck):
-        deck = Deck.read(deck)
-    engine = {"mcr": float(mcr), "rpm": float(rpm), "seaMargin": float(sea_margin),
-              "engineMargin": float(engine_margin), "lightRunning": float(light_running),
-              "shaftEfficiency": float(shaft_efficiency)}
-    return MatchResult(json.loads(_asked("match", deck, **engine)["body"]))
-
-
-class PropellerResult:
-    """The screw zevivad-propeller --json chooses, by attribute: Z, D, P, pitch_ratio, AEA0, V, PDk,
-    Nk, J, etaO, etaD, w, t, T, keller_min, bound; by_blades, the best of each blade count; candidates,
-    the search's screws (dicts); deck, the chosen screw's Deck."""
-
-    def __init__(self, values: dict[str, Any], deck: Optional[Deck] = None) -> None:
-        for key, value in values.items():
-            if key == "by_blades":
-                value = [PropellerResult(v) for v in value]
-            setattr(self, key, value)
-        self.deck = deck
+            if key == "row":
+                value = {_COLUMN_OF[symbol]: v for symbol, v in value.items()}
+            elif key in self._TABLES:
+                value = _table(value)
+            elif isinstance(value, dict):
+                value = type(self)(value)
+            setattr(self, _attribute(key), value)
 
     def __repr__(self) -> str:
         shown = {k: v for k, v in vars(self).items() if k not in ("candidates", "deck")}
-        return f"PropellerResult({shown!r})"
+        return f"{type(self).__name__}({shown!r})"
+
+    def __eq__(self, other: object) -> bool:
+        return type(self) is type(other) and vars(self) == vars(other)
+
+
+class MatchResult(_Answer):
+    """The engine match as zevivad-match --json gives it, by attribute: result.service.V,
+    result.trial_csr.Nk, result.light_running.achieved, result.engine.csr, result.warnings; each
+    speed's row as at_speed() gives it."""
+
+
+def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: Optional[float] = None,
+          engine_margin: Optional[float] = None, light_running: Optional[float] = None,
+          shaft_efficiency: Optional[float] = None) -> MatchResult:
+    """The speeds the ship makes on its engine (zevivad-match): trial at MCR, trial at CSR and in
+    service, each with V, PB, PDk, Nk and its row, and the light-running margin achieved. A margin
+    not given is the command's default. A power the range does not reach is an Error."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    given = {"mcr": mcr, "rpm": rpm, "seaMargin": sea_margin, "engineMargin": engine_margin,
+             "lightRunning": light_running, "shaftEfficiency": shaft_efficiency}
+    engine = {k: float(v) for k, v in given.items() if v is not None}
+    return MatchResult(json.loads(_asked("match", deck, **engine)["body"]))
+
+
+class PropellerResult(_Answer):
+    """The screw zevivad-propeller --json chooses, by attribute: Z, D, P, pitch_ratio, AEA0, V, PDk,
+    Nk, J, etaO, etaD, w, t, T, keller_min, bound; by_blades, the best of each blade count (each a
+    PropellerResult); candidates, the search's screws as a table (a DataFrame where pandas is
+    importable); deck, the chosen screw's Deck."""
+
+    _TABLES = ("candidates",)
+
+    def __init__(self, values: dict[str, Any], deck: Optional[Deck] = None) -> None:
+        blades = values.get("byBlades")
+        super().__init__({k: v for k, v in values.items() if k != "byBlades"})
+        if blades is not None:
+            self.by_blades = [PropellerResult(v) for v in blades]
+        self.deck = deck
 
 
 def design_propeller(deck: Union[Deck, str], speed: Optional[float] = None, rpm: Optional[float] = None,

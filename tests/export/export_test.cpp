@@ -113,11 +113,11 @@ TEST(ExportFits, DiagramPointsAreThePageOneRowsAndTheFullScaleValuesFollowTheCor
   ASSERT_EQ(j["points"].size(), 9u);
   for (const auto& p : j["points"]) {
     std::string row = "     " + editFixed(p["Jo"].get<double>(), 5, 3);
-    for (const char* column : {"KTm", "10xKQm", "etaOm", "KTpr", "10xKQpr"})
+    for (const char* column : {"KTm", "KQm10", "etaOm", "KTpr", "KQpr10"})
       row += editFixed(p[column].get<double>(), 10, 3);
     EXPECT_NE(page.find("\r\n" + row + "\r\n"), std::string::npos) << row;
     EXPECT_EQ(p["KT"].get<double>(), p["KTpr"].get<double>() + j["deltaKT"].get<double>());
-    EXPECT_GT(p["10xKQ"].get<double>(), 0.0);
+    EXPECT_GT(p["KQ10"].get<double>(), 0.0);
   }
   EXPECT_EQ(j["fitDegree"], 4);
   EXPECT_EQ(j["coefficients"]["ktOfJ"].size(), 5u);
@@ -125,14 +125,14 @@ TEST(ExportFits, DiagramPointsAreThePageOneRowsAndTheFullScaleValuesFollowTheCor
   Outcome csv = dir.runProgram(kExport, "", {"--what=fits", "container_ship.dat"});
   ASSERT_EQ(csv.status, 0);
   EXPECT_EQ(splitLines(csv.out).size(), 10u);
-  EXPECT_EQ(splitLines(csv.out)[0], "Jo,KTm,10xKQm,etaOm,KTpr,10xKQpr,KT,10xKQ,etaO");
+  EXPECT_EQ(splitLines(csv.out)[0], "Jo,KTm,KQm10,etaOm,KTpr,KQpr10,KT,KQ10,etaO");
   Outcome coefficients = dir.runProgram(kExport, "", {"--what", "coefficients", "container_ship.dat"});
   ASSERT_EQ(coefficients.status, 0);
   EXPECT_EQ(splitLines(coefficients.out).size(), 6u);  // the header and the powers 0 to 4
 
   dir.copyDeck("single_point.dat");
   Outcome none = dir.runProgram(kExport, "", {"--what", "fits", "single_point.dat"});
-  EXPECT_EQ(none.out, "Jo,KTm,10xKQm,etaOm,KTpr,10xKQpr,KT,10xKQ,etaO\n");
+  EXPECT_EQ(none.out, "Jo,KTm,KQm10,etaOm,KTpr,KQpr10,KT,KQ10,etaO\n");
 }
 
 struct FaultCase {

@@ -101,7 +101,7 @@ TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
     const double T = j["T"], D = j["D"];
     const double K = d.Np > 1.5 ? 0.1 : 0.2;
     const double least = (1.3 + 0.3 * Z) * T / ((d.p0 + d.rho * 9.81 * (d.TA - d.hS)) * (D * D)) + K;
-    EXPECT_EQ(j["keller_min"].get<double>(), least);
+    EXPECT_EQ(j["kellerMin"].get<double>(), least);
     EXPECT_GE(AEA0, std::max(0.30, least) - 1e-12);
     EXPECT_LT(AEA0 - std::max(0.30, least), 1e-4);
     EXPECT_EQ(T, j["T"].get<double>());
@@ -184,18 +184,18 @@ TEST(Propeller, SeveralBladeCountsGiveTheBestOfEach) {
       kPropeller, "", {"--speed", "20", "--rpm", "145", "--blades", "3,4,5", "--json", "container_ship.dat"});
   ASSERT_EQ(o.status, 0) << o.err;
   const Json j = Json::parse(o.out);
-  ASSERT_EQ(j["by_blades"].size(), 3u);
+  ASSERT_EQ(j["byBlades"].size(), 3u);
   double least = std::numeric_limits<double>::infinity();
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(j["by_blades"][k]["Z"], 3 + k);
-    least = std::min(least, j["by_blades"][k]["PDk"].get<double>());
+    EXPECT_EQ(j["byBlades"][k]["Z"], 3 + k);
+    least = std::min(least, j["byBlades"][k]["PDk"].get<double>());
   }
   EXPECT_EQ(j["PDk"], least);
   // The deck's own count alone gives the same screw as its entry.
   const Outcome four =
       dir.runProgram(kPropeller, "", {"--speed", "20", "--rpm", "145", "--json", "container_ship.dat"});
   Json alone = Json::parse(four.out);
-  Json entry = j["by_blades"][1];
+  Json entry = j["byBlades"][1];
   EXPECT_EQ(alone, entry);
 }
 
@@ -226,7 +226,7 @@ TEST(Propeller, TheTableHoldsTheCandidatesAndKellersKIsTheOneGiven) {
   const Json j = Json::parse(o.out);
   const std::vector<std::string> lines = fixtures::splitLines(dir.get("screws.csv"));
   ASSERT_GT(lines.size(), 101u);  // the scan's 101 and the bracket's
-  EXPECT_EQ(lines[0], "Z,D,P,pitch_ratio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,keller_min,feasible,why");
+  EXPECT_EQ(lines[0], "Z,D,P,pitchRatio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,kellerMin,feasible,why");
   bool chosen = false;
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const auto f = fixtures::splitFields(lines[k]);
@@ -242,7 +242,7 @@ TEST(Propeller, TheTableHoldsTheCandidatesAndKellersKIsTheOneGiven) {
   const auto base = BaseDeck::parse(fixtures::deckText("container_ship.dat"), "container_ship.dat", &failure);
   const InputDeck& d = base->completed();
   const double T = j["T"], D = j["D"];
-  EXPECT_EQ(j["keller_min"].get<double>(),
+  EXPECT_EQ(j["kellerMin"].get<double>(),
             (1.3 + 0.3 * 4) * T / ((d.p0 + d.rho * 9.81 * (d.TA - d.hS)) * (D * D)) + 0.15);
 }
 

@@ -511,7 +511,8 @@ def test_match_is_zevivad_matchs():
                                "container_ship.dat", cwd=DECKS).stdout)
     assert (result.service.V, result.trial_csr.Nk, result.light_running.achieved, result.engine.csr) == \
         (given["service"]["V"], given["trialCsr"]["Nk"], given["lightRunning"]["achieved"], given["engine"]["csr"])
-    assert result.service.row == given["service"]["row"]
+    assert result.service.row == dict(zip(zevivad.COLUMNS, given["service"]["row"].values()))
+    assert result.service.row == zevivad.at_speed(path, result.service.V)
     with pytest.raises(zevivad.Error, match="lies above the range"):
         zevivad.match(zevivad.Deck.read(path), mcr=90000, rpm=145)
 
@@ -534,14 +535,23 @@ def test_design_propeller_is_zevivad_propellers(workdir):
     done = program("zevivad-propeller", "--speed", "20", "--rpm", "145", "--blades", "3,4", "--json",
                    "--deck", os.path.join(workdir, "screw.dat"), path)
     given = json.loads(done.stdout)
+    # Every key as its attribute: symbols as they are, camelCase names as their snake_case.
+    attributes = {"pitchRatio": "pitch_ratio", "kellerMin": "keller_min", "byBlades": "by_blades"}
     for key, value in given.items():
-        if key == "by_blades":
-            assert [vars(b) | {"deck": None} for b in result.by_blades] == \
-                [dict(b, deck=None) for b in value]
+        if key == "byBlades":
+            assert [{attributes.get(k, k): v for k, v in vars(b).items() if k != "deck"} for b in result.by_blades] \
+                == [{attributes.get(k, k): v for k, v in b.items()} for b in value]
         else:
-            assert getattr(result, key) == value, key
+            assert getattr(result, attributes.get(key, key)) == value, key
     with open(os.path.join(workdir, "screw.dat"), "rb") as f:
         assert result.deck.data() == f.read()
+    # The search's screws, a table as every other: the export's names for its results.
+    pandas = pytest.importorskip("pandas")
+    assert isinstance(result.candidates, pandas.DataFrame) and len(result.candidates) > 100
+    assert sorted(result.candidates.columns) == sorted(["Z", "D", "pitch_ratio", "AEA0", "V_kn", "feasible",
+                                                       "PDk_kW", "Nk_1/min", "keller_min", "why"])
+    feasible = result.candidates[result.candidates["feasible"]]
+    assert feasible["PDk_kW"].notna().all() and set(feasible["Z"]) <= {3, 4}
     assert zevivad.run(result.deck).speeds["PDk_kW"][6] == result.PDk  # 20 kn, the 7th speed
     with pytest.raises(ValueError, match="24 kn lies outside the deck's range"):
         zevivad.design_propeller(path, speed=24, rpm=145)

@@ -254,6 +254,52 @@ def test_the_match_is_zevivad_matchs_with_its_defaults(server):
     assert "lies above the range" in error and error in done.stderr.decode()
 
 
+KEY = re.compile(r"[A-Za-z][A-Za-z0-9]*\Z")
+
+
+def keys_of(value, where="", found=None):
+    """Every key of a JSON value with where it stands."""
+    found = [] if found is None else found
+    if isinstance(value, dict):
+        for key, inner in value.items():
+            found.append((key, where))
+            keys_of(inner, f"{where}.{key}", found)
+    elif isinstance(value, list):
+        for inner in value:
+            keys_of(inner, f"{where}[]", found)
+    return found
+
+
+def test_every_json_is_camel_case(server):
+    """Every --json of the programs and every answer of the API: keys of one style, camelCase or the
+    method's symbols as they are (PDk, etaO, KT), never with an underscore or a dash."""
+    answers = {}
+    for name, arguments in [("zevivad-check", ["--json", SHIP]), ("zevivad-check", ["--json", "twin_screw.dat"]),
+                            ("zevivad-export", ["--json", SHIP]), ("zevivad-export", ["--json", "--what", "fits", SHIP]),
+                            ("zevivad-trace", ["--json", SHIP]),
+                            ("zevivad-match", ["--mcr", "25000", "--rpm", "145", "--json", SHIP]),
+                            ("zevivad-propeller", ["--speed", "20", "--rpm", "145", "--blades", "3,4", "--json", SHIP])]:
+        done = program(name, *arguments)
+        assert done.returncode == 0, (name, done.stderr)
+        answers[" ".join([name] + arguments)] = json.loads(done.stdout)
+    deck = {"deck": DECK, "name": SHIP}
+    for method, path, body in [("GET", "/api/deck", None), ("GET", "/api/catalogue", None),
+                               ("POST", "/api/run", deck), ("POST", "/api/run", {"deck": FAULTING}),
+                               ("POST", "/api/check", deck), ("POST", "/api/file", dict(deck, file="json")),
+                               ("POST", "/api/edit", dict(deck, set={"B": "33"})),
+                               ("POST", "/api/variant", dict(deck, params=["B=31,32"], variant=2)),
+                               ("POST", "/api/match", dict(deck, engine={"mcr": 25000, "rpm": 145})),
+                               ("POST", "/api/match", dict(deck, engine={"mcr": 90000, "rpm": 145})),
+                               ("POST", "/api/propeller", dict(deck, propeller={"speed": 20, "rpm": 145, "blades": [3, 4]})),
+                               ("POST", "/api/sweep", dict(deck, params=["x"]))]:
+        answers[f"{method} {path}"] = json.loads(server.request(method, path, body)[2])
+    body = server.post("/api/sweep", dict(deck, params=["B=31:33:1"], rank="PDk@20"))[2]
+    answers["/api/sweep #rank"] = json.loads(body[body.rindex(b"#rank ") + 6:])
+    wrong = [(source, key, where) for source, answer in answers.items() for key, where in keys_of(answer)
+             if not KEY.match(key)]
+    assert wrong == [], "\n".join(map(str, wrong))
+
+
 def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
     # A deck of Latin-2 bytes comes as their letters; what is typed goes in
     # as Latin-2 too, one byte a letter, and reads back as typed.
@@ -561,7 +607,8 @@ def test_bad_arguments_are_one_line_and_status_2(arguments, message):
 
 @pytest.mark.parametrize("body, says", [
     ({"params": ["B=31:33:1"], "jobs": 100000}, "jobs takes 1 to "),
-    ({"params": ["B=31:33:1"], "max-speeds": 1000000000}, "max-speeds takes 1 to 10000"),
+    ({"params": ["B=31:33:1"], "maxSpeeds": 1000000000}, "maxSpeeds takes 1 to 10000"),
+    ({"params": ["B=31:33:1"], "max-speeds": 100}, "the sweep has no option max-speeds"),
     ({"params": ["B=30:39.9999:0.0001"], "deck": with_card(2, "     1.025" + " " * 30 + "       14.       22.      0.25")},
      "rows (variants times speeds)"),
     ({"params": ["B=31:33:1"], "deck": with_card(2, "     1.025" + " " * 30 + "       14.       22.   0.00001")},

@@ -108,7 +108,7 @@ TEST(Trace, EverySymbolOfTheChainIsThere) {
   ASSERT_EQ(trace["speeds"].size(), 1u);
   EXPECT_EQ(trace["speeds"][0]["V"], 22.0);
   const auto speed = byName(trace["speeds"][0]["quantities"]);
-  for (const char* name : {"V", "Vms", "Fn", "Re", "CF", "CPV", "CAPP", "m4", "CW", "PB", "Fni", "CPB", "FnT", "c6",
+  for (const char* name : {"V", "Vms", "Fn", "Re", "CF", "CPV", "CAPP", "m4", "CW", "PBulb", "Fni", "CPB", "FnT", "c6",
                            "CPT", "CA", "CV", "CT", "RF", "RPV", "RAPP", "RW", "RB", "RTR", "RA", "RT", "w", "KTJ2",
                            "J", "KT", "KQ", "etaO", "etaH", "etaD", "PE", "N", "PD", "sigma", "q", "q0", "kp",
                            "kn", "PDk", "Nk"})

@@ -235,7 +235,7 @@ function labelSpeeds(u, operating) {
 function openWaterChart(fits, speeds) {
   // The open-water diagram: measured points, the full-scale values at
   // the points' Jo, and the operating point of each speed.
-  const diagram = fits.points.map((p) => [p.Jo, p.KTm, p['10xKQm'], p.etaOm, p.KT, p['10xKQ'], p.etaO]);
+  const diagram = fits.points.map((p) => [p.Jo, p.KTm, p.KQm10, p.etaOm, p.KT, p.KQ10, p.etaO]);
   diagram.sort((a, b) => a[0] - b[0]);
   const operating = speeds.map((s) => [s.J, s.KT, s.KQ * 10, s]).sort((a, b) => a[0] - b[0]);
   const tableA = [diagram.map((r) => r[0])].concat([1, 2, 3, 4, 5, 6].map((c) => diagram.map((r) => r[c])));

@@ -50,9 +50,9 @@ export function presetPropeller() {
 }
 
 const columns = [
-  ['Z', 'Z', 0], ['D', 'D (m)', 4], ['P', 'P (m)', 4], ['pitch_ratio', 'P/D', 4], ['AEA0', 'AE/A0', 4],
+  ['Z', 'Z', 0], ['D', 'D (m)', 4], ['P', 'P (m)', 4], ['pitchRatio', 'P/D', 4], ['AEA0', 'AE/A0', 4],
   ['V', 'V (kn)', 3], ['PDk', 'PDk (kW)', 0], ['Nk', 'Nk (1/min)', 2], ['J', 'J', 4], ['etaO', 'ηO', 4],
-  ['etaD', 'ηD', 4], ['w', 'w', 4], ['t', 't', 4], ['T', 'T (kN)', 0], ['keller_min', 'Keller min', 4]
+  ['etaD', 'ηD', 4], ['w', 'w', 4], ['t', 't', 4], ['T', 'T (kN)', 0], ['kellerMin', 'Keller min', 4]
 ];
 
 function showDesign(answer) {
@@ -62,7 +62,7 @@ function showDesign(answer) {
   head.appendChild(el('th', {scope: 'col', textContent: ''}));
   for (const [, title] of columns) head.appendChild(el('th', {scope: 'col', textContent: title}));
   const body = table.createTBody();
-  for (const screw of answer.by_blades) {
+  for (const screw of answer.byBlades) {
     const row = body.insertRow();
     const chosen = screw.Z === answer.Z;
     row.appendChild(el('th', {scope: 'row', textContent: chosen ? 'chosen' : ''}));
@@ -120,7 +120,7 @@ export function usePropeller(then) {
 export function drawSearch(answer) {
   const overPitch = answer.condition === 'speed-diameter';
   const engine = answer.condition === 'engine';
-  const x = overPitch ? 'pitch_ratio' : 'D';
+  const x = overPitch ? 'pitchRatio' : 'D';
   const xLabel = overPitch ? 'P/D' : 'D (m)';
   const yKey = engine ? 'V' : 'PDk';
   const yLabel = engine ? 'trial V at CSR (kn)' : 'PDk (kW)';
