@@ -366,6 +366,22 @@ struct DomainCheck {
   const char* where;    // the formula
 };
 
+// The names of a list of fields ("c075, kprop (a chord ...)" -> c075,
+// kprop; "K7" for the diagram's points).
+std::vector<std::string> fieldNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t begin = 0; begin < list.size();) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(begin, end - begin);
+    name = name.substr(0, name.find(" ("));
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first != std::string::npos) names.push_back(name.substr(first, name.find_last_not_of(' ') - first + 1));
+    begin = end + 1;
+  }
+  return names;
+}
+
 void domainFindings(const Inspection& in, const InputDeck& d, const HullForm& h, const std::optional<HullForm>& form,
                     const std::optional<InputDeck>& blade, const SpeedRange& range, Findings& out) {
   // The values come from the calculation's own functions (hull/hull_form.h,
@@ -464,11 +480,14 @@ void domainFindings(const Inspection& in, const InputDeck& d, const HullForm& h,
 
   for (const DomainCheck& c : checks) {
     if (!c.outside) continue;
-    Finding& f =
-        out.add(Level::Warning, "domain",
-                std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where +
-                    std::string(": the run ends with ") + c.failure + std::string(" (from ") + c.fields + ")");
+    std::string formed = std::string(c.quantity) + std::string(" = ") + number(c.value) + std::string(" in ") + c.where;
+    Finding& f = out.add(Level::Warning, "domain",
+                         formed + std::string(": the run ends with ") + c.failure + std::string(" (from ") + c.fields +
+                             ")");
     f.name = c.quantity;
+    f.formed = std::move(formed);
+    f.failure = c.failure;
+    f.fields = fieldNames(c.fields);
     // At the field it comes from (a card of its own, K7 or K9, for the
     // diagram's points).
     const std::string fields = c.fields;
@@ -496,6 +515,7 @@ void probeFindings(const InputDeck& d, const ProbeResult& p, Findings& out) {
                          std::string("the run ends with ") + fault.code + std::string(" ") + where + std::string(": ") +
                              detail + std::string(" (exit status ") + std::to_string(fault.exitStatus) + ")");
     f.name = fault.code;
+    f.stage = fault.stage;
     if (fault.stage == "speed") f.speed = fault.V;
     f.report = report;
   }
@@ -707,6 +727,44 @@ std::string warningCodes(const DeckCheck& check) {
     codes += f.code;
   }
   return codes;
+}
+
+FailureDescription describeFailure(const DeckCheck& check, const std::string& report) {
+  FailureDescription d;
+  d.message = readerMessage(report);
+  const std::string function = d.message.substr(0, d.message.find(':'));
+  const Finding* domain = nullptr;
+  const Finding* fault = nullptr;
+  for (const Finding& f : check.findings) {
+    // "M6201 pow: DOMAIN": the function after the code.
+    const std::size_t blank = f.failure.find(' ');
+    if (domain == nullptr && f.code == "domain" && blank != std::string::npos &&
+        f.failure.substr(blank + 1, f.failure.find(':') - blank - 1) == function)
+      domain = &f;
+    if (fault == nullptr && f.code == "fault") fault = &f;
+  }
+  if (domain != nullptr) {
+    d.quantity = domain->name;
+    d.fields = domain->fields;
+    d.message += " forming " + domain->formed;
+    if (!d.fields.empty()) {
+      // As the finding names them, with what it says of them.
+      const std::size_t from = domain->message.rfind("(from ");
+      d.message += " " + domain->message.substr(from);
+    }
+  }
+  if (fault != nullptr) {
+    d.stage = fault->stage;
+    d.speed = fault->speed;
+  }
+  if (d.speed) {
+    char at[64];
+    std::snprintf(at, sizeof at, ", at %g kn", *d.speed);
+    d.message += at;
+  } else {
+    d.message += d.stage == "report" ? ", while page 1 of the report is formed" : ", in the speed-independent phase";
+  }
+  return d;
 }
 
 DeckCheck checkDeck(FileSystem& files, const std::string& name, ProbeResult* ran) {

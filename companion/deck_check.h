@@ -31,6 +31,10 @@ struct Finding {
   std::optional<double> speed;  // kn
   std::string message;
   std::string report;  // for a fault: the report zevivad prints
+  std::vector<std::string> fields;  // the deck's fields a quantity comes from (a domain finding)
+  std::string stage;   // for a fault: "phase", "speed" or "report"
+  std::string formed;  // for a domain finding: the quantity, its value and the formula it is formed in
+  std::string failure;  // for a domain finding: how the run ends, "M6201 pow: DOMAIN"
 };
 
 // One field as it is shown: read, and used by the calculation.
@@ -60,6 +64,23 @@ struct DeckCheck {
   int count(Finding::Level level) const;
   int warnings() const { return count(Finding::Level::Warning); }
 };
+
+// A run's failure in one line and what the check knows of it: the reader's
+// message, the quantity being formed and the fields it comes from (the
+// first domain finding of the same function), and where the run was (the
+// check's fault). Made from the check of the same deck.
+//
+//   pow: DOMAIN in the estimate of iE
+//     -> "pow: DOMAIN error forming 1 - CP - 0.0225 x lcb = -0.0313 in the
+//         estimate of iE (from LCB, LPP, VOL, AM), in the speed-independent phase"
+struct FailureDescription {
+  std::string message;
+  std::string stage;  // "phase", "speed", "report"; empty where the check has no fault
+  std::optional<double> speed;  // kn, for a fault at a speed
+  std::string quantity;         // empty where no domain finding names it
+  std::vector<std::string> fields;
+};
+FailureDescription describeFailure(const DeckCheck& check, const std::string& report);
 
 // The check of a deck; its calculation is run in a process of its own
 // (probe.h), or, for a deck whose run has gone through in this process,

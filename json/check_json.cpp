@@ -46,6 +46,8 @@ Json findingsJson(const DeckCheck& check, Finding::Level least) {
     finding["name"] = f.name.empty() ? Json(nullptr) : Json(f.name);
     finding["speed"] = optionalNumber(f.speed);
     finding["message"] = f.message;
+    finding["fields"] = f.fields;
+    finding["stage"] = f.stage.empty() ? Json(nullptr) : Json(f.stage);
     if (!f.report.empty()) finding["report"] = f.report;
     findings.push_back(std::move(finding));
   }
@@ -112,6 +114,14 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
     j["failure"] = f;
   } else {
     j["failure"] = nullptr;
+  }
+  // How the deck's run ends with a failure, as the runs' failure shows it,
+  // with what the check knows of it.
+  j["runFailure"] = nullptr;
+  if (check.probe && check.probe->fault) {
+    const ProbeFault& fault = *check.probe->fault;
+    j["runFailure"] = failureJson(fault.code, fault.report, fault.exitStatus);
+    addFailureDescription(j["runFailure"], check);
   }
   return j;
 }

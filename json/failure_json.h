@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion/deck_check.h"
 #include "files/failure.h"
 
 namespace zevivad {
@@ -20,5 +21,13 @@ nlohmann::ordered_json failureJson(const Failure& failure);
 // The same of a failure known by its code's text and report ("IJ" and the
 // console message for a deck the reader refuses, exit status 0).
 nlohmann::ordered_json failureJson(const std::string& code, const std::string& report, int exitStatus);
+
+// What the check of the failing deck knows of the failure, added to it
+// (describeFailure): "message" (one line), "stage", "speed", "quantity"
+// and "fields".
+//   {"code": "M6201", ...} -> {..., "message": "pow: DOMAIN error forming
+//     L/B - 2 = -43 in c17 (from LWL, B), in the speed-independent phase",
+//     "stage": "phase", "speed": null, "quantity": "L/B - 2", "fields": ["LWL", "B"]}
+void addFailureDescription(nlohmann::ordered_json& failure, const DeckCheck& check);
 
 }  // namespace zevivad

@@ -424,7 +424,7 @@ PYBIND11_MODULE(_zevivad, m) {
             const std::pair<const char*, WorkKind> kinds[] = {
                 {"check", WorkKind::Check},        {"trace", WorkKind::Trace}, {"match", WorkKind::Match},
                 {"at_speed", WorkKind::AtSpeed},   {"edit", WorkKind::Edit},   {"file", WorkKind::File},
-                {"propeller", WorkKind::Propeller}};
+                {"propeller", WorkKind::Propeller}, {"study", WorkKind::Study}};
             for (const auto& [word, k] : kinds) {
               if (kind != word) continue;
               const WorkAnswer a = pool.ask(k, name, deck, options);
@@ -446,7 +446,7 @@ PYBIND11_MODULE(_zevivad, m) {
             throw py::value_error("no work " + kind);
           },
           py::arg("kind"), py::arg("name"), py::arg("deck"), py::arg("options") = "",
-          "A request of zevivad-worker (check, trace, match, at_speed, edit, file, propeller): status, end, "
+          "A request of zevivad-worker (check, trace, match, at_speed, edit, file, propeller, study): status, end, "
           "code, exit_status, content_type, body, error, parts.")
       .def("shutdown", &Pool::shutdown, "Ends the idle workers; those at work end with their call.")
       .def("forget_inherited_workers", &Pool::forgetInheritedWorkers,

@@ -377,6 +377,10 @@ struct ServeServer::Impl {
             j["fields"] = c["fields"];
             j["derived"] = c["derived"];
             j["findings"] = c["findings"];
+            // What the check knows of the failure: the quantity, where.
+            if (j["failure"].is_object() && c["runFailure"].is_object())
+              for (const char* key : {"message", "stage", "speed", "quantity", "fields"})
+                j["failure"][key] = c["runFailure"][key];
           }
           answer.body = j.dump() + "\n";
         }

@@ -195,6 +195,7 @@ WorkAnswer program(const WorkRequest& request, const Json& options) {
     Json findings = findingsJson(check);
     asUtf8(findings);
     body["findings"] = std::move(findings);
+    if (body["failure"].is_object()) addFailureDescription(body["failure"], check);
     answer.body = body.dump() + "\n";
   }
   return answer;
@@ -212,13 +213,15 @@ WorkAnswer run(const WorkRequest& request) {
   MemoryFileSystem files(request.name, request.deck);
   if (end.kind != RunEnd::Kind::Through) {
     Json j = runHead(request, program.files, program.console.text);
+    const DeckCheck check = checkAsTheProgram(files, request.name);
     if (end.kind == RunEnd::Kind::Failure) {
       j["failure"] = failureJson(failureCodeText(*end.code), program.errors.text, program.status);
       j["failure"]["speedsDone"] = j["speeds"].size();
+      addFailureDescription(j["failure"], check);
     } else {
       j["end"] = refusalObject(end);
     }
-    addCheck(j, checkAsTheProgram(files, request.name));
+    addCheck(j, check);
     return jsonAnswer(j);
   }
   DeckCheck check;

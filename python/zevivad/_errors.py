@@ -61,9 +61,10 @@ class DeckWarning(UserWarning):
 
 class RunFailure(Error):
     """A run-time failure: .report (zevivad's text on the error output), .speeds_done, .partial, and
-    .failure, the failure as zevivad-serve and zevivad-trace give it: code, report, exitStatus,
-    speedsDone; .speed and .quantity where the check finds them. Its text is one line: "M6201: pow:
-    DOMAIN error forming L/B - 2 = -43 in c17 (from LWL, B), in the speed-independent phase"."""
+    .failure, the failure as zevivad-serve gives it: code, report, exitStatus, speedsDone, message,
+    stage, speed, quantity, fields; .speed, .stage, .quantity and .fields where the check finds them.
+    Its text is one line, the library's: "M6201: pow: DOMAIN error forming L/B - 2 = -43 in c17 (from
+    LWL, B), in the speed-independent phase"."""
 
     def __init__(self, code: str, message: str, report: str, speeds_done: int, partial: Result,
                  failure: Optional[dict[str, Any]] = None, speed: Optional[float] = None,
@@ -77,6 +78,10 @@ class RunFailure(Error):
         self.speed = speed
         #: The quantity being formed, where the check names it ("L/B - 2"), else None.
         self.quantity = quantity
+        #: Where the run was ("phase", "speed", "report"), where the check finds it, else None.
+        self.stage: Optional[str] = None
+        #: The deck's fields the quantity comes from (["LWL", "B"]), empty where none is named.
+        self.fields: list[str] = []
 
 
 class StudyWarning(UserWarning):

@@ -145,30 +145,22 @@ def _say_warnings(findings: list[dict[str, Any]]) -> None:
 
 
 def _failure(deck: Deck, code: str, report: str, partial: Result, failure: dict[str, Any]) -> RunFailure:
-    """The run-time failure, in one line: the reader's message and, where the check finds them, the
-    quantity being formed and the speed."""
-    found = _zevivad_check(deck)
-    # The quantity whose function's failure the run reports ("pow: DOMAIN").
-    function = _zevivad.reader_message(report).split(":")[0]
-    domain = next((f for f in found if f["code"] == "domain" and f" {function}: " in f["message"]), None)
-    fault = next((f for f in found if f["code"] == "fault"), None)
-    speed = fault.get("speed") if fault else None
-    message = _zevivad.reader_message(report)
-    if domain:
-        message += " forming " + domain["message"].split(": the run ends")[0] + \
-            (" (from " + domain["message"].rsplit("(from ", 1)[1] if "(from " in domain["message"] else "")
-    message += f", at {speed:g} kn" if speed is not None else ", in the speed-independent phase"
-    error = RunFailure(code, message, report, len(partial), partial, failure, speed,
-                       domain["name"] if domain else None)
+    """The run-time failure, in the library's one line: the reader's message and, where the check of
+    the deck finds them, the quantity being formed, its fields and the speed (a fault ended the run's
+    worker before its check: the check is asked of another)."""
+    if "message" not in failure:
+        try:
+            found = json.loads(_asked("check", deck)["body"]).get("runFailure") or {}
+        except Error:
+            found = {}
+        described = {key: found.get(key) for key in ("message", "stage", "speed", "quantity")}
+        described["message"] = described["message"] or _zevivad.reader_message(report)
+        failure = dict(failure, **described, fields=found.get("fields") or [])
+    error = RunFailure(code, failure["message"], report, len(partial), partial, failure, failure["speed"],
+                       failure["quantity"])
+    error.stage, error.fields = failure["stage"], failure["fields"]
     partial.failure = error
     return error
-
-
-def _zevivad_check(deck: Deck) -> list[dict[str, Any]]:
-    try:
-        return json.loads(_asked("check", deck)["body"])["findings"]
-    except Error:
-        return []
 
 
 def _by_name(quantities: list[dict[str, Any]]) -> dict[str, float]:

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import json
 import uuid
 import warnings
 from typing import Any, Mapping, Optional, Sequence, Union
@@ -10,7 +11,7 @@ from . import _zevivad
 from ._deck import Deck
 from ._errors import Error, StudyWarning
 from ._run import COLUMNS, _numpy
-from ._processes import _program
+from ._processes import _asked, _program
 
 
 class SweepColumns(dict):
@@ -53,7 +54,7 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
             _zevivad.setting_text(v) for v in values)
         parameters.append(f"{name}={text}")
     if client is not None:
-        data, said = _sweep_on(client, deck, arguments, parameters)
+        data = _sweep_on(client, deck, arguments, parameters)
     else:
         done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck, large=True)
         if done.returncode == 2:
@@ -61,11 +62,12 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         if not _whole_table(done.stdout):
             # A sweep that ended before its end (a write that failed, a kill).
             raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
-        data, said = done.stdout, done.stderr.decode("utf-8", "replace")
-    # The sweep's own warnings, in its words.
-    for line in said.splitlines():
-        if line.startswith("zevivad-sweep: warning: "):
-            warnings.warn(line[len("zevivad-sweep: warning: "):], StudyWarning, stacklevel=2)
+        data = done.stdout
+    # What the study means, as the library says it (the sweep's summary ends with it).
+    options = {"params": parameters} if diagram is None else {"params": parameters, "diagram": diagram}
+    warning = json.loads(_asked("study", deck, **options)["body"])["warning"]
+    if warning is not None:
+        warnings.warn(warning, StudyWarning, stacklevel=2)
     # The frame's numbers live in this buffer, writable as a frame's are.
     table = _table(data)
     # The study's deck, whose range says the speeds a best() may ask for.
@@ -76,19 +78,18 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
     return table
 
 
-def _shard(data: bytes, name: str, arguments: list[str], parameters: list[str], k: int, n: int) -> tuple[bytes, str]:
-    """One shard of a study, on a worker of a cluster: its CSV rows (the header with the first) and
-    what the sweep said."""
+def _shard(data: bytes, name: str, arguments: list[str], parameters: list[str], k: int, n: int) -> bytes:
+    """One shard of a study, on a worker of a cluster: its CSV rows (the header with the first)."""
     done = _program("zevivad-sweep", arguments + ["--shard", f"{k}/{n}", "DECK"] + parameters, Deck(data, name))
     said = done.stderr.decode("utf-8", "replace")
     if done.returncode == 2:
         raise ValueError(said.strip())
     if done.returncode != 0:
         raise Error("sweep", said.strip() or f"shard {k}/{n} ended with status {done.returncode}")
-    return done.stdout, said
+    return done.stdout
 
 
-def _sweep_on(client: Any, deck: Deck, arguments: list[str], parameters: list[str]) -> tuple[bytearray, str]:
+def _sweep_on(client: Any, deck: Deck, arguments: list[str], parameters: list[str]) -> bytearray:
     """The study as shards on the cluster's workers, two a worker thread, put together in their order:
     the sweep's CSV, as the binary table the sweep would have written."""
     threads = sum(client.nthreads().values()) or 1
@@ -97,9 +98,7 @@ def _sweep_on(client: Any, deck: Deck, arguments: list[str], parameters: list[st
                              key=f"zevivad-shard-{k}-of-{n}-{uuid.uuid4().hex}")
                for k in range(1, n + 1)]
     shards = client.gather(futures)
-    csv = b"".join(rows for rows, _ in shards)
-    said = "".join(text for _, text in shards[:1])
-    return _binary_of_csv(csv), said
+    return _binary_of_csv(b"".join(shards))
 
 
 def _binary_of_csv(csv: bytes) -> bytearray:

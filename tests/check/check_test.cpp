@@ -267,6 +267,14 @@ TEST(Check, FaultIsTheFailureTheProgramGives) {
   EXPECT_EQ((*f)["name"], "M6201");
   EXPECT_EQ((*f)["report"], program.err);
   EXPECT_NE((*f)["message"].get<std::string>().find("exit status 1"), std::string::npos);
+  EXPECT_EQ((*f)["stage"], "phase");
+  // The run's failure as the runs show it, with the quantity being formed.
+  const Json& run = c.json["runFailure"];
+  EXPECT_EQ(run["code"], "M6201");
+  EXPECT_EQ(run["report"], program.err);
+  EXPECT_EQ(run["quantity"], "1 - CP - 0.0225 x lcb");
+  EXPECT_EQ(run["fields"], Json::parse(R"(["LCB", "LPP", "VOL", "AM"])"));
+  EXPECT_EQ(run["message"].get<std::string>().substr(0, 46), "pow: DOMAIN error forming 1 - CP - 0.0225 x lc");
   // The faulting speed, for a deck that fails in the speed loop.
   dir.put("speeds.dat", exampleWith(2, "     1.025" + std::string(30, ' ') + "       10.   1.E+151   1.E+150"));
   const Checked speeds = check(dir, "speeds.dat");

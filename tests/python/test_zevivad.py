@@ -97,8 +97,10 @@ def test_run_failure_is_zevivads(where, workdir):
     assert failure.speeds_done == len(scratch.split()) // 27
     # One shape of a failure: zevivad-trace's, with the run's speeds done.
     traced = json.loads(program("zevivad-trace", "--json", "deck.dat", cwd=workdir).stdout)["failure"]
-    assert failure.failure == {"code": failure.code, "report": failure.report, "exitStatus": ran.returncode,
-                               "speedsDone": failure.speeds_done}
+    assert {k: failure.failure[k] for k in ("code", "report", "exitStatus", "speedsDone")} == \
+        {"code": failure.code, "report": failure.report, "exitStatus": ran.returncode, "speedsDone": failure.speeds_done}
+    assert (failure.failure["message"], failure.failure["speed"], failure.failure["stage"]) == \
+        (failure.message, failure.speed, failure.stage)
     assert {k: traced[k] for k in ("code", "report", "exitStatus")} == \
         {k: failure.failure[k] for k in ("code", "report", "exitStatus")}
 
@@ -663,8 +665,16 @@ def test_a_run_failure_names_the_quantity_it_was_forming():
         zevivad.run(deck)
     e = raised.value
     assert e.code == "M6201" and e.quantity == "1 - CP - 0.0225 x lcb" and e.speed is None
+    assert (e.stage, e.fields) == ("phase", ["LCB", "LPP", "VOL", "AM"])
     assert str(e).startswith("M6201: pow: DOMAIN error forming 1 - CP - 0.0225 x lcb = ")
-    assert str(e).endswith("in the speed-independent phase") and "run-time error M6201" in e.report
+    assert str(e).endswith("(from LCB, LPP, VOL, AM), in the speed-independent phase")
+    assert "run-time error M6201" in e.report
+    # A fault at a speed: the speed, and no quantity where the check names none.
+    with pytest.raises(zevivad.RunFailure) as raised:
+        zevivad.run(zevivad.Deck.parse(with_card("container_ship.dat", *FAULTING["speed"])))
+    e = raised.value
+    assert (e.stage, e.speed, e.quantity, e.fields) == ("speed", 1e150, None, [])
+    assert str(e) == "M6203: pow: OVERFLOW error, at 1e+150 kn"
 
 
 @pytest.mark.parametrize("ship", SHIPS)

@@ -528,6 +528,10 @@ def test_the_failure_is_zevivads():
             failure = json.loads(s.post("/api/run", {"deck": FAULTING})[2])["failure"]
         assert failure["report"] == ran.stderr.decode("latin-1")
         assert failure["exitStatus"] == ran.returncode
+        # What the check knows of it, as its runFailure says it.
+        checked = json.loads(program("zevivad-check", "--json", "deck.dat", cwd=directory).stdout)["runFailure"]
+        assert {k: failure[k] for k in checked} == checked
+        assert (failure["stage"], failure["speed"]) == ("speed", 1e150)
         # One shape of a failure: the trace's holds the same, with its stage.
         traced = json.loads(program("zevivad-trace", "--json", "deck.dat", cwd=directory).stdout)["failure"]
         assert list(failure)[:3] == list(traced)[:3] == ["code", "report", "exitStatus"]
