@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "companion/base_deck.h"
-#include "companion/bseries.h"
-#include "companion/command_line.h"
+#include "sweep/base_deck.h"
+#include "bseries/bseries.h"
+#include "cli/command_line.h"
 #include "companion/decimal_text.h"
-#include "companion/output.h"
-#include "companion/program_end.h"
+#include "cli/output.h"
+#include "cli/program_end.h"
 #include "deck/deck_catalogue.h"
 
 namespace {

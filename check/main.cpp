@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/deck_check.h"
-#include "companion/command_line.h"
-#include "companion/program_end.h"
+#include "check/deck_check.h"
+#include "cli/command_line.h"
+#include "cli/program_end.h"
 #include "companion/shown_number.h"
 #include "companion/text_encoding.h"
 #include "json/check_json.h"

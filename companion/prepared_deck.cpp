@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "companion/results_table.h"
 #include "deck/deck_loading.h"
 #include "numeric/floating_point.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "companion/command_line.h"
-#include "companion/output.h"
+#include "cli/command_line.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "json/export_tables.h"
 #include "files/posix_platform.h"
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/deck_check.h"
+#include "check/deck_check.h"
 #include "json/field_json.h"
 
 namespace zevivad {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calculation/calculation.h"
-#include "companion/output.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
 #include "deck/speed_range.h"
 

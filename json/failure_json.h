@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/deck_check.h"
+#include "check/deck_check.h"
 #include "files/failure.h"
 
 namespace zevivad {

@@ -1,6 +1,6 @@
 #include "json/field_json.h"
 
-#include "companion/parameters.h"
+#include "sweep/parameters.h"
 #include "companion/results_table.h"
 
 namespace zevivad {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/engine_match.h"
+#include "match/engine_match.h"
 
 namespace zevivad {
 

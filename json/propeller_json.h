@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/propeller_options.h"
+#include "propeller/propeller_options.h"
 
 namespace zevivad {
 

@@ -7,7 +7,7 @@
 #include "calculation/calculation.h"
 #include "companion/results_table.h"
 #include "companion/text_encoding.h"
-#include "companion/trace_quantities.h"
+#include "trace/trace_quantities.h"
 #include "numeric/single_precision.h"
 
 namespace zevivad {

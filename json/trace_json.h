@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "companion/output.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
 
 namespace zevivad {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "companion/command_line.h"
-#include "companion/engine_match.h"
-#include "companion/engine_options.h"
-#include "companion/output.h"
+#include "cli/command_line.h"
+#include "match/engine_match.h"
+#include "match/engine_options.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "companion/shown_number.h"
 #include "companion/text_encoding.h"
 #include "files/posix_platform.h"

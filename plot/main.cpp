@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "companion/command_line.h"
-#include "companion/engine_match.h"
-#include "companion/engine_options.h"
-#include "companion/base_deck.h"
-#include "companion/propeller_options.h"
-#include "companion/output.h"
+#include "cli/command_line.h"
+#include "match/engine_match.h"
+#include "match/engine_options.h"
+#include "sweep/base_deck.h"
+#include "propeller/propeller_options.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "companion/results_table.h"
 #include "companion/text_encoding.h"
 #include "files/posix_platform.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "companion/base_deck.h"
-#include "companion/command_line.h"
-#include "companion/output.h"
-#include "companion/program_end.h"
+#include "sweep/base_deck.h"
+#include "cli/command_line.h"
+#include "cli/output.h"
+#include "cli/program_end.h"
 #include "companion/shown_number.h"
-#include "companion/propeller_options.h"
+#include "propeller/propeller_options.h"
 #include "json/propeller_json.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "companion/base_deck.h"
-#include "companion/best_variant.h"
-#include "companion/inspection.h"
-#include "companion/bseries.h"
-#include "companion/parameters.h"
+#include "sweep/base_deck.h"
+#include "sweep/best_variant.h"
+#include "check/inspection.h"
+#include "bseries/bseries.h"
+#include "sweep/parameters.h"
 #include "companion/results_table.h"
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "companion/text_encoding.h"
 #include "json/field_json.h"
 #include "deck/deck_catalogue.h"

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "companion/command_line.h"
-#include "companion/program_end.h"
+#include "cli/command_line.h"
+#include "cli/program_end.h"
 #include "files/posix_platform.h"
 #include "process/child_process.h"
 #include "serve/assets.h"

@@ -21,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/best_variant.h"
-#include "companion/parameters.h"
-#include "companion/study.h"
+#include "sweep/best_variant.h"
+#include "sweep/parameters.h"
+#include "sweep/study.h"
 #include "files/posix_platform.h"
 #include "json/check_json.h"
 #include "json/field_json.h"

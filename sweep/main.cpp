@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "companion/command_line.h"
-#include "companion/output.h"
-#include "companion/program_end.h"
+#include "cli/command_line.h"
+#include "cli/output.h"
+#include "cli/program_end.h"
 #include "companion/results_table.h"
 #include "numeric/single_precision.h"
 #include "deck/speed_range.h"
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "files/posix_platform.h"
-#include "companion/best_variant.h"
+#include "sweep/best_variant.h"
 #include "sweep/worker_pool.h"
 #include "companion/shown_number.h"
 

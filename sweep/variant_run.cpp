@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "calculation/calculation.h"
-#include "companion/deck_check.h"
-#include "companion/lean_run.h"
+#include "check/deck_check.h"
+#include "sweep/lean_run.h"
 #include "companion/prepared_deck.h"
 #include "companion/results_table.h"
 #include "deck/speed_range.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "companion/best_variant.h"
+#include "sweep/best_variant.h"
 
 namespace zevivad {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "calculation/speed_result.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "files/failure.h"
 #include "files/posix_platform.h"
 #include "numeric/floating_point.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "files/failure.h"
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "sweep/variant_run.h"
 
 namespace zevivad {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "companion/command_line.h"
-#include "companion/output.h"
+#include "cli/command_line.h"
+#include "cli/output.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "files/posix_platform.h"
 #include "json/trace_json.h"
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/deck_check.h"
+#include "check/deck_check.h"
 #include "companion/prepared_deck.h"
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
 #include "json/export_tables.h"

@@ -9,14 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/base_deck.h"
-#include "companion/best_variant.h"
-#include "companion/deck_check.h"
-#include "companion/output.h"
-#include "companion/parameters.h"
+#include "sweep/base_deck.h"
+#include "sweep/best_variant.h"
+#include "check/deck_check.h"
+#include "cli/output.h"
+#include "sweep/parameters.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
-#include "companion/study.h"
+#include "cli/program_end.h"
+#include "sweep/study.h"
 #include "companion/text_encoding.h"
 #include "deck/input_deck.h"
 #include "files/buffered_file.h"

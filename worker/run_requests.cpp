@@ -11,14 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/base_deck.h"
-#include "companion/best_variant.h"
-#include "companion/deck_check.h"
-#include "companion/output.h"
-#include "companion/parameters.h"
+#include "sweep/base_deck.h"
+#include "sweep/best_variant.h"
+#include "check/deck_check.h"
+#include "cli/output.h"
+#include "sweep/parameters.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
-#include "companion/study.h"
+#include "cli/program_end.h"
+#include "sweep/study.h"
 #include "companion/text_encoding.h"
 #include "deck/input_deck.h"
 #include "files/buffered_file.h"
@@ -35,8 +35,8 @@
 #include "run/run_sequence.h"
 
 #include "worker/answers.h"
-#include "companion/engine_match.h"
-#include "companion/lean_run.h"
+#include "match/engine_match.h"
+#include "sweep/lean_run.h"
 #include "json/match_json.h"
 #include "json/propeller_json.h"
 #include "numeric/single_precision.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "companion/bseries.h"
+#include "bseries/bseries.h"
 #include "deck/input_deck.h"
 #include "deck/record_reader.h"
 #include "files/memory_platform.h"

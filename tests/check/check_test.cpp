@@ -13,7 +13,7 @@
 #include "deck/deck_catalogue.h"
 #include "deck/deck_loading.h"
 #include "deck/record_reader.h"
-#include "companion/inspection.h"
+#include "check/inspection.h"
 #include "files/memory_platform.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"

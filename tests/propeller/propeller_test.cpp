@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/base_deck.h"
-#include "companion/bseries.h"
+#include "sweep/base_deck.h"
+#include "bseries/bseries.h"
 #include "companion/prepared_deck.h"
 #include "files/memory_platform.h"
 #include "numeric/floating_point.h"

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "deck/deck_catalogue.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"

@@ -1,4 +1,4 @@
-#include "companion/probe.h"
+#include "check/probe.h"
 
 #include <unistd.h>
 

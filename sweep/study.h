@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "companion/base_deck.h"
-#include "companion/parameters.h"
+#include "sweep/base_deck.h"
+#include "sweep/parameters.h"
 
 namespace zevivad {
 

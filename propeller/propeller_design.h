@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "calculation/speed_result.h"
-#include "companion/base_deck.h"
-#include "companion/bseries.h"
-#include "companion/engine_match.h"
+#include "sweep/base_deck.h"
+#include "bseries/bseries.h"
+#include "match/engine_match.h"
 
 namespace zevivad {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "companion/command_line.h"
-#include "companion/propeller_design.h"
+#include "cli/command_line.h"
+#include "propeller/propeller_design.h"
 
 namespace zevivad {
 

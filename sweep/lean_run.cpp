@@ -1,7 +1,7 @@
-#include "companion/lean_run.h"
+#include "sweep/lean_run.h"
 
 #include "calculation/calculation.h"
-#include "companion/probe.h"
+#include "check/probe.h"
 #include "files/memory_platform.h"
 #include "numeric/floating_point.h"
 

@@ -1,4 +1,4 @@
-#include "companion/propeller_design.h"
+#include "propeller/propeller_design.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,11 @@
 #include <map>
 #include <tuple>
 
-#include "companion/bseries.h"
+#include "bseries/bseries.h"
 #include "companion/prepared_deck.h"
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "companion/shown_number.h"
-#include "companion/study.h"
+#include "sweep/study.h"
 #include "files/memory_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"

@@ -1,4 +1,4 @@
-#include "companion/parameters.h"
+#include "sweep/parameters.h"
 
 #include <algorithm>
 #include <cstdint>

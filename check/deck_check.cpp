@@ -1,4 +1,4 @@
-#include "companion/deck_check.h"
+#include "check/deck_check.h"
 
 #include "numeric/floating_point.h"
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "companion/shown_number.h"
 #include "deck/speed_range.h"
 #include "hull/resistance_model.h"

@@ -1,4 +1,4 @@
-#include "companion/engine_match.h"
+#include "match/engine_match.h"
 
 #include <cmath>
 #include <cstdio>

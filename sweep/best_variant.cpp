@@ -1,4 +1,4 @@
-#include "companion/best_variant.h"
+#include "sweep/best_variant.h"
 
 #include <cstdio>
 #include <cstdlib>

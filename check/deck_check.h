@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "companion/inspection.h"
-#include "companion/probe.h"
-#include "companion/sample_ranges.h"
+#include "check/inspection.h"
+#include "check/probe.h"
+#include "check/sample_ranges.h"
 
 namespace zevivad {
 

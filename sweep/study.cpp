@@ -1,10 +1,10 @@
-#include "companion/study.h"
+#include "sweep/study.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
-#include "companion/bseries.h"
+#include "bseries/bseries.h"
 #include "hull/hull_form.h"
 #include "numeric/floating_point.h"
 

@@ -1,4 +1,4 @@
-#include "companion/sample_ranges.h"
+#include "check/sample_ranges.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "companion/inspection.h"
+#include "check/inspection.h"
 
 #include "deck/deck_loading.h"
 

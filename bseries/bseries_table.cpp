@@ -1,4 +1,4 @@
-#include "companion/bseries.h"
+#include "bseries/bseries.h"
 
 namespace zevivad {
 

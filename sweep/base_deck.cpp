@@ -1,10 +1,10 @@
-#include "companion/base_deck.h"
+#include "sweep/base_deck.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
-#include "companion/parameters.h"
+#include "sweep/parameters.h"
 #include "deck/deck_loading.h"
 #include "deck/input_deck.h"
 #include "files/memory_platform.h"

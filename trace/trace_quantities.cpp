@@ -1,4 +1,4 @@
-#include "companion/trace_quantities.h"
+#include "trace/trace_quantities.h"
 
 #include "deck/deck_catalogue.h"
 #include "numeric/single_precision.h"

@@ -1,6 +1,6 @@
-#include "companion/output.h"
+#include "cli/output.h"
 
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 #include "files/posix_platform.h"
 
 #include <errno.h>

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "companion/deck_check.h"
-#include "companion/inspection.h"
+#include "check/deck_check.h"
+#include "check/inspection.h"
 #include "companion/prepared_deck.h"
 #include "propulsion/open_water_fits.h"
 

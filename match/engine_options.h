@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "companion/command_line.h"
-#include "companion/engine_match.h"
+#include "cli/command_line.h"
+#include "match/engine_match.h"
 
 namespace zevivad {
 

@@ -1,10 +1,10 @@
-#include "companion/engine_options.h"
+#include "match/engine_options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 
 namespace zevivad {
 

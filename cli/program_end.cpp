@@ -1,4 +1,4 @@
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-#include "companion/output.h"
+#include "cli/output.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {

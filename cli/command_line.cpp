@@ -1,11 +1,11 @@
-#include "companion/command_line.h"
+#include "cli/command_line.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "companion/program_end.h"
+#include "cli/program_end.h"
 
 namespace zevivad {
 

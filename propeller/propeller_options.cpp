@@ -1,11 +1,11 @@
-#include "companion/propeller_options.h"
+#include "propeller/propeller_options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "companion/engine_options.h"
-#include "companion/program_end.h"
+#include "match/engine_options.h"
+#include "cli/program_end.h"
 
 namespace zevivad {
 std::vector<OptionRule> propellerOptionRules() {
