@@ -23,6 +23,7 @@
 #include "sweep/parameters.h"
 #include "companion/results_table.h"
 #include "sweep/study.h"
+#include "sweep/sweep_table.h"
 #include "companion/text_encoding.h"
 #include "json/field_json.h"
 #include "deck/deck_catalogue.h"
@@ -341,6 +342,62 @@ PYBIND11_MODULE(_zevivad, m) {
         return names;
       },
       "The columns of a speed's results, as zevivad-export names them.");
+  m.def(
+      "sweep_table",
+      [](const py::buffer& data, bool values) {
+        const py::buffer_info view = data.request();
+        const std::string_view bytes(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size));
+        std::string error;
+        const auto t = readSweepTable(bytes, &error);
+        if (!t) throw std::runtime_error(error);
+        py::dict out;
+        out["columns"] = t->columns;
+        out["parameters"] = t->parameters;
+        out["records"] = t->records;
+        out["start"] = t->start;
+        out["width"] = t->width;
+        py::list texts;
+        for (const std::string& text : t->texts) texts.append(py::bytes(text));
+        out["texts"] = texts;
+        if (values) {
+          // Each record's numbers, as Python's own: its doubles, then the
+          // variant and its texts' indexes.
+          py::list records;
+          for (std::int64_t r = 0; r < t->records; ++r) {
+            const char* at = bytes.data() + t->start + static_cast<std::size_t>(r) * t->width * 8;
+            py::list record;
+            for (std::size_t k = 0; k + 3 < t->width; ++k) {
+              double x;
+              std::memcpy(&x, at + 8 * k, 8);
+              record.append(x);
+            }
+            for (std::size_t k = t->width - 3; k < t->width; ++k) {
+              std::int64_t x;
+              std::memcpy(&x, at + 8 * k, 8);
+              record.append(x);
+            }
+            records.append(record);
+          }
+          out["values"] = records;
+        }
+        return out;
+      },
+      py::arg("data"), py::arg("values") = false,
+      "Where the parts of a study's binary table lie (zevivad-sweep --format binary): columns, parameters, "
+      "records, start, width (a record's 8-byte values: its doubles, then variant, status and warnings), texts; "
+      "with values, each record's values too. A table that is not whole is a RuntimeError.");
+  m.def(
+      "join_sweep_tables",
+      [](const std::vector<py::bytes>& tables) {
+        std::vector<std::string> kept;
+        for (const py::bytes& t : tables) kept.push_back(t.cast<std::string>());
+        std::vector<std::string_view> views(kept.begin(), kept.end());
+        std::string error;
+        auto joined = joinSweepTables(views, &error);
+        if (!joined) throw std::runtime_error(error);
+        return py::bytes(*joined);
+      },
+      py::arg("tables"), "The binary tables of a study's shards, in order, as the whole study's table.");
   m.def(
       "best_variant",
       [](const py::dict& columns, const std::string& quantity, double knots, bool greatest,

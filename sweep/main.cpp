@@ -22,6 +22,7 @@
 #include "numeric/single_precision.h"
 #include "deck/speed_range.h"
 #include "sweep/study.h"
+#include "sweep/sweep_table.h"
 #include "files/posix_platform.h"
 #include "sweep/best_variant.h"
 #include "sweep/worker_pool.h"
@@ -82,18 +83,6 @@ std::int64_t parseCount(const std::string& text, const char* what) {
   return v;
 }
 
-std::string csvHeader(const Study& study) {
-  std::string header = "variant";
-  for (const Parameter& p : study.parameters) {
-    header += ',';
-    header += p.name;
-  }
-  header += ",status,warnings,";
-  header += resultsCsvHeader();
-  header += '\n';
-  return header;
-}
-
 // A variant deck of the study in the directory that is the deck itself (a
 // link or the deck named like a variant) is refused before any work.
 void refuseDecksOverInput(const Study& study, const std::string& directory) {
@@ -112,104 +101,6 @@ void refuseDecksOverInput(const Study& study, const std::string& directory) {
       endWithUsageError(kProgram, "--decks " + directory + ": " + name + " is the deck itself, which is never written over");
   }
 }
-
-// The table in the binary form, for programs (the Python module): the
-// CSV's header line; a record a row: the parameters' values and the 27
-// results (doubles, the results as the CSV's texts read back, NaN for an
-// empty column), then the variant, the status and the warnings (int64, the
-// last two indexes into the texts), so that the doubles of all records
-// make one matrix; the texts (an int64 count, then each as an int64 length
-// and its bytes); last the count of records and the offset of the texts
-// (int64 each). Numbers in the machine's byte order.
-class BinaryTable {
- public:
-  explicit BinaryTable(const Study& study) : study_(study) {
-    for (const Parameter& p : study.parameters) numbers_.emplace_back(p.values.size(), std::nan(""));
-  }
-
-  void rows(Output& out, std::int64_t v, const VariantView& r) {
-    carry_.append(r.lines);
-    if (carry_.size() < kRow) return;
-    if (v != variant_) {
-      variant_ = v;
-      values_.clear();
-      const std::vector<std::size_t> at = study_.valueIndexesOf(v);
-      for (std::size_t k = 0; k < at.size(); ++k) values_.push_back(number(k, at[k]));
-    }
-    const std::int64_t tail[3] = {v + 1, id(r.status), id(r.warnings)};
-    // A record put together, then written once: the values, the row, the
-    // variant's number and its texts' numbers.
-    record_.resize(values_.size() * sizeof(double) + kRow + sizeof tail);
-    char* const row = record_.data() + values_.size() * sizeof(double);
-    std::memcpy(record_.data(), values_.data(), values_.size() * sizeof(double));
-    std::memcpy(row + kRow, tail, sizeof tail);
-    std::size_t begin = 0;
-    for (; begin + kRow <= carry_.size(); begin += kRow) {
-      std::memcpy(row, carry_.data() + begin, kRow);
-      out.write(record_);
-      bytes_ += static_cast<std::int64_t>(record_.size());
-      ++records_;
-    }
-    carry_.erase(0, begin);
-  }
-
-  void finish(Output& out) {
-    const std::int64_t offset = static_cast<std::int64_t>(csvHeader(study_).size()) + bytes_;
-    put(out, static_cast<std::int64_t>(texts_.size()));
-    for (const std::string& t : texts_) {
-      put(out, static_cast<std::int64_t>(t.size()));
-      out.write(t);
-    }
-    put(out, records_);
-    put(out, offset);
-  }
-
- private:
-  static constexpr std::size_t kRow = kSpeedResultFields * sizeof(double);
-
-  template <class T>
-  void put(Output& out, T x) {
-    out.write(std::string_view(reinterpret_cast<const char*>(&x), sizeof x));
-    bytes_ += sizeof x;
-  }
-
-  // Parameter k's value i as a double, read when first asked for (NaN
-  // until then: no decimal text reads as NaN).
-  double number(std::size_t k, std::size_t i) {
-    double& read = numbers_[k][i];
-    if (std::isnan(read)) read = std::strtod(study_.parameters[k].values[i].c_str(), nullptr);
-    return read;
-  }
-
-  std::int64_t id(std::string_view text) {
-    // Most variants have the status and warnings of the one before.
-    for (const std::int64_t last : {lastIds_[0], lastIds_[1]})
-      if (last >= 0 && texts_[static_cast<std::size_t>(last)] == text) return last;
-    const std::int64_t found = lookUp(text);
-    lastIds_[1] = lastIds_[0];
-    lastIds_[0] = found;
-    return found;
-  }
-
-  std::int64_t lookUp(std::string_view text) {
-    const auto it = ids_.find(std::string(text));
-    if (it != ids_.end()) return it->second;
-    texts_.emplace_back(text);
-    return ids_[std::string(text)] = static_cast<std::int64_t>(texts_.size() - 1);
-  }
-
-  const Study& study_;
-  std::string carry_;
-  std::int64_t variant_ = -1;
-  std::vector<double> values_;
-  std::vector<std::vector<double>> numbers_;
-  std::vector<std::string> texts_;
-  std::map<std::string, std::int64_t> ids_;
-  std::int64_t lastIds_[2] = {-1, -1};
-  std::string record_;
-  std::int64_t records_ = 0;
-  std::int64_t bytes_ = 0;
-};
 
 // The parameters' values of variant v: "B = 31, P = 5.1".
 std::string valuesText(const Study& study, std::int64_t v) {
@@ -395,7 +286,7 @@ int sweep(const SweepSettings& settings, const Study& study) {
   const MaybeFailure poolFailure = runPool(
       study, pool,
       [&](std::int64_t v, const VariantView& r) {
-        if (pool.binary) table.rows(*out, v, r);
+        if (pool.binary) table.rows(*out, v, r.lines, r.status, r.warnings);
         else out->write(r.lines);
         if (r.final) {
           ++tally.statuses[std::string(r.status)];

@@ -59,17 +59,20 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         done = _program("zevivad-sweep", arguments + ["--format", "binary", "DECK"] + parameters, deck, large=True)
         if done.returncode == 2:
             raise ValueError(done.stderr.decode("utf-8", "replace").strip())
-        if not _whole_table(done.stdout):
-            # A sweep that ended before its end (a write that failed, a kill).
-            raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep's table is not whole")
+        if done.returncode != 0 and not done.stdout:
+            raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() or "the sweep wrote no table")
         data = done.stdout
     # What the study means, as the library says it (the sweep's summary ends with it).
     options = {"params": parameters} if diagram is None else {"params": parameters, "diagram": diagram}
     warning = json.loads(_asked("study", deck, **options)["body"])["warning"]
     if warning is not None:
         warnings.warn(warning, StudyWarning, stacklevel=2)
-    # The frame's numbers live in this buffer, writable as a frame's are.
-    table = _table(data)
+    # The frame's numbers live in this buffer, writable as a frame's are. A sweep that ended before its
+    # end (a write that failed, a kill) left a table that is not whole.
+    try:
+        table = _table(data)
+    except RuntimeError as e:
+        raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() if client is None else str(e)) from e
     # The study's deck, whose range says the speeds a best() may ask for.
     if isinstance(table, SweepColumns):
         table.deck = (deck.name, deck.data())
@@ -79,8 +82,9 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
 
 
 def _shard(data: bytes, name: str, arguments: list[str], parameters: list[str], k: int, n: int) -> bytes:
-    """One shard of a study, on a worker of a cluster: its CSV rows (the header with the first)."""
-    done = _program("zevivad-sweep", arguments + ["--shard", f"{k}/{n}", "DECK"] + parameters, Deck(data, name))
+    """One shard of a study, on a worker of a cluster: its binary table."""
+    done = _program("zevivad-sweep", arguments + ["--format", "binary", "--shard", f"{k}/{n}", "DECK"] + parameters,
+                    Deck(data, name))
     said = done.stderr.decode("utf-8", "replace")
     if done.returncode == 2:
         raise ValueError(said.strip())
@@ -90,78 +94,29 @@ def _shard(data: bytes, name: str, arguments: list[str], parameters: list[str], 
 
 
 def _sweep_on(client: Any, deck: Deck, arguments: list[str], parameters: list[str]) -> bytearray:
-    """The study as shards on the cluster's workers, two a worker thread, put together in their order:
-    the sweep's CSV, as the binary table the sweep would have written."""
+    """The study as shards on the cluster's workers, two a worker thread, put together in their order
+    by the library into the table the whole study writes."""
     threads = sum(client.nthreads().values()) or 1
     n = max(2, 2 * threads)
     futures = [client.submit(_shard, deck.data(), deck.name, arguments, parameters, k, n, pure=False, retries=3,
                              key=f"zevivad-shard-{k}-of-{n}-{uuid.uuid4().hex}")
                for k in range(1, n + 1)]
-    shards = client.gather(futures)
-    return _binary_of_csv(b"".join(shards))
+    return bytearray(_zevivad.join_sweep_tables(client.gather(futures)))
 
 
-def _binary_of_csv(csv: bytes) -> bytearray:
-    """The sweep's CSV as its binary table (zevivad-sweep(1)'s --format binary): each number the
-    double its text reads back to, NaN for an empty column, the status and warnings as texts."""
-    import math
-    import struct
-    lines = [line for line in csv.split(b"\n") if line]
-    names = lines[0].decode("latin-1").split(",")
-    status = names.index("status")
-    texts: list[bytes] = []
-    index: dict[bytes, int] = {}
-
-    def text(t: bytes) -> int:
-        if t not in index:
-            index[t] = len(texts)
-            texts.append(t)
-        return index[t]
-
-    number = lambda t: float(t) if t else math.nan  # noqa: E731
-    out = bytearray(lines[0] + b"\n")
-    for line in lines[1:]:
-        cells = line.split(b",")
-        doubles = [number(c) for c in cells[1:status]] + [number(c) for c in cells[status + 2:]]
-        out += struct.pack("<" + "d" * len(doubles) + "qqq", *doubles, int(cells[0]), text(cells[status]),
-                           text(cells[status + 1]))
-    offset = len(out)
-    out += struct.pack("<q", len(texts))
-    for t in texts:
-        out += struct.pack("<q", len(t)) + t
-    out += struct.pack("<qq", len(lines) - 1, offset)
-    return out
-
-
-def _whole_table(data: bytes) -> bool:
-    """Whether the binary table ends with its trailer: its texts' offset inside it, after the header."""
-    import struct
-    if len(data) < 16 or data.find(b"\n") < 0:
-        return False
-    records, offset = struct.unpack("<qq", bytes(data[-16:]))
-    return 0 <= records and data.find(b"\n") < offset <= len(data) - 24
-
-
-def _table(data: bytearray) -> Any:
-    """The sweep's binary table (zevivad-sweep --format binary) as its columns; with pandas a
-    DataFrame whose numbers are the table's own memory, not a copy."""
-    import struct
-    newline = data.find(b"\n")
-    header = data[:newline].decode("latin-1").split(",")
-    records, offset = struct.unpack("<qq", bytes(data[-16:]))
-    parameters = header[1:header.index("status")]
-    count = struct.unpack_from("<q", data, offset)[0]
-    texts, at = [], offset + 8
-    for _ in range(count):
-        n = struct.unpack_from("<q", data, at)[0]
-        texts.append(bytes(data[at + 8:at + 8 + n]).decode("latin-1"))
-        at += 8 + n
+def _table(data: Any) -> Any:
+    """The sweep's binary table (zevivad-sweep --format binary) as its columns, laid out as the library
+    reads it; with pandas a DataFrame whose numbers are the table's own memory, not a copy."""
+    layout = _zevivad.sweep_table(data, _numpy is None)
+    texts = [t.decode("latin-1") for t in layout["texts"]]
+    parameters = layout["columns"][1:1 + layout["parameters"]]
     numbers = parameters + list(COLUMNS)
-    width = len(numbers) + 3  # the doubles, then variant, status and warnings
-    start = newline + 1
+    records, width = layout["records"], layout["width"]
     if _numpy is not None:
-        doubles = _numpy.frombuffer(data, dtype="<f8", count=records * width, offset=start).reshape(records, width)
-        integers = _numpy.frombuffer(data, dtype="<i8", count=records * width, offset=start).reshape(records, width)
+        doubles = _numpy.frombuffer(data, dtype=_numpy.float64, count=records * width,
+                                    offset=layout["start"]).reshape(records, width)
+        integers = _numpy.frombuffer(data, dtype=_numpy.int64, count=records * width,
+                                     offset=layout["start"]).reshape(records, width)
         variant, status, warnings = (integers[:, len(numbers) + k] for k in range(3))
         try:
             import pandas
@@ -184,8 +139,7 @@ def _table(data: bytearray) -> Any:
         for j, name in enumerate(COLUMNS):
             columns[name] = doubles[:, len(parameters) + j].copy()
         return columns
-    record = struct.Struct("<" + "d" * len(numbers) + "qqq")
-    values = [record.unpack_from(data, start + k * record.size) for k in range(records)]
+    values = layout["values"]
     columns = SweepColumns()
     columns["variant"] = [v[len(numbers)] for v in values]
     for j, name in enumerate(parameters):

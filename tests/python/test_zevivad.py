@@ -712,6 +712,21 @@ def test_to_pandas_without_pandas_says_so():
     assert b"needs pandas" in done.stdout
 
 
+def test_a_study_without_numpy_is_the_same_table():
+    # Read by the library's reader alone, value for value (NaN as None here, for JSON).
+    pandas = pytest.importorskip("pandas")
+    study = {"B": [31, 32], "LCB": [97, 180]}
+    script = ("import json, sys; sys.modules['numpy'] = None; sys.modules['pandas'] = None\n"
+              "import zevivad\n"
+              f"t = zevivad.sweep(sys.argv[1], {study!r})\n"
+              "print(json.dumps({k: [None if v != v else v for v in c] for k, c in t.items()}))\n")
+    path = os.path.join(DECKS, "container_ship.dat")
+    done = subprocess.run([sys.executable, "-c", script, path], capture_output=True, check=True)
+    frame = zevivad.sweep(path, study)
+    expected = {k: [None if pandas.isna(v) else v for v in frame[k]] for k in frame.columns}
+    assert json.loads(done.stdout) == json.loads(json.dumps(expected, default=lambda x: x.item()))
+
+
 def test_a_study_on_a_dask_cluster_is_the_study(workdir):
     distributed = pytest.importorskip("distributed")
     pytest.importorskip("pandas")

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "sweep/study.h"
+#include "sweep/sweep_table.h"
 #include "deck/deck_catalogue.h"
 #include "tests/fixtures/deck_text.h"
 #include "tests/fixtures/program_run.h"
@@ -560,6 +561,42 @@ TEST(Sweep, TheWorkersOfAKilledSweepEnd) {
 
 // The sweep reads any deck zevivad reads: one of 80 MB, its lines after K9
 // never read, is swept like its first nine lines.
+// The binary table reads back as the CSV's rows, and the shards' tables
+// put together are the whole study's, byte for byte; a table cut short is
+// said to be so, never read past its end.
+TEST(Sweep, TheBinaryTableReadsBackAndItsShardsMakeTheWhole) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const std::vector<std::string> study = {"container_ship.dat", "B=31:33:0.5", "LCB=97,180"};
+  auto sweep = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--quiet", "--jobs", "2"});
+    args.insert(args.end(), study.begin(), study.end());
+    const Outcome o = dir.runProgram(kSweep, "", args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return o.out;
+  };
+  const std::string whole = sweep({"--format", "binary"});
+  const auto rows = fixtures::splitLines(sweep({}));
+  std::string error;
+  const auto layout = readSweepTable(whole, &error);
+  ASSERT_TRUE(layout) << error;
+  EXPECT_EQ(layout->columns, fixtures::splitFields(rows[0]));
+  EXPECT_EQ(layout->parameters, 2u);
+  EXPECT_EQ(layout->records, static_cast<std::int64_t>(rows.size() - 1));
+  EXPECT_EQ(layout->width, 2u + 27u + 3u);
+  EXPECT_EQ(layout->texts, (std::vector<std::string>{"ok", "form", "M6201", ""}));
+  std::vector<std::string> shards;
+  for (const char* shard : {"1/3", "2/3", "3/3"}) shards.push_back(sweep({"--format", "binary", "--shard", shard}));
+  const auto joined = joinSweepTables(std::vector<std::string_view>(shards.begin(), shards.end()), &error);
+  ASSERT_TRUE(joined) << error;
+  EXPECT_TRUE(*joined == whole);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{10}, whole.size() / 2, whole.size() - 1}) {
+    EXPECT_FALSE(readSweepTable(std::string_view(whole).substr(0, cut), &error)) << cut;
+    EXPECT_NE(error.find("the study's table"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(joinSweepTables({shards[0], whole.substr(0, whole.size() - 3)}, &error));
+}
+
 TEST(Sweep, ADeckOfEightyMegabytesIsSwept) {
   RunDirectory dir;
   std::string deck = fixtures::deckText("container_ship.dat");
