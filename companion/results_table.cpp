@@ -17,6 +17,21 @@ std::string titleText(const std::string& a30) {
   return end == std::string::npos ? std::string() : a30.substr(0, end + 1);
 }
 
+double resultsShownScale(int field) {
+  const std::string symbol = kSpeedResultFieldInfo[field].symbol;
+  if (symbol == "KQ") return 10.0;
+  return symbol.size() > 1 && symbol[0] == 'C' ? 1000.0 : 1.0;  // CF, CPV, CA, CW, CPB, CPT, CAPP, CT
+}
+
+std::string resultsHeading(int field) {
+  const std::string symbol = kSpeedResultFieldInfo[field].symbol;
+  const double scale = resultsShownScale(field);
+  if (scale == 1000.0) return symbol + "\u00b7" "10\u00b3";
+  if (scale == 10.0) return "10" + symbol;
+  if (symbol.compare(0, 3, "eta") == 0) return "\u03b7" + symbol.substr(3);
+  return symbol;
+}
+
 std::string resultsColumnName(int field) {
   const SpeedResultField& f = kSpeedResultFieldInfo[field];
   std::string name = f.symbol;

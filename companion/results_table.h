@@ -24,6 +24,13 @@ std::string resultsCsvHeader();
 // The header of one field: "RT_kN", "Fn".
 std::string resultsColumnName(int field);
 
+// The factor a table shows a field by, as the report's pages do: the
+// resistance coefficients times 1000, KQ times 10 (as 10 KQ, the
+// diagram's), every other as it is; and the field's heading so scaled:
+//   CF  -> 1000, "CF·10³"     KQ -> 10, "10KQ"     etaD -> 1, "ηD"
+double resultsShownScale(int field);
+std::string resultsHeading(int field);
+
 // "v1,v2,...,v27" appended to out (each value's free number form).
 void appendResultsCsvValues(std::string& out, const SpeedResult& result);
 

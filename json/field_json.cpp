@@ -1,7 +1,10 @@
 #include "json/field_json.h"
 
-#include "sweep/parameters.h"
 #include "companion/results_table.h"
+#include "companion/shown_number.h"
+#include "deck/input_deck.h"
+#include "match/engine_match.h"
+#include "sweep/parameters.h"
 
 namespace zevivad {
 
@@ -27,6 +30,9 @@ nlohmann::ordered_json catalogueRowJson(const DeckField& f) {
   row["notPositive"] = notPositiveName(f.notPositive);
   // The constant as the program holds it: a binary32 widened to double.
   row["default"] = f.notPositive == NotPositive::Default ? Json(static_cast<double>(f.defaultValue)) : Json(nullptr);
+  // As the method states it: the shortest decimal of that binary32.
+  row["defaultText"] =
+      f.notPositive == NotPositive::Default ? Json(shownNumber(static_cast<double>(f.defaultValue))) : Json(nullptr);
   row["typedPerUsed"] = f.typedPerUsed;
   row["point"] = f.isDiagramPoint() ? Json(f.index + 1) : Json(nullptr);
   row["study"] = sweepField(f.symbol) != nullptr;
@@ -40,8 +46,23 @@ std::string catalogueJson() {
   for (int k = 0; k < kSpeedResultFields; ++k)
     results.push_back({{"name", kSpeedResultFieldInfo[k].symbol},
                        {"unit", kSpeedResultFieldInfo[k].unit},
-                       {"column", resultsColumnName(k)}});
-  return nlohmann::ordered_json{{"fields", fields}, {"results", results}}.dump() + "\n";
+                       {"column", resultsColumnName(k)},
+                       {"shownScale", resultsShownScale(k)},
+                       {"heading", resultsHeading(k)}});
+  nlohmann::ordered_json scales = nlohmann::ordered_json::array();
+  for (const StudyScale& s : kStudyScales) scales.push_back({{"name", s.name}, {"meaning", s.meaning}});
+  const EngineSettings engine;
+  return nlohmann::ordered_json{{"fields", fields},
+                                {"results", results},
+                                {"points", kMaxDiagramPoints},
+                                {"scales", scales},
+                                {"engine",
+                                 {{"seaMargin", engine.seaMargin},
+                                  {"engineMargin", engine.engineMargin},
+                                  {"lightRunning", engine.lightRunning},
+                                  {"shaftEfficiency", engine.shaftEfficiency}}}}
+             .dump() +
+         "\n";
 }
 
 }  // namespace zevivad

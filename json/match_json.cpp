@@ -16,9 +16,35 @@ Json speedObject(const MatchedSpeed& m) {
           {"row", speedJson(m.speed.result)}};
 }
 
+Json curveJson(const EngineFigures::Curve& c) { return {{"x", c.x}, {"y", c.y}}; }
+Json pointJson(const EngineFigures::Point& p) { return {{"x", p.x}, {"y", p.y}}; }
+Json extentJson(const EngineFigures::Extent& e) { return {{"low", e.low}, {"high", e.high}}; }
+
+Json figuresJson(const EngineFigures& f) {
+  return {{"speedPower",
+           {{"trial", curveJson(f.trial)},
+            {"service", curveJson(f.service)},
+            {"mcr", f.mcr},
+            {"csr", f.csr},
+            {"trialMcr", pointJson(f.trialMcr)},
+            {"trialCsr", pointJson(f.trialCsr)},
+            {"serviceCsr", pointJson(f.serviceCsr)},
+            {"speeds", extentJson(f.speeds)}}},
+          {"loadDiagram",
+           {{"engineCurve", curveJson(f.engineCurve)},
+            {"lightCurve", curveJson(f.lightCurve)},
+            {"ship", curveJson(f.ship)},
+            {"mcr", pointJson(f.mcrPoint)},
+            {"csr", pointJson(f.csrPoint)},
+            {"trialAtCsr", pointJson(f.trialAtCsr)},
+            {"revolutions", extentJson(f.revolutions)},
+            {"power", extentJson(f.power)}}}};
+}
+
 }  // namespace
 
-Json matchJson(const std::string& deckName, const EngineSettings& e, const EngineMatch& m) {
+Json matchJson(const std::string& deckName, const EngineSettings& e, const EngineMatch& m,
+               const EngineFigures* figures) {
   Json j;
   j["deck"] = utf8Text(deckName);
   j["engine"] = {{"mcr", e.mcr},
@@ -33,6 +59,7 @@ Json matchJson(const std::string& deckName, const EngineSettings& e, const Engin
   j["service"] = speedObject(m.service);
   j["lightRunning"] = {{"achieved", m.lightRunning}, {"target", e.lightRunning}};
   j["warnings"] = m.warnings;
+  if (figures != nullptr) j["figures"] = figuresJson(*figures);
   return j;
 }
 

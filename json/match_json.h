@@ -7,17 +7,25 @@
 //    "service", "lightRunning": {"achieved", "target"}, "warnings": [...]}
 //
 // each speed {"V", "PB", "PDk", "Nk", "row"}, row as the export's JSON
-// names a speed's values.
+// names a speed's values; with the figures, "figures": what the match's
+// two figures draw (engine_figures.h), each curve {"x": [...], "y": [...]},
+// each point {"x", "y"}, each extent {"low", "high"}:
+//   {"speedPower": {"trial", "service", "mcr", "csr", "trialMcr",
+//    "trialCsr", "serviceCsr", "speeds"}, "loadDiagram": {"engineCurve",
+//    "lightCurve", "ship", "mcr", "csr", "trialAtCsr", "revolutions",
+//    "power"}}
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "match/engine_figures.h"
 #include "match/engine_match.h"
 
 namespace zevivad {
 
-nlohmann::ordered_json matchJson(const std::string& deckName, const EngineSettings& engine, const EngineMatch& match);
+nlohmann::ordered_json matchJson(const std::string& deckName, const EngineSettings& engine, const EngineMatch& match,
+                                 const EngineFigures* figures = nullptr);
 
 // The engine settings of such an object's "engine" names (mcr, rpm and
 // the margins, each optional but mcr and rpm); a member of the wrong type

@@ -65,8 +65,8 @@ MatchSettings settingsOf(const CommandLine& line) {
   return settings;
 }
 
-std::string jsonText(const MatchSettings& s, const EngineMatch& m) {
-  return matchJson(s.deckName, s.engine, m).dump() + "\n";
+std::string jsonText(const MatchSettings& s, const EngineMatch& m, const EngineFigures& figures) {
+  return matchJson(s.deckName, s.engine, m, &figures).dump() + "\n";
 }
 
 std::string text(const MatchSettings& s, const EngineMatch& m) {
@@ -115,7 +115,12 @@ static int body(int argc, char** argv) {
   }
   const EngineMatch& m = std::get<EngineMatch>(match);
   std::unique_ptr<Output> out = outputOrEnd(settings.output);
-  out->write(settings.json ? jsonText(settings, m) : text(settings, m));
+  if (settings.json) {
+    const EngineFigures figures = engineFigures(settings.engine, m, rangeResults(*deck.calculation, deck.range));
+    out->write(jsonText(settings, m, figures));
+  } else {
+    out->write(text(settings, m));
+  }
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
   return 0;
 }

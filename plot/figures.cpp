@@ -344,16 +344,30 @@ Curve level(Range x, double y) { return Curve{{x.low, x.high}, {y, y}}; }
 
 Curve onePoint(double x, double y) { return Curve{{x}, {y}}; }
 
+// A curve of the engine's figures as the figures draw it.
+Curve curveOf(const EngineFigures::Curve& c) { return Curve{c.x, c.y}; }
+
+// The same on logarithmic axes.
+Curve logCurveOf(const EngineFigures::Curve& c) {
+  Curve out;
+  for (std::size_t k = 0; k < c.x.size(); ++k) {
+    out.x.push_back(std::log10(c.x[k]));
+    out.y.push_back(std::log10(c.y[k]));
+  }
+  return out;
+}
+
+Curve logPoint(EngineFigures::Point p) { return onePoint(std::log10(p.x), std::log10(p.y)); }
+
 // PB and PBs over the deck's speeds, the MCR and CSR lines, and the three
-// speeds marked where they are found.
+// speeds marked where they are found: all as the match's figures give them.
 void drawSpeedPower(const PlotData& data, Drawing& d) {
-  const EnginePlot& e = *data.engine;
-  Curve PB = curveOf(data, &SpeedResult::PDk, 1.0 / e.shaftEfficiency);
-  Curve PBs = curveOf(data, &SpeedResult::PDk, (1.0 + e.seaMargin / 100.0) / e.shaftEfficiency);
+  const EngineFigures& e = *data.engine;
+  const Curve PB = curveOf(e.trial), PBs = curveOf(e.service);
   const Range x = xRangeOf(PB.x);
   const Curve mcr = level(x, e.mcr), csr = level(x, e.csr);
-  const Curve trialMcr = onePoint(e.trialMcr.V, e.trialMcr.PB), trialCsr = onePoint(e.trialCsr.V, e.trialCsr.PB),
-              service = onePoint(e.service.V, e.csr);
+  const Curve trialMcr = onePoint(e.trialMcr.x, e.trialMcr.y), trialCsr = onePoint(e.trialCsr.x, e.trialCsr.y),
+              service = onePoint(e.serviceCsr.x, e.serviceCsr.y);
   const Range y = rangeOf({&PB, &PBs, &mcr}, true);
   // Each speed's value in its legend entry, so that no label lies on a curve.
   auto labelled = [](const char* what, double V) {
@@ -361,9 +375,9 @@ void drawSpeedPower(const PlotData& data, Drawing& d) {
     std::snprintf(text, sizeof text, "%s, %.2f kn", what, V);
     return std::string(text);
   };
-  const std::string atMcr = labelled("trial speed at MCR", e.trialMcr.V),
-                    atCsr = labelled("trial speed at CSR", e.trialCsr.V),
-                    inService = labelled("service speed at CSR", e.service.V);
+  const std::string atMcr = labelled("trial speed at MCR", e.trialMcr.x),
+                    atCsr = labelled("trial speed at CSR", e.trialCsr.x),
+                    inService = labelled("service speed at CSR", e.serviceCsr.x);
   const std::vector<Series> series = {{"PB = PDk / etaS, trial", kBlue, 1, 0, &PB},
                                       {"PBs = PB (1 + SM/100), service", kRed, 2, 0, &PBs},
                                       {"MCR", kBlack, 3, 0, &mcr},
@@ -380,31 +394,14 @@ void drawSpeedPower(const PlotData& data, Drawing& d) {
 // Power against revolutions on logarithmic axes: the engine's propeller
 // curve through MCR, the light-running curve, the ship's trial curve over
 // the deck's speeds, MCR, CSR on the engine curve and the trial point at
-// CSR.
+// CSR, over the extent the match's figures give.
 void drawLoadDiagram(const PlotData& data, Drawing& d) {
-  const EnginePlot& e = *data.engine;
-  Curve trial;
-  for (const SpeedResult& r : data.speeds) {
-    trial.x.push_back(std::log10(r.Nk));
-    trial.y.push_back(std::log10(r.PDk / e.shaftEfficiency));
-  }
-  double nLow = e.rpm, nHigh = e.rpm;
-  for (const SpeedResult& r : data.speeds) nLow = std::min(nLow, r.Nk), nHigh = std::max(nHigh, r.Nk);
-  nLow *= 0.95, nHigh *= 1.05;
-  Curve engineCurve, lightCurve;
-  const double lightRpm = e.rpm * (1.0 + e.lightRunning / 100.0);
-  for (int k = 0; k <= 50; ++k) {
-    const double n = nLow * std::pow(nHigh / nLow, k / 50.0);
-    engineCurve.x.push_back(std::log10(n));
-    engineCurve.y.push_back(std::log10(e.mcr * std::pow(n / e.rpm, 3.0)));
-    lightCurve.x.push_back(std::log10(n));
-    lightCurve.y.push_back(std::log10(e.mcr * std::pow(n / lightRpm, 3.0)));
-  }
-  const Curve mcr = onePoint(std::log10(e.rpm), std::log10(e.mcr));
-  const Curve csr = onePoint(std::log10(e.rpm * std::cbrt(e.csr / e.mcr)), std::log10(e.csr));
-  const Curve atCsr = onePoint(std::log10(e.trialCsr.Nk), std::log10(e.csr));
-  const Range x{std::log10(nLow), std::log10(nHigh)};
-  Range y = rangeOf({&trial, &engineCurve, &lightCurve}, false);
+  const EngineFigures& e = *data.engine;
+  const Curve trial = logCurveOf(e.ship), engineCurve = logCurveOf(e.engineCurve),
+              lightCurve = logCurveOf(e.lightCurve);
+  const Curve mcr = logPoint(e.mcrPoint), csr = logPoint(e.csrPoint), atCsr = logPoint(e.trialAtCsr);
+  const Range x{std::log10(e.revolutions.low), std::log10(e.revolutions.high)};
+  const Range y{std::log10(e.power.low), std::log10(e.power.high)};
   const std::vector<Series> series = {{"engine propeller curve through MCR", kBlack, 1, 0, &engineCurve},
                                       {"light-running curve (LR)", kGrey, 2, 0, &lightCurve},
                                       {"ship on trial (Nk, PB)", kBlue, 3, 1, &trial},

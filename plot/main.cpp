@@ -312,28 +312,17 @@ static int body(int argc, char** argv) {
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   // The speeds zevivad-match finds, on the method with its traps as the
   // run has them, before the figures' own arithmetic.
-  std::optional<EnginePlot> engine;
+  std::optional<EngineMatch> matched;
   if (settings.engine) {
     const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
     if (deck.calculation->deck().IJ == 1)
       endWithUsageError(kProgram, "a deck of a one-point diagram has no propeller to match");
-    const EngineSettings& e = *settings.engine;
-    auto match = matchEngine(*deck.calculation, deck.range, e);
+    auto match = matchEngine(*deck.calculation, deck.range, *settings.engine);
     if (auto* mistake = std::get_if<std::string>(&match)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, mistake->c_str());
       return 1;
     }
-    const EngineMatch& m = std::get<EngineMatch>(match);
-    auto point = [](const MatchedSpeed& s) { return EnginePlot::Point{s.knots, s.PB, s.speed.result.Nk}; };
-    engine = EnginePlot{e.mcr,
-                        e.rpm,
-                        e.csr(),
-                        e.seaMargin,
-                        e.lightRunning,
-                        e.shaftEfficiency,
-                        point(m.trialMcr),
-                        point(m.trialCsr),
-                        point(m.service)};
+    matched = std::get<EngineMatch>(std::move(match));
   }
   std::optional<PropellerPlot> propeller;
   if (settings.propeller) {
@@ -353,7 +342,8 @@ static int body(int argc, char** argv) {
     propeller = propellerPlot(settings.propeller->condition, std::get<PropellerDesign>(designed));
   }
   PlotData data = computed(std::get<PreparedDeck>(prepared));
-  data.engine = engine;
+  // The match's figures over the speeds as the report prints them.
+  if (matched) data.engine = engineFigures(*settings.engine, *matched, data.speeds);
   data.propellerDesign = propeller;
 
   std::vector<Target> targets;

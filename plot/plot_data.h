@@ -9,22 +9,13 @@
 #include <vector>
 
 #include "calculation/calculation.h"
+#include "match/engine_figures.h"
 
 namespace zevivad {
 
 struct Curve {
   std::vector<double> x;
   std::vector<double> y;
-};
-
-// The engine of the match figures and the three speeds found on it
-// (zevivad-match's): each speed's V, PB and Nk.
-struct EnginePlot {
-  double mcr = 0, rpm = 0, csr = 0, seaMargin = 0, lightRunning = 0, shaftEfficiency = 1;
-  struct Point {
-    double V = 0, PB = 0, Nk = 0;
-  };
-  Point trialMcr, trialCsr, service;
 };
 
 // A propeller's design (zevivad-propeller's) and its search: for each blade
@@ -57,7 +48,7 @@ struct PlotData {
   Curve KTmodel, KQ10model, etaOmodel, KTship, KQ10ship, etaOship;
   // With an engine (--mcr, --rpm): the speed-power curve and the load
   // diagram.
-  std::optional<EnginePlot> engine;
+  std::optional<EngineFigures> engine;
   // With a design condition (--propeller): the propeller figure.
   std::optional<PropellerPlot> propellerDesign;
 };

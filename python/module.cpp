@@ -327,10 +327,10 @@ PYBIND11_MODULE(_zevivad, m) {
         "A deck of blank cards with the fields set, each checked to fit and to read back.");
   m.def("variant_text", &variantText, py::arg("text"), py::arg("name"), py::arg("settings"),
         "The deck with fields set as zevivad-sweep writes a variant.");
-  m.def("bseries", &bseries, py::arg("Z"), py::arg("AEA0"), py::arg("PD"), py::arg("points") = 13,
+  m.def("bseries", &bseries, py::arg("Z"), py::arg("AEA0"), py::arg("PD"), py::arg("points") = kMaxDiagramPoints,
         "The B-series diagram (J, KT, 10KQ) as the cards hold it, as texts.");
   m.def("with_bseries", &withBSeries, py::arg("deck"), py::arg("Z"), py::arg("AEA0"), py::arg("PD"),
-        py::arg("points") = 13, "The deck with its K7 to K9 the B-series diagram of the screw.");
+        py::arg("points") = kMaxDiagramPoints, "The deck with its K7 to K9 the B-series diagram of the screw.");
   m.def(
       "version", [] { return std::string(ZEVIVAD_VERSION); }, "The programs' version.");
   m.def("floating_point_state", &floatingPointState, "The interpreter's enabled traps and raised flags.");

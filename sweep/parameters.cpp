@@ -64,6 +64,12 @@ std::string format(__int128 units, int scale) {
 
 }  // namespace
 
+const StudyScale kStudyScales[4] = {
+    {"xL", "a factor on the lengths: LWL, LPP, LCB, AW, VOL"},
+    {"xB", "a factor on the breadth: B, AM, AT, ABT, AW, VOL"},
+    {"xT", "a factor on the draughts: TF, TA, hB, AM, AT, ABT, VOL"},
+    {"PD", "the pitch ratio: P = PD x D"}};
+
 const DeckField* sweepField(const std::string& symbol) {
   const DeckField* f = deckField(symbol);
   return f != nullptr && f->card <= 6 && f->edit != FieldEdit::Text ? f : nullptr;

@@ -39,6 +39,14 @@ struct Parameter {
 // The field of K1 to K6 of that symbol that a study may set, or none.
 const DeckField* sweepField(const std::string& symbol);
 
+// The names a study takes besides the fields, each with what it varies:
+// the scales of the hull xL, xB and xT, and the pitch ratio PD.
+struct StudyScale {
+  const char* name;
+  const char* meaning;
+};
+extern const StudyScale kStudyScales[4];
+
 
 
 // Nothing, or the one-line message of the mistake.

@@ -328,7 +328,10 @@ WorkAnswer match(const WorkRequest& request, const Json& options) {
     return errorAnswer(400, "a deck of a one-point diagram has no propeller to match");
   auto found = matchEngine(*deck.calculation, deck.range, engine);
   if (auto* mistake = std::get_if<std::string>(&found)) return errorAnswer(422, *mistake);
-  return jsonAnswer(matchJson(request.name, engine, std::get<EngineMatch>(found)));
+  // With what its figures draw, for the page.
+  const EngineMatch& m = std::get<EngineMatch>(found);
+  const EngineFigures figures = engineFigures(engine, m, rangeResults(*deck.calculation, deck.range));
+  return jsonAnswer(matchJson(request.name, engine, m, &figures));
 }
 
 WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {

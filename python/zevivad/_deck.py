@@ -121,9 +121,11 @@ class Deck:
         set twice (B with xB, P with PD) is a ValueError, as the sweep refuses it."""
         return Deck(_zevivad.variant_text(self._bytes, self.name, list(values.items())), self.name)
 
-    def with_bseries(self, points: int = 13) -> Deck:
-        """The deck with its K7 to K9 the Wageningen B-series diagram of its own Z, AE/A0 and P/D."""
-        return Deck(_zevivad.with_bseries(self._bytes, self["Z"], self["AEA0"], self["P"] / self["D"], points),
+    def with_bseries(self, points: Optional[int] = None) -> Deck:
+        """The deck with its K7 to K9 the Wageningen B-series diagram of its own Z, AE/A0 and P/D, of
+        as many points as the cards hold unless points says fewer."""
+        given = {} if points is None else {"points": points}
+        return Deck(_zevivad.with_bseries(self._bytes, self["Z"], self["AEA0"], self["P"] / self["D"], **given),
                     self.name)
 
     def _checked(self) -> dict[str, Any]:
@@ -152,7 +154,9 @@ class Deck:
 
 
 def bseries(Z: float, AEA0: float, PD: float,
-            points: int = 13) -> tuple[tuple[float, ...], tuple[float, ...], tuple[float, ...]]:
-    """The Wageningen B-series diagram (J, KT, 10KQ) of the screw, as the cards hold the values."""
-    J, KT, KQ10 = _zevivad.bseries(float(Z), float(AEA0), float(PD), points)
+            points: Optional[int] = None) -> tuple[tuple[float, ...], tuple[float, ...], tuple[float, ...]]:
+    """The Wageningen B-series diagram (J, KT, 10KQ) of the screw, as the cards hold the values: as many
+    points as the cards hold unless points says fewer."""
+    given = {} if points is None else {"points": points}
+    J, KT, KQ10 = _zevivad.bseries(float(Z), float(AEA0), float(PD), **given)
     return tuple(float(x) for x in J), tuple(float(x) for x in KT), tuple(float(x) for x in KQ10)

@@ -66,6 +66,29 @@ TEST(Match, SpeedsAreWhereThePowersAreReachedOnTheMethod) {
     const double curve = std::stod(ship.rpm) * std::cbrt(0.9);
     EXPECT_NEAR(j["lightRunning"]["achieved"].get<double>(), (j["trialCsr"]["Nk"].get<double>() / curve - 1.0) * 100.0,
                 1e-12);
+    // The figures: the ship's curve at the deck's speeds, the speeds found
+    // on it, and every line of the load diagram inside the extent drawn.
+    const Json& speedPower = j["figures"]["speedPower"];
+    const Json& load = j["figures"]["loadDiagram"];
+    const SpeedEvaluation first = c.evaluate(V1 * knot);
+    EXPECT_EQ(speedPower["trial"]["y"][0].get<double>(), first.result.PDk / 0.99);
+    EXPECT_EQ(speedPower["service"]["y"][0].get<double>(), first.result.PDk / 0.99 * 1.15);
+    EXPECT_EQ(speedPower["trialMcr"]["x"], j["trialMcr"]["V"]);
+    EXPECT_EQ(load["ship"]["x"][0].get<double>(), first.result.Nk);
+    EXPECT_EQ(load["mcr"]["x"].get<double>(), std::stod(ship.rpm));
+    EXPECT_EQ(load["trialAtCsr"]["x"], j["trialCsr"]["Nk"]);
+    const double nLow = load["revolutions"]["low"], nHigh = load["revolutions"]["high"];
+    const double pLow = load["power"]["low"], pHigh = load["power"]["high"];
+    for (const char* line : {"engineCurve", "lightCurve", "ship"}) {
+      for (std::size_t k = 0; k < load[line]["x"].size(); ++k) {
+        const double n = load[line]["x"][k], P = load[line]["y"][k];
+        EXPECT_TRUE(n >= nLow * (1 - 1e-12) && n <= nHigh * (1 + 1e-12) && P > pLow && P < pHigh) << line << " " << n;
+      }
+    }
+    // The engine's curve through MCR, P = MCR (n / rpm)^3, over the extent.
+    const double n = load["engineCurve"]["x"].back(), P = load["engineCurve"]["y"].back();
+    EXPECT_NEAR(n, nHigh, 1e-12 * nHigh);
+    EXPECT_NEAR(P, mcr * std::pow(n / std::stod(ship.rpm), 3.0), 1e-9 * P);
   }
 }
 

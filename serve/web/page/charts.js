@@ -2,6 +2,7 @@
 // script): power and revolutions, the resistance coefficients stacked to
 // CT, the open-water diagram at full scale. Tooltips give every value as
 // ZEVIVAD.TMP holds it.
+import {state} from './state.js';
 import {$, el, escape} from './dom.js';
 import {shown} from './numbers.js';
 
@@ -174,10 +175,12 @@ function resistanceChart(speeds, V) {
   // top line CT. The sums are for the picture only; the tooltip gives
   // the components themselves.
   const parts = ['CF', 'CPV', 'CA', 'CW', 'CPB', 'CPT', 'CAPP'].filter(present);
+  // As the tables show them (times 1000), by the catalogue's scale.
+  const scale = state.results.find((r) => r.name === 'CT').shownScale;
   const sums = [];
   let running = speeds.map(() => 0);
   for (const p of parts) {
-    running = running.map((r, i) => r + speeds[i][p] * 1000);
+    running = running.map((r, i) => r + speeds[i][p] * scale);
     sums.push(running);
   }
   const order = parts.map((p, k) => k).reverse();  // the highest band first, the lower painted over it
@@ -191,12 +194,12 @@ function resistanceChart(speeds, V) {
                         fill: pastels[k],
                         width: 1,
                         points: {show: false},
-                        value: (u, v, si, i) => (i === null ? '' : shown(speeds[i][parts[k]] * 1000, 5)),
+                        value: (u, v, si, i) => (i === null ? '' : shown(speeds[i][parts[k]] * scale, 5)),
                       }))),
-        axes: [{label: 'V (kn)'}, {label: 'C × 1000', size: 60}],
+        axes: [{label: 'V (kn)'}, {label: 'C × ' + scale, size: 60}],
         plugins: [tooltipPlugin()],
-        tip: (u, i) => ['V = ' + shown(V[i], 5) + ' kn', 'CT × 1000 = ' + shown(speeds[i].CT * 1000, 5)].concat(
-            parts.map((p) => p + ' × 1000 = ' + shown(speeds[i][p] * 1000, 5))),
+        tip: (u, i) => ['V = ' + shown(V[i], 5) + ' kn', 'CT × ' + scale + ' = ' + shown(speeds[i].CT * scale, 5)].concat(
+            parts.map((p) => p + ' × ' + scale + ' = ' + shown(speeds[i][p] * scale, 5))),
       },
       [V].concat(order.map((k) => sums[k])));
 }

@@ -84,21 +84,23 @@ const logSplitsOf = (mantissas) => (u, axis, min, max) => {
 const fineSplits = logSplitsOf([1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9]);
 const coarseSplits = logSplitsOf([1, 1.5, 2, 3, 5, 7]);
 
-const plainValues = (u, splits) => splits.map((v) => String(Math.round(v * 1000) / 1000));
+// Every split given its plain number, none dropped by the library's own
+// filter of logarithmic axes (which leaves holes that read as 0).
+const plainValues = (u, splits) => splits.map((v) => (v == null ? '' : String(Math.round(v))));
+const allSplits = (u, splits) => splits;
 
-// The match's two charts: PB and PBs over the deck's speeds with the MCR
-// and CSR lines and the three speeds; the load diagram, power against
-// revolutions on logarithmic axes, with the engine's propeller curve and
-// the light-running curve through MCR and the ship's trial curve.
+// The match's two charts, every line and point as the match's figures
+// give them: PB and PBs over the deck's speeds with the MCR and CSR lines
+// and the three speeds; the load diagram, power against revolutions on
+// logarithmic axes, with the engine's propeller curve and the
+// light-running curve through MCR, the ship's trial curve and the points
+// MCR, CSR and the trial at CSR, over the extent the figures give.
 export function drawEngineCharts(match) {
-  const e = match.engine;
-  const rows = (state.result && state.result.speeds) || [];
-  const V = rows.map((r) => r.V);
-  const PB = rows.map((r) => r.PDk / e.shaftEfficiency);
-  const PBs = PB.map((p) => p * (1 + e.seaMargin / 100));
-  const found = speeds.map(([key]) => match[key]);
-  const deckTable = [V, PB, PBs, V.map(() => e.mcr), V.map(() => e.csr)];
-  const pointTable = [found.map((s) => s.V), [found[0].PB, null, null], [null, found[1].PB, null], [null, null, e.csr]];
+  const sp = match.figures.speedPower, ld = match.figures.loadDiagram;
+  const V = sp.trial.x;
+  const deckTable = [V, sp.trial.y, sp.service.y, V.map(() => sp.mcr), V.map(() => sp.csr)];
+  const found = [sp.trialMcr, sp.trialCsr, sp.serviceCsr];
+  const pointTable = [found.map((p) => p.x), [found[0].y, null, null], [null, found[1].y, null], [null, null, found[2].y]];
   const joined = uPlot.join([deckTable, pointTable]);
   const point = (k) => ({show: true, size: 9, fill: colours[5 + k], stroke: colours[5 + k]});
   draw(
@@ -118,20 +120,21 @@ export function drawEngineCharts(match) {
         tip: (u, i) => ['V = ' + shown(joined[0][i], 5) + ' kn'],
       },
       joined);
-  // The load diagram, on the revolutions of the ship and of the curves.
-  const Nk = rows.map((r) => r.Nk);
-  const low = Math.min(e.rpm, ...Nk) * 0.95, high = Math.max(e.rpm, ...Nk) * 1.05;
-  const n = Array.from({length: 41}, (_, k) => low * Math.pow(high / low, k / 40));
-  const light = e.rpm * (1 + e.lightRunning / 100);
-  const curves = [n, n.map((x) => e.mcr * Math.pow(x / e.rpm, 3)), n.map((x) => e.mcr * Math.pow(x / light, 3))];
-  const ship = [Nk, PB];
-  const marks = [[e.rpm, e.rpm * Math.cbrt(e.csr / e.mcr), match.trialCsr.Nk], [e.mcr, e.csr, e.csr]];
-  const load = uPlot.join([curves, ship, marks]);
-  const pLow = Math.min(...PB, curves[2][0]) * 0.9, pHigh = Math.max(e.mcr, ...PB) * 1.15;
+  const mark = (p) => [[p.x], [p.y]];
+  const load = uPlot.join([
+    [ld.engineCurve.x, ld.engineCurve.y, ld.lightCurve.y], [ld.ship.x, ld.ship.y], mark(ld.mcr), mark(ld.csr),
+    mark(ld.trialAtCsr)
+  ]);
+  const marked = (label, k, size) =>
+      ({label, stroke: colours[k], paths: () => null, points: {show: true, size, fill: colours[k], stroke: colours[k]}});
+  const rev = ld.revolutions, power = ld.power;
   draw(
       'load', $('chart-load'), {
         // The revolutions and powers of the figure, not whole decades.
-        scales: {x: {time: false, distr: 3, range: () => [low, high]}, y: {distr: 3, range: () => [pLow, pHigh]}},
+        scales: {
+          x: {time: false, distr: 3, range: () => [rev.low, rev.high]},
+          y: {distr: 3, range: () => [power.low, power.high]}
+        },
         series: [
           {label: 'n (1/min)'},
           {label: 'engine curve through MCR', stroke: '#000', width: 2, spanGaps: true, points: {show: false}}, {
@@ -149,16 +152,11 @@ export function drawEngineCharts(match) {
             spanGaps: true,
             points: {show: true, size: 5}
           },
-          {
-            label: 'MCR, CSR, trial at CSR',
-            stroke: colours[1],
-            paths: () => null,
-            points: {show: true, size: 9, fill: colours[1]}
-          }
+          marked('MCR', 1, 10), marked('CSR on the engine curve', 5, 10), marked('trial at CSR', 2, 10)
         ],
         axes: [
-          {label: 'n (1/min)', splits: fineSplits, values: plainValues},
-          {label: 'P (kW)', size: 70, splits: coarseSplits, values: plainValues}
+          {label: 'n (1/min)', splits: fineSplits, filter: allSplits, values: plainValues},
+          {label: 'P (kW)', size: 70, splits: coarseSplits, filter: allSplits, values: plainValues}
         ],
         plugins: [tooltipPlugin()],
         tip: (u, i) => ['n = ' + shown(load[0][i], 5) + ' 1/min'],

@@ -1,9 +1,9 @@
 // The deck as a form: one labelled input per field of K1 to K6, IJ and a
-// table of the 13 diagram points of K7 to K9, each field where the
-// catalogue puts it.
+// table of the diagram's points of K7 to K9 (as many as the catalogue
+// has), each field where the catalogue puts it.
 import {state} from './state.js';
 import {$, el} from './dom.js';
-import {float32Text, shown} from './numbers.js';
+import {shown} from './numbers.js';
 
 const cardTitles = {
   K1: 'titles',
@@ -15,9 +15,9 @@ const cardTitles = {
 };
 
 // A default as the card means it, in the unit it is typed in: 0.15 mm,
-// 1.1907 (1e-6 m2/s), not the expansion of its single-precision constant.
+// 1.1907 (1e-6 m2/s), as the catalogue writes its constant.
 function defaultText(field) {
-  return float32Text(field.default) + (field.unit === '-' ? '' : ' ' + field.unit);
+  return field.defaultText + (field.unit === '-' ? '' : ' ' + field.unit);
 }
 
 function blankText(field) {
@@ -39,7 +39,7 @@ export function fieldId(symbol) {
 
 const columnsOf = (field) => field.card + ' ' + field.first + '–' + field.last;
 
-// The diagram cards K7 to K9: IJ, then a table of the 13 points, Jo, KTm
+// The diagram cards K7 to K9: IJ, then a table of the points, Jo, KTm
 // and 10 KQm of each in a row, every input labelled by its field.
 function buildDiagram(form, changed) {
   const set = el('fieldset', {}, el('legend', {textContent: 'K7 to K9 · open-water diagram of the model'}));
@@ -51,7 +51,7 @@ function buildDiagram(form, changed) {
   for (const title of ['point', 'Jo', 'KTm', '10 KQm']) head.appendChild(el('th', {scope: 'col', textContent: title}));
   const body = table.createTBody();
   const byName = new Map(state.catalogue.map((f) => [f.name, f]));
-  for (let i = 1; i <= 13; ++i) {
+  for (let i = 1; i <= state.points; ++i) {
     const row = body.insertRow();
     row.appendChild(el('th', {scope: 'row', textContent: String(i)}));
     for (const name of ['Jo', 'KTm', 'KQm10']) {
@@ -157,7 +157,7 @@ export function fillForm(result, typing) {
     const field = state.catalogue.find((c) => c.name === f.name);
     const perUsed = (field && field.typedPerUsed) || 1;
     const unit = field && field.unit !== '-' ? ' ' + field.unit : '';
-    const value = f.origin === 'default' ? float32Text(f.used * perUsed) : shown(f.used * perUsed, 5);
+    const value = f.origin === 'default' ? field.defaultText : shown(f.used * perUsed, 5);
     used.textContent = 'used ' + value + unit + (f.origin === 'typed' ? '' : ' (' + f.origin + ')');
     used.title = 'used ' + f.used + (f.usedUnit === '-' ? '' : ' ' + f.usedUnit);
   }

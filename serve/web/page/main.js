@@ -146,6 +146,13 @@ async function start() {
   const [catalogue, deck] = await Promise.all([getJson('/api/catalogue'), getJson('/api/deck')]);
   state.catalogue = catalogue.fields;
   state.results = catalogue.results;
+  state.points = catalogue.points;
+  state.scales = catalogue.scales;
+  // The engine's margins as the match takes them when none is given.
+  const defaults = catalogue.engine;
+  for (const [id, key] of [['engine-sm', 'seaMargin'], ['engine-em', 'engineMargin'], ['engine-lr', 'lightRunning'],
+                           ['engine-es', 'shaftEfficiency']])
+    $(id).value = String(defaults[key]);
   state.name = deck.name;
   state.deck = deck.deck;
   state.encoding = deck.encoding;

@@ -14,16 +14,6 @@ export function shown(x, digits = 5) {
   return Number(x.toPrecision(digits)).toString();
 }
 
-// A default as the method's single-precision constant is written: the
-// shortest decimal that is that binary32 number (1.025 for 1.0249999761...).
-export function float32Text(x) {
-  for (let p = 1; p <= 9; ++p) {
-    const text = Number(x.toPrecision(p)).toString();
-    if (Math.fround(Number(text)) === Math.fround(x)) return text;
-  }
-  return exact(x);
-}
-
 // The decimals of a table's column: as many as give its largest value
 // five significant figures, none for powers and forces (kW, kN), every
 // value of the column then to those decimals.

@@ -211,38 +211,16 @@ function renderDeckText(findings) {
   });
 }
 
-const resistanceColumns = [
-  ['V', 'V', 'kn', 1],
-  ['Fn', 'Fn', '', 1],
-  ['CF', 'CF·10³', '', 1000],
-  ['CPV', 'CPV·10³', '', 1000],
-  ['CA', 'CA·10³', '', 1000],
-  ['CW', 'CW·10³', '', 1000],
-  ['CPB', 'CPB·10³', '', 1000],
-  ['CPT', 'CPT·10³', '', 1000],
-  ['CAPP', 'CAPP·10³', '', 1000],
-  ['CT', 'CT·10³', '', 1000],
-  ['RT', 'RT', 'kN', 1],
-  ['PE', 'PE', 'kW', 1],
-];
-const propulsionColumns = [
-  ['V', 'V', 'kn', 1],
-  ['w', 'w', '', 1],
-  ['t', 't', '', 1],
-  ['J', 'J', '', 1],
-  ['KT', 'KT', '', 1],
-  ['KQ', '10KQ', '', 10],
-  ['etaH', 'ηH', '', 1],
-  ['etaO', 'ηO', '', 1],
-  ['etaR', 'ηR', '', 1],
-  ['etaD', 'ηD', '', 1],
-  ['N', 'N', '1/min', 1],
-  ['PD', 'PD', 'kW', 1],
-  ['kn', 'kn', '', 1],
-  ['Nk', 'Nk', '1/min', 1],
-  ['kp', 'kp', '', 1],
-  ['PDk', 'PDk', 'kW', 1],
-];
+// The tables' columns, in the report's order of pages 2 and 3; each
+// headed, scaled and united as the catalogue's results give it.
+const resistanceColumns = ['V', 'Fn', 'CF', 'CPV', 'CA', 'CW', 'CPB', 'CPT', 'CAPP', 'CT', 'RT', 'PE'];
+const propulsionColumns =
+    ['V', 'w', 't', 'J', 'KT', 'KQ', 'etaH', 'etaO', 'etaR', 'etaD', 'N', 'PD', 'kn', 'Nk', 'kp', 'PDk'];
+
+const columnOf = (symbol) => {
+  const r = state.results.find((c) => c.name === symbol);
+  return [symbol, r.heading, r.unit === '-' ? '' : r.unit, r.shownScale];
+};
 
 function renderTable(table, columns, speeds) {
   table.replaceChildren();
@@ -264,6 +242,6 @@ function renderTable(table, columns, speeds) {
 }
 
 function renderTables(result) {
-  renderTable($('table-resistance'), resistanceColumns, result.speeds || []);
-  renderTable($('table-propulsion'), propulsionColumns, result.speeds || []);
+  renderTable($('table-resistance'), resistanceColumns.map(columnOf), result.speeds || []);
+  renderTable($('table-propulsion'), propulsionColumns.map(columnOf), result.speeds || []);
 }

@@ -5,7 +5,9 @@ export const state = {
   deck: '',           // the deck's text, as the server computed it
   encoding: 'utf-8',  // "iso-8859-2" for a deck of Latin-2 bytes (the server decides)
   catalogue: [],      // the fields of K1 to K9, /api/catalogue's rows
-  results: [],        // the results of a speed, /api/catalogue's: name, unit, column
+  results: [],        // the results of a speed, /api/catalogue's: name, unit, column, shownScale, heading
+  points: 0,          // the diagram's points at most, /api/catalogue's
+  scales: [],         // the study's scales of the hull and the pitch ratio, /api/catalogue's
   result: null,       // the last run's answer
   sequence: 0,        // of the runs asked for; an older answer is dropped
   study: null,        // the last study: its table and its best variant

@@ -9,7 +9,7 @@ import {charts, colours, chartSize, removeChart, tooltipPlugin} from './charts.j
 
 export function buildStudy() {
   const fields = state.catalogue.filter((f) => f.study).map((f) => f.name);
-  const names = fields.concat(['xL', 'xB', 'xT', 'PD']);
+  const names = fields.concat(state.scales.map((s) => s.name));
   for (const id of ['study-p1', 'study-p2']) {
     const select = $(id);
     for (const n of names) select.appendChild(el('option', {value: n, textContent: n}));

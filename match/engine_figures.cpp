@@ -1,0 +1,57 @@
+#include "match/engine_figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace zevivad {
+
+std::vector<SpeedResult> rangeResults(const Calculation& calculation, const SpeedRange& range) {
+  std::vector<SpeedResult> out;
+  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms))
+    out.push_back(calculation.evaluate(Vms).result);
+  return out;
+}
+
+EngineFigures engineFigures(const EngineSettings& e, const EngineMatch& m, const std::vector<SpeedResult>& speeds) {
+  EngineFigures f;
+  const double seaFactor = 1.0 + e.seaMargin / 100.0;
+  f.mcr = e.mcr;
+  f.csr = e.csr();
+  for (const SpeedResult& r : speeds) {
+    const double PB = r.PDk / e.shaftEfficiency;
+    f.trial.x.push_back(r.V);
+    f.trial.y.push_back(PB);
+    f.service.x.push_back(r.V);
+    f.service.y.push_back(PB * seaFactor);
+    f.ship.x.push_back(r.Nk);
+    f.ship.y.push_back(PB);
+  }
+  f.trialMcr = {m.trialMcr.knots, m.trialMcr.PB};
+  f.trialCsr = {m.trialCsr.knots, m.trialCsr.PB};
+  f.serviceCsr = {m.service.knots, f.csr};
+  if (!speeds.empty()) f.speeds = {speeds.front().V, speeds.back().V};
+
+  double nLow = e.rpm, nHigh = e.rpm;
+  for (const double n : f.ship.x) nLow = std::min(nLow, n), nHigh = std::max(nHigh, n);
+  f.revolutions = {0.95 * nLow, 1.05 * nHigh};
+  const double lightRpm = e.rpm * (1.0 + e.lightRunning / 100.0);
+  constexpr int kSamples = 50;
+  for (int k = 0; k <= kSamples; ++k) {
+    const double n = f.revolutions.low * std::pow(f.revolutions.high / f.revolutions.low, k / double(kSamples));
+    f.engineCurve.x.push_back(n);
+    f.engineCurve.y.push_back(e.mcr * std::pow(n / e.rpm, 3.0));
+    f.lightCurve.x.push_back(n);
+    f.lightCurve.y.push_back(e.mcr * std::pow(n / lightRpm, 3.0));
+  }
+  f.mcrPoint = {e.rpm, e.mcr};
+  f.csrPoint = {e.curveRevolutionsAtCsr(), f.csr};
+  f.trialAtCsr = {m.trialCsr.speed.result.Nk, f.csr};
+  double pLow = e.mcr, pHigh = e.mcr;
+  for (const EngineFigures::Curve* c : {&f.engineCurve, &f.lightCurve, &f.ship})
+    for (const double p : c->y) pLow = std::min(pLow, p), pHigh = std::max(pHigh, p);
+  f.power = {pLow / 1.1, pHigh * 1.1};
+  return f;
+}
+
+}  // namespace zevivad
