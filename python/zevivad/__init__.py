@@ -53,5 +53,6 @@ _CATALOGUE = tuple(json.loads(_zevivad.catalogue_json())["fields"])
 
 def catalogue() -> list[dict[str, Any]]:
     """Every field of the cards K1 to K9 as zevivad-serve's /api/catalogue gives it: name, card ("K3"),
-    first, last, edit, kind, unit, usedUnit, meaning, notPositive, default, typedPerUsed, point, study."""
+    first, last, edit, kind, unit, usedUnit, meaning, notPositive, default, defaultText, typedPerUsed,
+    point, study."""
     return [dict(row) for row in _CATALOGUE]
