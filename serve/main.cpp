@@ -101,12 +101,9 @@ static int body(int argc, char** argv) {
 
   signal(SIGPIPE, SIG_IGN);
   // An answer of several megabytes (a long range's speeds) is a block of
-  // its own, given back to the system when it is freed: with the
-  // allocator's threshold left to grow, such blocks stayed in the arenas of
-  // the 64 threads, and the server kept what its largest answers once took.
-  // One arena for all of them: the threads mostly wait on their workers,
-  // and with an arena each, which thread took a request moved the server's
-  // size by megabytes either way.
+  // its own, given back to the system when it is freed, and every thread
+  // allocates from one arena: the server's size stays that of its idle
+  // state after large answers, whichever threads took them.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   mallopt(M_ARENA_MAX, 1);
   ServeServer server(settings);

@@ -12,11 +12,7 @@
 
 #include <thread>
 
-// The HTTP side's queue of connections not yet taken: the door's relays,
-// up to 64 at once, must not find it full (the library's own is 5, and a
-// refused connection waits a second to be tried again). This file alone
-// includes the library.
-#define CPPHTTPLIB_LISTEN_BACKLOG SOMAXCONN
+// This file alone includes the HTTP library.
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>

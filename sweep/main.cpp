@@ -164,8 +164,8 @@ SweepSettings settingsOf(const CommandLine& line) {
   if (settings.operands.size() < 2)
     endWithUsageError(kProgram, settings.operands.empty() ? "no deck given" : "no parameter given");
   PoolSettings& pool = settings.pool;
-  pool.jobs = line.has("jobs") ? static_cast<int>(std::min<std::int64_t>(parseCount(line.value("jobs"), "--jobs"), 256))
-                               : processorsAvailable();
+  pool.jobs = static_cast<int>(std::min<std::int64_t>(
+      line.has("jobs") ? parseCount(line.value("jobs"), "--jobs") : processorsAvailable(), kMaxWorkers));
   pool.maxSpeeds = line.has("max-speeds") ? parseCount(line.value("max-speeds"), "--max-speeds") : kDefaultMaxSpeeds;
   if (line.has("shard")) {
     const std::string s = line.value("shard");

@@ -75,7 +75,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // ---- the worker ------------------------------------------------------------------
 
 // The workers running, for the interrupt handler to stop them.
-std::array<pid_t, 256> runningWorkers{};
+std::array<pid_t, kMaxWorkers> runningWorkers{};
 
 void stopWorkersForTermination() {
   for (pid_t pid : runningWorkers)

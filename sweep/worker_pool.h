@@ -21,8 +21,11 @@
 
 namespace zevivad {
 
+// The most workers a sweep starts, whatever --jobs or the processors say.
+inline constexpr int kMaxWorkers = 256;
+
 struct PoolSettings {
-  int jobs = 1;
+  int jobs = 1;  // 1 to kMaxWorkers
   std::int64_t first = 0;  // the variants first ... end - 1 (from 0)
   std::int64_t end = 0;
   std::int64_t maxSpeeds = kDefaultMaxSpeeds;
