@@ -95,22 +95,44 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& s) {
   return std::nullopt;
 }
 
-double bseriesZeroThrust(const BSeriesScrew& screw) {
+namespace {
+
+double zeroThrust(const Terms& terms) {
   // The first step of 0.001 at which KT is no longer positive, then halving.
-  const Terms terms(screw);
-  auto bseriesKT = [&](const BSeriesScrew&, double J) { return terms.KT(J); };
-  double low = 0.0, high = 0.0;
-  for (int k = 1; k <= 2000; ++k) {
+  // KT falls with J over the series' screws: the step is found among those
+  // after the last of every fiftieth step at which KT is still positive.
+  constexpr int kCoarse = 50;
+  int from = 1;
+  for (int k = kCoarse; k <= 2000 && terms.KT(k * 0.001) > 0.0; k += kCoarse) from = k + 1;
+  double low = from > 1 ? (from - 1) * 0.001 : 0.0, high = 0.0;
+  for (int k = from; k <= 2000; ++k) {
     high = k * 0.001;
-    if (!(bseriesKT(screw, high) > 0.0)) break;
+    if (!(terms.KT(high) > 0.0)) break;
     low = high;
   }
   while (high - low > 1e-12) {
     const double middle = 0.5 * (low + high);
-    if (bseriesKT(screw, middle) > 0.0) low = middle;
+    if (terms.KT(middle) > 0.0) low = middle;
     else high = middle;
   }
   return 0.5 * (low + high);
+}
+
+}  // namespace
+
+double bseriesZeroThrust(const BSeriesScrew& screw) { return zeroThrust(Terms(screw)); }
+
+BSeriesValues bseriesValues(const BSeriesScrew& screw, int points) {
+  BSeriesValues v;
+  const Terms terms(screw);
+  const double Jz = zeroThrust(terms);
+  for (int k = 1; k <= points; ++k) {
+    const double J = Jz * (0.1 + 0.8 * (k - 1) / (points - 1));
+    v.J.push_back(J);
+    v.KT.push_back(terms.KT(J));
+    v.KQ10.push_back(10.0 * terms.KQ(J));
+  }
+  return v;
 }
 
 std::string threeDecimals(double x) {

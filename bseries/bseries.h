@@ -53,6 +53,14 @@ std::optional<std::string> bseriesRangeError(const BSeriesScrew& screw);
 // The smallest J > 0 where KT is 0, within 1e-9; the screw must be in range.
 double bseriesZeroThrust(const BSeriesScrew& screw);
 
+// The diagram at full precision, at the points the cards take: J from 0.1
+// to 0.9 of the zero-thrust advance ratio, KT and 10 KQ there, unrounded
+// (a design searches on them).
+struct BSeriesValues {
+  std::vector<double> J, KT, KQ10;
+};
+BSeriesValues bseriesValues(const BSeriesScrew& screw, int points);
+
 // The diagram as the cards hold it: J, KT and 10 KQ as decimal texts of
 // three decimals ("0.106"), points from 2 to 13.
 struct BSeriesDiagram {

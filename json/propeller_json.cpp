@@ -32,6 +32,15 @@ Json screwJson(const PropellerCandidate& c, const std::string& bound) {
 
 Json propellerJson(const PropellerDesign& design, bool byBlades) {
   Json j = screwJson(design.chosen, design.bound);
+  // The tip against the hull; the least kept by the search (none for a
+  // diameter given).
+  j["clearances"] = {{"baseLine", design.clearances.baseLine},
+                     {"waterline", design.clearances.waterline},
+                     {"least", design.clearances.least > 0 ? Json(design.clearances.least) : Json(nullptr)}};
+  // The deck written, as zevivad runs it: the card's rounding of the diagram.
+  const PropellerCandidate& w = design.written;
+  j["asWritten"] = w.feasible() ? Json{{"V", w.V}, {"PDk", w.at.PDk}, {"Nk", w.at.Nk}} : Json{{"why", w.infeasible}};
+  if (design.writtenLightRunning) j["asWritten"]["lightRunning"] = *design.writtenLightRunning;
   if (byBlades) {
     j["byBlades"] = Json::array();
     for (std::size_t i = 0; i < design.byBlades.size(); ++i) {
@@ -102,7 +111,7 @@ std::optional<std::string> propellerRequestOf(const Json& o, PropellerRequest* r
   }
   for (const auto& [name, into] :
        {std::pair{"minDiameter", &r->bounds.minDiameter}, std::pair{"maxDiameter", &r->bounds.maxDiameter},
-        std::pair{"kellerK", &r->bounds.kellerK}}) {
+        std::pair{"kellerK", &r->bounds.kellerK}, std::pair{"tipClearance", &r->bounds.tipClearance}}) {
     if (!o.contains(name) || o[name].is_null()) continue;
     double v = 0;
     if (auto mistake = number(name, &v)) return mistake;

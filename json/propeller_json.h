@@ -3,7 +3,9 @@
 // the worker answers it:
 //
 //   {"Z", "D", "P", "pitchRatio", "AEA0", "V", "PDk", "Nk", "J", "etaO",
-//    "etaD", "w", "t", "T", "kellerMin", "bound"}
+//    "etaD", "w", "t", "T", "kellerMin", "bound",
+//    "clearances": {"baseLine", "waterline", "least"},
+//    "asWritten": {"V", "PDk", "Nk", "lightRunning" (on an engine)}}
 //
 // with several blade counts also "byBlades": [the same of the best screw
 // of each Z]. The worker's answer adds the search: "condition",

@@ -10,10 +10,14 @@
 //   the engine's propeller curve through MCR: P = MCR (n / rpm)^3; the
 //   propeller is light-running by LR when on trial at CSR it turns
 //   (1 + LR/100) times that curve's revolutions at CSR.
+//   the engine's limits: its speed limit (SL % of the rpm at MCR, 105 by
+//   default), MCR, the overload of 110 % MCR, and the constant torque
+//   through MCR, P = MCR n / rpm.
 //
-// Each speed is the first crossing of the power in the range's order,
-// bracketed between two of the deck's speeds and bisected to 1e-6 kn. A
-// fault of the method at a speed ends the process as zevivad ends.
+// Each speed is where the power is reached between the range's first and
+// last speed, bisected to 1e-6 kn (at most 200 halvings, however long the
+// range). A fault of the method at a speed ends the process as zevivad
+// ends.
 
 #include <cmath>
 #include <optional>
@@ -33,12 +37,21 @@ struct EngineSettings {
   double engineMargin = 10;  // %
   double lightRunning = 5;   // %, the target
   double shaftEfficiency = 0.99;
+  double speedLimit = 105;   // % of rpm, the engine's highest revolutions
 
   double csr() const { return (1.0 - engineMargin / 100.0) * mcr; }
   // The revolutions of the engine's propeller curve through MCR at CSR's
   // power: rpm (CSR/MCR)^(1/3).
   double curveRevolutionsAtCsr() const { return rpm * std::cbrt(csr() / mcr); }
+  double speedLimitRevolutions() const { return rpm * speedLimit / 100.0; }
 };
+
+// The one rule of a light-running margin that meets its target (%): the
+// match's warning and the propeller design for a margin both ask it.
+inline bool meetsLightRunning(double achieved, double target) { return achieved >= target; }
+
+// The overload an engine takes above MCR, as a factor of it.
+inline constexpr double kOverload = 1.1;
 
 // Why the settings cannot match an engine: "--mcr takes kW above 0", ...;
 // nothing when they can.
@@ -53,7 +66,8 @@ struct MatchedSpeed {
 struct EngineMatch {
   MatchedSpeed trialMcr;    // PB = MCR
   MatchedSpeed trialCsr;    // PB = CSR
-  MatchedSpeed service;     // PBs = CSR
+  MatchedSpeed service;     // PBs = CSR: the calm-water PB and Nk at the service speed
+  double serviceRevolutions = 0;  // in service, at CSR on the engine's curve through MCR
   double lightRunning = 0;  // achieved, %
   std::vector<std::string> warnings;
 };

@@ -223,7 +223,7 @@ PropellerPlot propellerPlot(const PropellerCondition& condition, const Propeller
   p.y = yOf(c);
   p.AEA0 = c.AEA0;
   char text[200];
-  std::snprintf(text, sizeof text, "Z %d, D %.4f m, P/D %.4f, AE/A0 %.4f", c.Z, c.D, c.pitchRatio, c.AEA0);
+  std::snprintf(text, sizeof text, "Z %d, D %.2f m, P/D %.3f, AE/A0 %.4f", c.Z, c.D, c.pitchRatio, c.AEA0);
   p.summary = text;
   return p;
 }

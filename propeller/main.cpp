@@ -96,7 +96,7 @@ std::string conditionText(const PropellerRequest& r) {
 std::string text(const Settings& s, const PropellerDesign& d) {
   std::string out = "zevivad-propeller of " + s.deckName + "\n";
   out += "  condition  " + conditionText(s.request) + "\n";
-  out += "  bounds     D " + fixedDecimals(d.minDiameter, 4) + " to " + fixedDecimals(d.maxDiameter, 4) +
+  out += "  bounds     D " + fixedDecimals(d.minDiameter, 2) + " to " + fixedDecimals(d.maxDiameter, 2) +
          " m, P/D 0.5 to 1.4, AE/A0 Keller's minimum and at least 0.30\n\n";
   out +=
       "       Z   D (m)   P (m)    P/D   AE/A0   V (kn)  PDk (kW)  Nk (1/min)      J    etaO    etaD       w"
@@ -107,7 +107,7 @@ std::string text(const Settings& s, const PropellerDesign& d) {
       std::snprintf(line, sizeof line, "  %s %3d   no screw: %s\n", chosen ? "*" : " ", c.Z, c.infeasible.c_str());
     } else {
       std::snprintf(line, sizeof line,
-                    "  %s %3d %7.4f %7.4f %6.4f %7.4f %8.3f %9.1f %11.2f %6.4f %7.4f %7.4f %7.4f %7.4f %8.1f %7.4f\n",
+                    "  %s %3d %7.2f %7.4f %6.3f %7.4f %8.3f %9.1f %11.2f %6.4f %7.4f %7.4f %7.4f %7.4f %8.1f %7.4f\n",
                     chosen ? "*" : " ", c.Z, c.D, c.P, c.pitchRatio, c.AEA0, c.V, c.at.PDk, c.at.Nk, c.at.J, c.at.etaO,
                     c.at.etaD, c.at.w, c.at.t, c.T, c.kellerMin);
     }
@@ -119,6 +119,17 @@ std::string text(const Settings& s, const PropellerDesign& d) {
     row(d.chosen, true);
   }
   out += "\n  bound      " + d.bound + "\n";
+  const TipClearances& c = d.clearances;
+  out += "  tip        " + fixedDecimals(c.baseLine, 3) + " m above the base line, " + fixedDecimals(c.waterline, 3) +
+         " m below the waterline aft" + (c.least > 0 ? " (at least " + fixedDecimals(c.least, 3) + " m)" : "") + "\n";
+  const PropellerCandidate& w = d.written;
+  if (w.feasible()) {
+    out += "  its deck   " + fixedDecimals(w.V, 3) + " kn, PDk " + fixedDecimals(w.at.PDk, 1) + " kW, Nk " +
+           fixedDecimals(w.at.Nk, 2) + " 1/min as zevivad runs it (the diagram to the cards' three decimals)" +
+           (d.writtenLightRunning ? ", light running " + fixedDecimals(*d.writtenLightRunning, 2) + " %" : "") + "\n";
+  } else {
+    out += "  its deck   " + w.infeasible + "\n";
+  }
   return out;
 }
 

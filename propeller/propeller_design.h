@@ -3,8 +3,9 @@
 // power for the hull at a design speed and revolutions, or of a given
 // diameter, or the one that makes the highest trial speed on an engine,
 // each candidate computed by the whole method on its own deck (K6's Z, D,
-// P and AE/A0 set, K7 to K9 the series' diagram of the screw), since the
-// method's w, t and etaR depend on the screw as well as its diagram.
+// P and AE/A0 set, K7 to K9 the series' diagram of the screw at full
+// precision, fitted as the method fits a diagram), since the method's w, t
+// and etaR depend on the screw as well as its diagram.
 //
 // The three design conditions:
 //   1. speed V and revolutions N: least PDk at V where Nk at V is N;
@@ -18,13 +19,21 @@
 // T = RT / ((1 - t) Np) the thrust of one propeller at the design point
 // (kN), p0 the deck's pressure at the free surface less the vapour
 // pressure, h = TA - hS, g = 9.81 m/s^2, K 0.2 for one propeller and 0.1 for
-// more; AE/A0 is the least value on the card's 0.0001 grid not below the
-// larger of that minimum and 0.30, the fixed point of that rule and T. A
-// minimum above 1.05 lies beyond the series.
+// more; AE/A0 is the larger of that minimum and 0.30, the fixed point of
+// that rule and T. A minimum above 1.05 lies beyond the series.
 //
-// Every candidate's D, P and AE/A0 are the card's four decimals, so that
-// each number reported is the method's on the deck as written:
-//   container ship, 20 kn at 145 1/min -> Z 4, D 6.6000 m (largest D), ...
+// The search is continuous in D and P/D, on the series itself, so that the
+// optimum moves smoothly with the condition; the design is then reported
+// as a designer gives a screw, D to the centimetre, P/D to three decimals
+// and AE/A0 to the card's four (rounded up, so that Keller's minimum
+// holds), and its values are the method's at those. The deck written for
+// it holds the diagram to the card's three decimals: it is run as zevivad
+// runs it and its values are given beside the design's (the card's
+// rounding); on an engine its pitch is the one, to three decimals, whose
+// written deck meets the light-running target as zevivad-match finds it.
+//
+// The largest diameter keeps the tip a clearance above the base line and
+// below the waterline aft: 3 % of D, or the clearance given in metres.
 
 #include <optional>
 #include <string>
@@ -53,7 +62,12 @@ struct PropellerBounds {
   std::vector<int> blades;                         // empty: the deck's Z
   std::optional<double> minDiameter, maxDiameter;  // m
   std::optional<double> kellerK;
+  std::optional<double> tipClearance;  // m; none: kTipClearance of D
 };
+
+// The least clearance of the tip to the base line and to the waterline aft,
+// as a share of D: a commonly recommended least clearance to the keel line.
+inline constexpr double kTipClearance = 0.03;
 
 // Why the condition and bounds cannot be designed for, before any deck is
 // read ("--blades takes whole counts from 2 to 7"); nothing when they can.
@@ -71,8 +85,20 @@ struct PropellerCandidate {
   bool feasible() const { return infeasible.empty(); }
 };
 
+// The screw's tip against the hull: to the base line, hS - D/2, and to the
+// waterline aft, TA - hS - D/2 (m), and the least the design keeps.
+struct TipClearances {
+  double baseLine = 0, waterline = 0, least = 0;
+};
+
 struct PropellerDesign {
-  PropellerCandidate chosen;
+  PropellerCandidate chosen;  // at the reported D, P/D and AE/A0, on the series' own diagram
+  // The chosen screw's deck as zevivad runs it (its diagram to the card's
+  // decimals): V, the row at the design point, and on an engine the
+  // light-running margin zevivad-match finds on it.
+  PropellerCandidate written;
+  std::optional<double> writtenLightRunning;
+  TipClearances clearances;
   // Which bounds hold the design: "largest D; AE/A0 at Keller's minimum".
   std::string bound;
   std::vector<PropellerCandidate> byBlades;  // the best of each Z, in the order given

@@ -10,7 +10,7 @@
 namespace zevivad {
 std::vector<OptionRule> propellerOptionRules() {
   std::vector<OptionRule> rules = engineOptionRules();
-  for (const char* name : {"speed", "diameter", "blades", "min-diameter", "max-diameter", "keller-k"})
+  for (const char* name : {"speed", "diameter", "blades", "min-diameter", "max-diameter", "keller-k", "tip-clearance"})
     rules.push_back({name, true});
   return rules;
 }
@@ -47,7 +47,7 @@ std::optional<PropellerRequest> propellerOrEnd(const CommandLine& line, const ch
       const std::string count = text.substr(at, comma - at);
       char* end = nullptr;
       const long z = std::strtol(count.c_str(), &end, 10);
-      if (count.empty() || *end != '\0')
+      if (count.empty() || *end != '\0' || z < kBSeriesLeastBlades || z > kBSeriesMostBlades)
         endWithUsageError(program, "--blades takes blade counts of the series, 2 to 7, such as 3,4,5");
       r.bounds.blades.push_back(static_cast<int>(z));
       at = comma + 1;
@@ -56,6 +56,7 @@ std::optional<PropellerRequest> propellerOrEnd(const CommandLine& line, const ch
   if (line.has("min-diameter")) r.bounds.minDiameter = numberOrEnd(line, "min-diameter", program);
   if (line.has("max-diameter")) r.bounds.maxDiameter = numberOrEnd(line, "max-diameter", program);
   if (line.has("keller-k")) r.bounds.kellerK = numberOrEnd(line, "keller-k", program);
+  if (line.has("tip-clearance")) r.bounds.tipClearance = numberOrEnd(line, "tip-clearance", program);
   if (auto mistake = propellerRequestMistake(r.condition, r.bounds)) endWithUsageError(program, *mistake);
   return r;
 }

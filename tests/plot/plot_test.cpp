@@ -212,8 +212,8 @@ TEST(Plot, PropellerFigureOfTheDesign) {
   const Outcome design =
       dir.runProgram(ZEVIVAD_PROPELLER_BINARY, "", {"--speed", "20", "--rpm", "145", "container_ship.dat"});
   ASSERT_EQ(design.status, 0);
-  EXPECT_NE(design.out.find("4  5.8356  4.3710 0.7490  0.8326"), std::string::npos) << design.out;
-  EXPECT_TRUE(figure.hasText("Propeller Z 4, D 5.8356 m, P/D 0.7490, AE/A0 0.8326"));
+  EXPECT_NE(design.out.find("4    5.95  4.2840  0.720  0.8077"), std::string::npos) << design.out;
+  EXPECT_TRUE(figure.hasText("Propeller Z 4, D 5.95 m, P/D 0.720, AE/A0 0.8077"));
   for (const char* text : {"Z = 4", "the chosen screw", "D (m)", "PDk (kW)", "AE/A0", "1.05, the series' most"})
     EXPECT_TRUE(figure.hasText(text)) << text;
   // With the engine: its figures and the propeller's, V at CSR the objective.

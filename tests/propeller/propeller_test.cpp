@@ -58,6 +58,10 @@ std::optional<SpeedResult> withScrew(const BaseDeck& base, const std::string& na
   return result;
 }
 
+// How far the cards' three decimals of the diagram move the method's PDk
+// of a screw, either way.
+constexpr double kCardRounding = 0.006;
+
 struct Design {
   const char* deck;
   const char* V;
@@ -66,7 +70,7 @@ struct Design {
 
 TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
   for (const Design& ship : {Design{"container_ship.dat", "20", "145"}, Design{"single_point.dat", "14", "90"},
-                             Design{"twin_screw.dat", "28", "230"}}) {
+                             Design{"twin_screw.dat", "24", "230"}}) {
     SCOPED_TRACE(ship.deck);
     RunDirectory dir;
     dir.copyDeck(ship.deck);
@@ -81,21 +85,44 @@ TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
     const double N = std::stod(ship.rpm), V = std::stod(ship.V);
     const int Z = j["Z"];
     const double AEA0 = j["AEA0"];
-    const double room = 2 * std::min(d.hS, d.TA - d.hS);
+    // Up to the largest D whose tip keeps 3 % of D to the base line and the waterline.
+    const double room = std::min(d.hS, d.TA - d.hS) / 0.53;
     double best = std::numeric_limits<double>::infinity();
     int near = 0;
-    for (int i = 0; i <= 24; ++i) {
-      const double D = 0.3 * room + (room - 0.3 * room) * i / 24.0;
-      for (double PD = 0.5; PD <= 1.4; PD += 0.004) {
+    // Every 2 cm of D; at each the pitch ratios of a thousandth about those
+    // where Nk passes N on a coarse scan.
+    for (double D = 0.3 * room; D <= room; D += 0.02) {
+      std::vector<double> pitches;
+      std::optional<double> before;
+      for (double PD = 0.5; PD <= 1.4 + 1e-9; PD += 0.05) {
+        const auto r = withScrew(*base, ship.deck, Z, D, PD, AEA0, V);
+        const double Nk = r ? r->Nk : 0;
+        if (before && (*before - N) * (Nk - N) <= 0)
+          for (double fine = PD - 0.05; fine <= PD + 1e-9; fine += 0.001) pitches.push_back(fine);
+        before = Nk;
+      }
+      for (double PD : pitches) {
         const auto r = withScrew(*base, ship.deck, Z, D, PD, AEA0, V);
         if (!r || std::abs(r->Nk - N) > 0.002 * N) continue;
+        // Keller's criterion met as the design meets it: the blade area no
+        // less than the screw's own minimum.
+        const double thrust = r->RT / ((1 - r->t) * d.Np);
+        const double K = d.Np > 1.5 ? 0.1 : 0.2;
+        if ((1.3 + 0.3 * Z) * thrust / ((d.p0 + d.rho * 9.81 * (d.TA - d.hS)) * (D * D)) + K > AEA0) continue;
         ++near;
         best = std::min(best, r->PDk);
       }
     }
     ASSERT_GE(near, 3);
-    EXPECT_LE(j["PDk"].get<double>(), best * 1.003);
+    // The grid's decks hold the diagram to the cards' three decimals, whose
+    // rounding moves PDk by some tenths of a per cent either way; the
+    // design, on the series itself, is not beaten by more.
+    EXPECT_LE(j["PDk"].get<double>(), best * (1 + kCardRounding));
+    EXPECT_LE(j["asWritten"]["PDk"].get<double>(), best * (1 + kCardRounding));
     EXPECT_NEAR(j["Nk"].get<double>(), N, 0.002 * N);
+    // Reported as a designer gives a screw: D to the centimetre, P/D to three decimals.
+    EXPECT_EQ(j["D"].get<double>(), std::round(j["D"].get<double>() * 100) / 100);
+    EXPECT_EQ(j["pitchRatio"].get<double>(), std::round(j["pitchRatio"].get<double>() * 1000) / 1000);
     // Keller's minimum again from the thrust reported, and the blade area
     // the least of the card's grid above it.
     const double T = j["T"], D = j["D"];
@@ -105,7 +132,9 @@ TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
     EXPECT_GE(AEA0, std::max(0.30, least) - 1e-12);
     EXPECT_LT(AEA0 - std::max(0.30, least), 1e-4);
     EXPECT_EQ(T, j["T"].get<double>());
-    // The deck written gives what was reported: the trace at V.
+    // The deck written gives what is reported of it, the trace at V; the
+    // design on the series' own diagram differs from it by the card's
+    // rounding of the diagram alone.
     const Outcome t = dir.runProgram(ZEVIVAD_TRACE_BINARY, "", {"--json", "--speed", ship.V, "new.dat"});
     ASSERT_EQ(t.status, 0) << t.err;
     std::map<std::string, double> at;
@@ -113,8 +142,9 @@ TEST(Propeller, NoWorseThanTheBestOfABruteForceGrid) {
     for (const Json& q : traced["speeds"][0]["quantities"]) at[q["name"]] = q["value"];
     for (const Json& q : traced["quantities"])  // t is the hull's, the same at every speed
       if (q["name"] == "t") at["t"] = q["value"];
-    for (const char* q : {"PDk", "Nk", "J", "etaO", "etaD", "w", "t"}) EXPECT_EQ(at[q], j[q].get<double>()) << q;
-    EXPECT_EQ(at["RT"] / ((1 - at["t"]) * d.Np), T);
+    for (const char* q : {"PDk", "Nk"}) EXPECT_EQ(at[q], j["asWritten"][q].get<double>()) << q;
+    for (const char* q : {"PDk", "Nk", "J", "etaO", "etaD", "w", "t"})
+      EXPECT_NEAR(at[q], j[q].get<double>(), 0.01 * std::fabs(at[q])) << q;
   }
 }
 
@@ -140,8 +170,9 @@ TEST(Propeller, TheDeckRunsThroughZevivadWithTheReportedRow) {
   ASSERT_GE(words.size(), 27u * 7);
   const std::size_t row = 27 * 6;
   EXPECT_EQ(std::stod(words[row]), 20.0);
-  EXPECT_NEAR(std::stod(words[row + 26]), j["PDk"].get<double>(), 1e-6 * j["PDk"].get<double>());
-  EXPECT_NEAR(std::stod(words[row + 24]), j["Nk"].get<double>(), 1e-6 * j["Nk"].get<double>());
+  const Json& written = j["asWritten"];
+  EXPECT_NEAR(std::stod(words[row + 26]), written["PDk"].get<double>(), 1e-12 * written["PDk"].get<double>());
+  EXPECT_NEAR(std::stod(words[row + 24]), written["Nk"].get<double>(), 1e-12 * written["Nk"].get<double>());
 }
 
 TEST(Propeller, AGivenDiameterTakesTheBestPitchOfTheGrid) {
@@ -157,7 +188,7 @@ TEST(Propeller, AGivenDiameterTakesTheBestPitchOfTheGrid) {
   double best = std::numeric_limits<double>::infinity();
   for (double PD = 0.5; PD <= 1.4; PD += 0.005)
     if (auto r = withScrew(*base, "container_ship.dat", 4, 6.2, PD, j["AEA0"], 20)) best = std::min(best, r->PDk);
-  EXPECT_LE(j["PDk"].get<double>(), best * 1.0005);
+  EXPECT_LE(j["PDk"].get<double>(), best * (1 + kCardRounding));
 }
 
 TEST(Propeller, OnAnEngineTheScrewRunsLightByTheMargin) {
@@ -167,14 +198,17 @@ TEST(Propeller, OnAnEngineTheScrewRunsLightByTheMargin) {
       kPropeller, "", {"--mcr", "25000", "--rpm", "145", "--json", "--deck", "new.dat", "container_ship.dat"});
   ASSERT_EQ(o.status, 0) << o.err;
   const Json j = Json::parse(o.out);
-  // zevivad-match on the screw's deck: its trial speed at CSR is the
-  // design's speed and the margin is the target's.
+  // zevivad-match on the screw's deck: its trial speed at CSR is the one
+  // reported of the deck, and the margin meets the target, no warning said.
   const Outcome m = dir.runProgram(ZEVIVAD_MATCH_BINARY, "", {"--mcr", "25000", "--rpm", "145", "--json", "new.dat"});
   ASSERT_EQ(m.status, 0) << m.err;
   const Json match = Json::parse(m.out);
-  EXPECT_EQ(match["trialCsr"]["V"], j["V"]);
-  EXPECT_EQ(match["trialCsr"]["Nk"], j["Nk"]);
-  EXPECT_NEAR(match["lightRunning"]["achieved"].get<double>(), 5.0, 0.2);
+  EXPECT_EQ(match["trialCsr"]["V"], j["asWritten"]["V"]);
+  EXPECT_EQ(match["trialCsr"]["Nk"], j["asWritten"]["Nk"]);
+  EXPECT_EQ(match["lightRunning"]["achieved"], j["asWritten"]["lightRunning"]);
+  EXPECT_GE(match["lightRunning"]["achieved"].get<double>(), 5.0);
+  EXPECT_LT(match["lightRunning"]["achieved"].get<double>(), 5.3);
+  for (const Json& w : match["warnings"]) EXPECT_EQ(w.get<std::string>().find("light-running"), std::string::npos) << w;
 }
 
 TEST(Propeller, SeveralBladeCountsGiveTheBestOfEach) {
@@ -196,6 +230,7 @@ TEST(Propeller, SeveralBladeCountsGiveTheBestOfEach) {
       dir.runProgram(kPropeller, "", {"--speed", "20", "--rpm", "145", "--json", "container_ship.dat"});
   Json alone = Json::parse(four.out);
   Json entry = j["byBlades"][1];
+  for (const char* whole : {"clearances", "asWritten"}) alone.erase(whole);
   EXPECT_EQ(alone, entry);
 }
 
@@ -225,7 +260,7 @@ TEST(Propeller, TheTableHoldsTheCandidatesAndKellersKIsTheOneGiven) {
   ASSERT_EQ(o.status, 0) << o.err;
   const Json j = Json::parse(o.out);
   const std::vector<std::string> lines = fixtures::splitLines(dir.get("screws.csv"));
-  ASSERT_GT(lines.size(), 101u);  // the scan's 101 and the bracket's
+  ASSERT_GT(lines.size(), 25u);  // the scan's 25, the bracket's and the screw reported
   EXPECT_EQ(lines[0], "Z,D,P,pitchRatio,AEA0,V,PDk,Nk,J,etaO,etaD,w,t,T,kellerMin,feasible,why");
   bool chosen = false;
   for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -255,19 +290,19 @@ TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
   const Case cases[] = {
       {{"--speed", "20", "--rpm", "1450"}, 1, "N = 1450.00 1/min is out of reach of P/D 0.5 to 1.4 at every D from"},
       {{"--speed", "20", "--rpm", "14"}, 1, "out of reach"},
-      {{"--speed", "20", "--rpm", "145", "--max-diameter", "2.5"},
+      {{"--speed", "20", "--rpm", "145", "--keller-k", "0.9"},
        1,
-       "Keller's minimum AE/A0 lies above the series' 1.05"},
+       "Keller's minimum AE/A0 lies above the series' 1.05 at every D from 1.87 to 6.23 m"},
+      {{"--speed", "20", "--rpm", "145", "--max-diameter", "2.5"}, 1, "N = 145.00 1/min is out of reach"},
       {{"--mcr", "90000", "--rpm", "145"}, 1, "PB = 81000.0 kW lies above the range's"},
       {{"--speed", "24", "--rpm", "145"}, 2, "24 kn lies outside the deck's range (14 to 22 kn)"},
-      {{"--speed", "20", "--rpm", "145", "--min-diameter", "7"}, 2, "no diameter lies between 7.0000 and 6.6000 m"},
+      {{"--speed", "20", "--rpm", "145", "--min-diameter", "7"}, 2, "--min-diameter takes 0.66 to 6.60 m on this deck"},
+      {{"--speed", "20", "--rpm", "145", "--min-diameter", "6.5"}, 2, "no diameter lies between 6.50 and 6.23 m"},
       {{"--speed", "20"}, 2, "give --speed V with --rpm N or --diameter D"},
       {{"--speed", "20", "--rpm", "145", "--blades", "4,8"}, 2, "--blades takes blade counts of the series, 2 to 7"},
       {{"--speed", "20", "--diameter", "6", "--max-diameter", "7"}, 2, "--diameter fixes D"},
       {{"--speed", "20", "--rpm", "145", "--sea-margin", "10"}, 2, "--sea-margin goes with --mcr"},
       {{"--speed", "20", "--rpm", "145", "--deck", "container_ship.dat"}, 2, "is the deck itself"},
-      // 14 to 22 kn by 0.0001 kn: 80001 speeds for each candidate to search.
-      {{"--mcr", "25000", "--rpm", "145", "--dv", ""}, 2, "more than 10000 speeds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

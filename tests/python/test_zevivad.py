@@ -538,18 +538,25 @@ def test_design_propeller_is_zevivad_propellers(workdir):
                    "--deck", os.path.join(workdir, "screw.dat"), path)
     given = json.loads(done.stdout)
     # Every key as its attribute: symbols as they are, camelCase names as their snake_case.
-    attributes = {"pitchRatio": "pitch_ratio", "kellerMin": "keller_min", "byBlades": "by_blades"}
+    attributes = {"pitchRatio": "pitch_ratio", "kellerMin": "keller_min", "byBlades": "by_blades",
+                  "baseLine": "base_line", "asWritten": "as_written", "lightRunning": "light_running"}
+
+    def plain(value):
+        """An answer's attributes as the JSON's keys name them."""
+        if isinstance(value, list):
+            return [plain(v) for v in value]
+        if hasattr(value, "__dict__"):
+            names = {a: k for k, a in attributes.items()}
+            return {names.get(k, k): plain(v) for k, v in vars(value).items() if k != "deck"}
+        return value
+
     for key, value in given.items():
-        if key == "byBlades":
-            assert [{attributes.get(k, k): v for k, v in vars(b).items() if k != "deck"} for b in result.by_blades] \
-                == [{attributes.get(k, k): v for k, v in b.items()} for b in value]
-        else:
-            assert getattr(result, attributes.get(key, key)) == value, key
+        assert plain(getattr(result, attributes.get(key, key))) == value, key
     with open(os.path.join(workdir, "screw.dat"), "rb") as f:
         assert result.deck.data() == f.read()
     # The search's screws, a table as every other: the export's names for its results.
     pandas = pytest.importorskip("pandas")
-    assert isinstance(result.candidates, pandas.DataFrame) and len(result.candidates) > 100
+    assert isinstance(result.candidates, pandas.DataFrame) and len(result.candidates) > 50
     assert sorted(result.candidates.columns) == sorted(["Z", "D", "pitch_ratio", "AEA0", "V_kn", "feasible",
                                                        "PDk_kW", "Nk_1/min", "keller_min", "why"])
     feasible = result.candidates[result.candidates["feasible"]]
