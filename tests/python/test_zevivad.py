@@ -561,7 +561,8 @@ def test_design_propeller_is_zevivad_propellers(workdir):
                                                        "PDk_kW", "Nk_1/min", "keller_min", "why"])
     feasible = result.candidates[result.candidates["feasible"]]
     assert feasible["PDk_kW"].notna().all() and set(feasible["Z"]) <= {3, 4}
-    assert zevivad.run(result.deck).speeds["PDk_kW"][6] == result.PDk  # 20 kn, the 7th speed
+    # 20 kn, the 7th speed, as the scratch file holds it: to 16 digits.
+    assert zevivad.run(result.deck).speeds["PDk_kW"][6] == pytest.approx(result.as_written.PDk, rel=1e-15)
     with pytest.raises(ValueError, match="24 kn lies outside the deck's range"):
         zevivad.design_propeller(path, speed=24, rpm=145)
     with pytest.raises(zevivad.Error, match="out of reach"):
