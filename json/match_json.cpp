@@ -34,6 +34,10 @@ Json figuresJson(const EngineFigures& f) {
            {{"engineCurve", curveJson(f.engineCurve)},
             {"lightCurve", curveJson(f.lightCurve)},
             {"ship", curveJson(f.ship)},
+            {"speedLimit", curveJson(f.speedLimit)},
+            {"mcrLimit", curveJson(f.mcrLimit)},
+            {"overload", curveJson(f.overload)},
+            {"torque", curveJson(f.torque)},
             {"mcr", pointJson(f.mcrPoint)},
             {"csr", pointJson(f.csrPoint)},
             {"trialAtCsr", pointJson(f.trialAtCsr)},
@@ -53,10 +57,17 @@ Json matchJson(const std::string& deckName, const EngineSettings& e, const Engin
                  {"engineMargin", e.engineMargin},
                  {"lightRunning", e.lightRunning},
                  {"shaftEfficiency", e.shaftEfficiency},
-                 {"csr", e.csr()}};
+                 {"speedLimit", e.speedLimit},
+                 {"csr", e.csr()},
+                 {"speedLimitRpm", e.speedLimitRevolutions()}};
   j["trialMcr"] = speedObject(m.trialMcr);
   j["trialCsr"] = speedObject(m.trialCsr);
+  // In service: the speed; what the engine delivers there, CSR at the
+  // revolutions of its curve through MCR; and the calm-water PB, PDk and Nk
+  // of the method at that speed, which the sea margin's power lies above.
   j["service"] = speedObject(m.service);
+  j["service"]["enginePower"] = e.csr();
+  j["service"]["engineRpm"] = m.serviceRevolutions;
   j["lightRunning"] = {{"achieved", m.lightRunning}, {"target", e.lightRunning}};
   j["warnings"] = m.warnings;
   if (figures != nullptr) j["figures"] = figuresJson(*figures);
@@ -70,7 +81,8 @@ std::optional<std::string> engineSettingsOf(const Json& j, EngineSettings* e) {
                                                      {"seaMargin", &e->seaMargin},
                                                      {"engineMargin", &e->engineMargin},
                                                      {"lightRunning", &e->lightRunning},
-                                                     {"shaftEfficiency", &e->shaftEfficiency}};
+                                                     {"shaftEfficiency", &e->shaftEfficiency},
+                                                     {"speedLimit", &e->speedLimit}};
   for (const auto& [name, into] : members) {
     if (!j.contains(name)) continue;
     if (!j[name].is_number()) return std::string(name) + " takes a number";

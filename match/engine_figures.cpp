@@ -8,8 +8,16 @@ namespace zevivad {
 
 std::vector<SpeedResult> rangeResults(const Calculation& calculation, const SpeedRange& range) {
   std::vector<SpeedResult> out;
-  for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms))
-    out.push_back(calculation.evaluate(Vms).result);
+  if (range.empty() || range.neverEnds()) return out;
+  if (range.speedCount(kFigureSpeeds) <= kFigureSpeeds) {
+    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms))
+      out.push_back(calculation.evaluate(Vms).result);
+    return out;
+  }
+  // A longer range drawn at as many speeds, evenly from its first to its end.
+  for (int k = 0; k < kFigureSpeeds; ++k)
+    out.push_back(
+        calculation.evaluate(range.VmsFirst + (range.VmsLast - range.VmsFirst) * k / (kFigureSpeeds - 1)).result);
   return out;
 }
 
@@ -32,7 +40,8 @@ EngineFigures engineFigures(const EngineSettings& e, const EngineMatch& m, const
   f.serviceCsr = {m.service.knots, f.csr};
   if (!speeds.empty()) f.speeds = {speeds.front().V, speeds.back().V};
 
-  double nLow = e.rpm, nHigh = e.rpm;
+  const double limit = e.speedLimitRevolutions();
+  double nLow = e.rpm, nHigh = limit;
   for (const double n : f.ship.x) nLow = std::min(nLow, n), nHigh = std::max(nHigh, n);
   f.revolutions = {0.95 * nLow, 1.05 * nHigh};
   const double lightRpm = e.rpm * (1.0 + e.lightRunning / 100.0);
@@ -44,13 +53,22 @@ EngineFigures engineFigures(const EngineSettings& e, const EngineMatch& m, const
     f.lightCurve.x.push_back(n);
     f.lightCurve.y.push_back(e.mcr * std::pow(n / lightRpm, 3.0));
   }
+  // The limits: MCR from its revolutions to the speed limit, the overload
+  // from where the engine's curve reaches it to the speed limit, the
+  // constant torque through MCR from the least revolutions shown up to MCR.
+  const double nTorqueLow = f.revolutions.low;
+  f.mcrLimit = {{e.rpm, limit}, {e.mcr, e.mcr}};
+  f.overload = {{e.rpm * std::cbrt(kOverload), limit}, {kOverload * e.mcr, kOverload * e.mcr}};
+  f.torque = {{nTorqueLow, e.rpm}, {e.mcr * nTorqueLow / e.rpm, e.mcr}};
   f.mcrPoint = {e.rpm, e.mcr};
   f.csrPoint = {e.curveRevolutionsAtCsr(), f.csr};
   f.trialAtCsr = {m.trialCsr.speed.result.Nk, f.csr};
-  double pLow = e.mcr, pHigh = e.mcr;
-  for (const EngineFigures::Curve* c : {&f.engineCurve, &f.lightCurve, &f.ship})
+  double pLow = e.mcr, pHigh = kOverload * e.mcr;
+  for (const EngineFigures::Curve* c : {&f.engineCurve, &f.lightCurve, &f.ship, &f.torque})
     for (const double p : c->y) pLow = std::min(pLow, p), pHigh = std::max(pHigh, p);
   f.power = {pLow / 1.1, pHigh * 1.1};
+  // The speed limit across the powers shown.
+  f.speedLimit = {{limit, limit}, {f.power.low, f.power.high}};
   return f;
 }
 

@@ -11,11 +11,15 @@
 //                    and the light-running curve, the same through
 //                    (1 + LR/100) rpm, each sampled over the revolutions
 //                    shown; the ship on trial, (Nk, PB) at each speed; MCR,
-//                    CSR on the engine curve and the trial point at CSR.
+//                    CSR on the engine curve and the trial point at CSR; the
+//                    engine's limits: its speed limit, the MCR power, the
+//                    110 % overload (from the engine's curve) up to the speed
+//                    limit, and the constant torque P = MCR n / rpm up to MCR.
 //
 // The revolutions shown run from 0.95 of the least of rpm and the ship's
-// Nk to 1.05 of the greatest; the powers from 1/1.1 of the least value
-// drawn to 1.1 times the greatest, so that every line stays in the frame.
+// Nk to 1.05 of the greatest (the speed limit among them); the powers from
+// 1/1.1 of the least value drawn to 1.1 times the greatest, so that every
+// line stays in the frame.
 
 #include <vector>
 
@@ -41,6 +45,7 @@ struct EngineFigures {
   Extent speeds;                         // the deck's first and last speed
   // Load diagram: x n (1/min), y P (kW).
   Curve engineCurve, lightCurve, ship;
+  Curve speedLimit, mcrLimit, overload, torque;  // the engine's limits
   Point mcrPoint, csrPoint, trialAtCsr;
   Extent revolutions, power;
 };
@@ -49,7 +54,11 @@ struct EngineFigures {
 EngineFigures engineFigures(const EngineSettings& engine, const EngineMatch& match,
                             const std::vector<SpeedResult>& speeds);
 
-// The results of the deck's speeds, as the match's figures take them.
+// The most speeds the figures draw the ship's curves at.
+inline constexpr int kFigureSpeeds = 2000;
+
+// The results of the deck's speeds, as the match's figures take them: each
+// of a range of at most kFigureSpeeds, else as many evenly over the range.
 std::vector<SpeedResult> rangeResults(const Calculation& calculation, const SpeedRange& range);
 
 }  // namespace zevivad

@@ -9,8 +9,8 @@
 namespace zevivad {
 
 std::vector<OptionRule> engineOptionRules() {
-  return {{"mcr", true},           {"rpm", true},           {"sea-margin", true},
-          {"engine-margin", true}, {"light-running", true}, {"shaft-efficiency", true}};
+  return {{"mcr", true},           {"rpm", true},           {"sea-margin", true},     {"engine-margin", true},
+          {"light-running", true}, {"shaft-efficiency", true}, {"speed-limit", true}};
 }
 
 std::optional<EngineSettings> engineOrEnd(const CommandLine& line, const char* program, bool required) {
@@ -27,6 +27,7 @@ std::optional<EngineSettings> engineOrEnd(const CommandLine& line, const char* p
   e.engineMargin = number("engine-margin", e.engineMargin);
   e.lightRunning = number("light-running", e.lightRunning);
   e.shaftEfficiency = number("shaft-efficiency", e.shaftEfficiency);
+  e.speedLimit = number("speed-limit", e.speedLimit);
   if (auto mistake = engineSettingsMistake(e)) endWithUsageError(program, *mistake);
   return e;
 }

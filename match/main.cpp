@@ -26,7 +26,8 @@ constexpr const char* kProgram = "zevivad-match";
 
 constexpr const char* kUsage =
     "usage: zevivad-match --mcr KW --rpm N [--sea-margin PCT] [--engine-margin PCT]\n"
-    "                     [--light-running PCT] [--shaft-efficiency E] [--json] [-o FILE] DECK\n"
+    "                     [--light-running PCT] [--shaft-efficiency E] [--speed-limit PCT]\n"
+    "                     [--json] [-o FILE] DECK\n"
     "\n"
     "Finds, within the deck's speed range and on the method itself, the speed\n"
     "where the trial brake power PB = PDk / etaS reaches MCR, where it reaches\n"
@@ -37,10 +38,12 @@ constexpr const char* kUsage =
     "\n"
     "  --mcr KW               the engines' power at MCR, all together\n"
     "  --rpm N                the propeller's revolutions at MCR (1/min)\n"
-    "  --sea-margin PCT       SM (default 15)\n"
+    "  --sea-margin PCT       SM, 0 to 100 (default 15)\n"
     "  --engine-margin PCT    EM (default 10)\n"
     "  --light-running PCT    the target margin LR (default 5)\n"
-    "  --shaft-efficiency E   etaS, shafting and gearbox (default 0.99)\n"
+    "  --shaft-efficiency E   etaS, shafting and gearbox, 0.5 to 1 (default 0.99)\n"
+    "  --speed-limit PCT      the engine's highest revolutions, % of N (default 105);\n"
+    "                         a trial past them is a warning\n"
     "  --json                 one JSON object\n"
     "  -o FILE                write FILE, whole, instead of the standard output\n"
     "  -h, --help             this text\n"
@@ -75,16 +78,19 @@ std::string text(const MatchSettings& s, const EngineMatch& m) {
   out += "  engine       MCR " + fixedDecimals(e.mcr, 0) + " kW at " + fixedDecimals(e.rpm, 1) + " 1/min; CSR " +
          fixedDecimals(e.csr(), 0) + " kW (engine margin " + fixedDecimals(e.engineMargin, 1) + " %); sea margin " +
          fixedDecimals(e.seaMargin, 1) + " %; shaft efficiency " + fixedDecimals(e.shaftEfficiency, 3) + "\n\n";
-  out += "                      V (kn)    PB (kW)   PDk (kW)   Nk (1/min)\n";
+  out += "                           V (kn)    PB (kW)   PDk (kW)   Nk (1/min)\n";
   auto row = [&](const char* what, const MatchedSpeed& x) {
     char line[200];
-    std::snprintf(line, sizeof line, "  %-18s %9.3f %10.1f %10.1f %12.2f\n", what, x.knots, x.PB, x.speed.result.PDk,
+    std::snprintf(line, sizeof line, "  %-23s %9.3f %10.1f %10.1f %12.2f\n", what, x.knots, x.PB, x.speed.result.PDk,
                   x.speed.result.Nk);
     out += line;
   };
   row("trial at MCR", m.trialMcr);
   row("trial at CSR", m.trialCsr);
-  row("service at CSR", m.service);
+  row("service, calm water", m.service);
+  out += "  in service at " + fixedDecimals(m.service.knots, 3) + " kn the engine gives CSR " + fixedDecimals(e.csr(), 1) +
+         " kW at " + fixedDecimals(m.serviceRevolutions, 2) + " 1/min on its curve through MCR\n"
+         "  (the row above: the method's PB, PDk and Nk at that speed in calm water)\n";
   out += "\n  light running " + fixedDecimals(m.lightRunning, 2) + " % (target " + fixedDecimals(e.lightRunning, 1) +
          " %)\n";
   for (const std::string& w : m.warnings) out += "  warning: " + w + "\n";

@@ -174,7 +174,9 @@ class Drawing {
     pls_.line(static_cast<PLINT>(above.x.size()), above.x.data(), above.y.data());
   }
 
-  void legend(const std::vector<Series>& entries, const std::vector<PLINT>& patterns = {}) {
+  // bottomRight: in the lower right corner of the plot, where a curve that
+  // rises from the lower left leaves room; else the upper left.
+  void legend(const std::vector<Series>& entries, const std::vector<PLINT>& patterns = {}, bool bottomRight = false) {
     const PLINT n = static_cast<PLINT>(entries.size());
     std::vector<PLINT> opt(n), textColours(n, kBlack), lineColours(n), lineStyles(n), symbolColours(n),
         symbolNumbers(n, 1), boxColours(n), boxPatterns(n);
@@ -195,6 +197,7 @@ class Drawing {
     }
     PLFLT width = 0, height = 0;
     const PLINT position = legendOutside_ ? PL_POSITION_RIGHT | PL_POSITION_OUTSIDE
+                           : bottomRight  ? PL_POSITION_RIGHT | PL_POSITION_BOTTOM | PL_POSITION_INSIDE
                                           : PL_POSITION_LEFT | PL_POSITION_TOP | PL_POSITION_INSIDE;
     pls_.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position | PL_POSITION_VIEWPORT,
                 legendOutside_ ? 0.03 : 0.02, 0.0 + (legendOutside_ ? 0.0 : 0.02), 0.08,
@@ -400,11 +403,17 @@ void drawLoadDiagram(const PlotData& data, Drawing& d) {
   const Curve trial = logCurveOf(e.ship), engineCurve = logCurveOf(e.engineCurve),
               lightCurve = logCurveOf(e.lightCurve);
   const Curve mcr = logPoint(e.mcrPoint), csr = logPoint(e.csrPoint), atCsr = logPoint(e.trialAtCsr);
+  const Curve speedLimit = logCurveOf(e.speedLimit), mcrLimit = logCurveOf(e.mcrLimit),
+              overload = logCurveOf(e.overload), torque = logCurveOf(e.torque);
   const Range x{std::log10(e.revolutions.low), std::log10(e.revolutions.high)};
   const Range y{std::log10(e.power.low), std::log10(e.power.high)};
   const std::vector<Series> series = {{"engine propeller curve through MCR", kBlack, 1, 0, &engineCurve},
                                       {"light-running curve (LR)", kGrey, 2, 0, &lightCurve},
                                       {"ship on trial (Nk, PB)", kBlue, 3, 1, &trial},
+                                      {"speed limit", kBrown, 4, 0, &speedLimit},
+                                      {"MCR, and 110 % overload", kPurple, 5, 0, &mcrLimit},
+                                      {"", kPurple, 5, 0, &overload},
+                                      {"constant torque through MCR", kTeal, 6, 0, &torque},
                                       {"MCR", kRed, 0, 2, &mcr},
                                       {"CSR on the engine curve", kOrange, 0, 3, &csr},
                                       {"trial point at CSR", kGreen, 0, 4, &atCsr}};
@@ -444,7 +453,11 @@ void drawLoadDiagram(const PlotData& data, Drawing& d) {
   d.pls().mtex("b", 3.2, 0.5, 0.5, "n (1/min)");
   d.pls().mtex("l", 6.6, 0.5, 0.5, "P (kW)");
   for (const Series& s : series) d.draw(s, x, y);
-  d.legend(series);
+  // One entry a kind of line: the overload is the MCR line's.
+  std::vector<Series> named;
+  for (const Series& s : series)
+    if (*s.label != '\0') named.push_back(s);
+  d.legend(named, {}, true);
 }
 
 // The objective of each blade count above, Keller's AE/A0 beneath, on the

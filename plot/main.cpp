@@ -38,7 +38,7 @@ constexpr const char* kProgram = "zevivad-plot";
 constexpr const char* kUsage =
     "usage: zevivad-plot [-o OUTPUT] [--format svg|png|pdf] [--only FIG]\n"
     "                    [--mcr KW --rpm N [--sea-margin PCT] [--engine-margin PCT]\n"
-    "                    [--light-running PCT] [--shaft-efficiency E]] DECK\n"
+    "                    [--light-running PCT] [--shaft-efficiency E] [--speed-limit PCT]] DECK\n"
     "\n"
     "Computes the deck as zevivad does and draws its figures, without\n"
     "touching ZEVIVAD.PRT or ZEVIVAD.TMP:\n"

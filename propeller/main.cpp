@@ -34,12 +34,14 @@ constexpr const char* kUsage =
     "  --mcr KW --rpm N         the highest trial speed at CSR where Nk lies on\n"
     "                           the light-running curve (1 + LR/100) N (CSR/MCR)^(1/3),\n"
     "                           with zevivad-match's --sea-margin, --engine-margin,\n"
-    "                           --light-running and --shaft-efficiency\n"
+    "                           --light-running, --shaft-efficiency and --speed-limit;\n"
+    "                           its deck meets the margin as zevivad-match finds it\n"
     "\n"
     "  --blades Z,Z...      the blade counts to try (default: the deck's Z)\n"
     "  --min-diameter D     the least D (default 0.3 of the largest)\n"
-    "  --max-diameter D     the largest D (default 2 min(hS, TA - hS): the tip\n"
-    "                       neither below the base line nor above the waterline)\n"
+    "  --max-diameter D     the largest D (default: the tip its clearance above\n"
+    "                       the base line and below the waterline aft)\n"
+    "  --tip-clearance M    that clearance in metres (default 3 % of D)\n"
     "  --keller-k K         Keller's K (default 0.2 for one propeller, 0.1 for more)\n"
     "  --json               one JSON object\n"
     "  --deck FILE          write the deck of the chosen screw\n"
@@ -48,9 +50,12 @@ constexpr const char* kUsage =
     "  -h, --help           this text\n"
     "  --version            the version\n"
     "\n"
-    "P/D lies in 0.5 to 1.4; AE/A0 is Keller's minimum, at least 0.30. D and\n"
-    "P are searched to the card's four decimals. A condition no screw meets\n"
-    "ends with one line and status 1.\n";
+    "P/D lies in 0.5 to 1.4; AE/A0 is Keller's minimum, at least 0.30. The\n"
+    "search is on the series' own diagram; the screw is given with D to the\n"
+    "centimetre, P/D to three decimals and AE/A0 to four, and its deck, whose\n"
+    "diagram holds three decimals, as zevivad runs it. A D given or bounding\n"
+    "the search lies between a tenth of 2 min(hS, TA - hS) and the tip's room.\n"
+    "A condition no screw meets ends with one line and status 1.\n";
 
 struct Settings {
   std::string deckName;

@@ -26,7 +26,7 @@ std::optional<PropellerRequest> propellerOrEnd(const CommandLine& line, const ch
     r.condition.kind = Kind::Engine;
     r.condition.engine = *engineOrEnd(line, program, true);
   } else {
-    for (const char* margin : {"sea-margin", "engine-margin", "light-running", "shaft-efficiency"})
+    for (const char* margin : {"sea-margin", "engine-margin", "light-running", "shaft-efficiency", "speed-limit"})
       if (line.has(margin)) endWithUsageError(program, std::string("--") + margin + " goes with --mcr");
     if (!line.has("speed") || line.has("rpm") == line.has("diameter"))
       endWithUsageError(program, "give --speed V with --rpm N or --diameter D, or --mcr KW --rpm N");

@@ -124,6 +124,9 @@ TEST(Match, PowersOutsideTheRangeAndMistakes) {
       {"--mcr", "25000", "--rpm", "x", "container_ship.dat"},
       {"--mcr", "25000", "--rpm", "145", "--engine-margin", "100", "container_ship.dat"},
       {"--mcr", "25000", "--rpm", "145", "--shaft-efficiency", "1.2", "container_ship.dat"},
+      {"--mcr", "25000", "--rpm", "145", "--shaft-efficiency", "4.9e-324", "container_ship.dat"},
+      {"--mcr", "25000", "--rpm", "145", "--sea-margin", "1000", "container_ship.dat"},
+      {"--mcr", "25000", "--rpm", "145", "--speed-limit", "99", "container_ship.dat"},
       {"--mcr", "25000", "--rpm", "145", "single_point.dat"},
       {"--mcr", "25000", "--rpm", "145", "-o", "container_ship.dat", "container_ship.dat"},
   };
@@ -132,6 +135,52 @@ TEST(Match, PowersOutsideTheRangeAndMistakes) {
     EXPECT_EQ(o.status, 2) << args.back();
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   }
+}
+
+// The engine's speed limit warned of on trial, and set; the service point
+// as the engine gives it beside the calm-water row; the limits in the load
+// diagram.
+TEST(Match, TheEnginesLimitsAndWhatItGivesInService) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  auto matched = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"--mcr", "25000", "--rpm", "145", "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("container_ship.dat");
+    const Outcome o = dir.runProgram(kMatch, "", args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return Json::parse(o.out);
+  };
+  const Json j = matched({});
+  // On trial at MCR it turns 158.26 1/min, 109.1 % of 145.
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_EQ(j["warnings"][0], "on trial at MCR the propeller turns 158.26 1/min, 109.1 % of the rpm at MCR, past the "
+                              "engine's speed limit of 105 % (152.25 1/min)");
+  EXPECT_TRUE(matched({"--speed-limit", "110"})["warnings"].empty());
+  EXPECT_EQ(j["engine"]["speedLimitRpm"].get<double>(), 145 * 1.05);
+  EXPECT_EQ(j["service"]["enginePower"], j["engine"]["csr"]);
+  EXPECT_EQ(j["service"]["engineRpm"].get<double>(), 145 * std::cbrt(22500.0 / 25000.0));
+  const Json& load = j["figures"]["loadDiagram"];
+  EXPECT_EQ(load["speedLimit"]["x"][0].get<double>(), 145 * 1.05);
+  EXPECT_EQ(load["mcrLimit"]["y"][0], j["engine"]["mcr"]);
+  EXPECT_NEAR(load["overload"]["y"][0].get<double>(), 1.1 * 25000, 1e-9);
+  EXPECT_EQ(load["torque"]["x"].back().get<double>(), 145.0);
+  EXPECT_GE(load["revolutions"]["high"].get<double>(), 145 * 1.05);
+}
+
+// Every search ends, however long the range or the power asked: a range of
+// 6 10^8 kn, and one of 4 10^12 speeds.
+TEST(Match, EverySearchEndsByItsBound) {
+  RunDirectory dir;
+  const std::string base = fixtures::deckText("container_ship.dat");
+  dir.put("long.dat", fixtures::withCard(base, 2, "     1.025" + std::string(30, ' ') + "       14.    6.E+08    1.E+08"));
+  dir.put("fine.dat", fixtures::withCard(base, 2, "     1.025" + std::string(30, ' ') + "       14.       22.    2.E-12"));
+  const Outcome far = dir.runProgram(
+      kMatch, "", {"--mcr", "1.E+42", "--rpm", "145", "--engine-margin", "0", "--sea-margin", "0", "long.dat"});
+  EXPECT_EQ(far.status, 0) << far.err;
+  const Outcome fine = dir.runProgram(kMatch, "", {"--mcr", "25000", "--rpm", "145", "--json", "fine.dat"});
+  ASSERT_EQ(fine.status, 0) << fine.err;
+  EXPECT_NEAR(Json::parse(fine.out)["trialMcr"]["V"].get<double>(), 21.367, 1e-3);
 }
 
 // A deck that faults inside the bracket ends as zevivad ends at that fault.

@@ -7,7 +7,7 @@ import {exact, shown} from './numbers.js';
 import {post} from './api.js';
 import {colours, draw, markPower, removeChart, tooltipPlugin} from './charts.js';
 
-const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service at CSR']];
+const speeds = [['trialMcr', 'trial at MCR'], ['trialCsr', 'trial at CSR'], ['service', 'service, calm water']];
 
 // The engine of the panel, as the server's "engine" object names it.
 export function engineOf() {
@@ -41,8 +41,10 @@ function showMatch(match) {
     }
   }
   const lr = match.lightRunning;
+  const service = match.service;
   $('engine-outcome').textContent = 'Light-running margin ' + shown(lr.achieved, 3) + ' % (target ' + exact(lr.target) +
-      ' %), CSR ' + match.engine.csr.toFixed(0) + ' kW.' +
+      ' %). In service at ' + service.V.toFixed(3) + ' kn the engine gives CSR ' + service.enginePower.toFixed(0) +
+      ' kW at ' + service.engineRpm.toFixed(2) + ' 1/min; the table\'s service row is the calm-water PB and Nk there.' +
       (match.warnings.length ? ' Warning: ' + match.warnings.join('; ') + '.' : '');
   $('engine-outcome').dataset.serviceSpeed = exact(match.service.V);
 }
@@ -121,10 +123,15 @@ export function drawEngineCharts(match) {
       },
       joined);
   const mark = (p) => [[p.x], [p.y]];
+  const line = (c) => [c.x, c.y];
+  // The speed limit stands upright: its two ends a hair apart in n, as the
+  // chart's abscissae must differ.
+  const upright = [[ld.speedLimit.x[0], ld.speedLimit.x[1] * (1 + 1e-9)], ld.speedLimit.y];
   const load = uPlot.join([
-    [ld.engineCurve.x, ld.engineCurve.y, ld.lightCurve.y], [ld.ship.x, ld.ship.y], mark(ld.mcr), mark(ld.csr),
-    mark(ld.trialAtCsr)
+    [ld.engineCurve.x, ld.engineCurve.y, ld.lightCurve.y], line(ld.ship), upright, line(ld.mcrLimit),
+    line(ld.overload), line(ld.torque), mark(ld.mcr), mark(ld.csr), mark(ld.trialAtCsr)
   ]);
+  const limit = (label, k, dash) => ({label, stroke: colours[k], width: 1, dash, spanGaps: true, points: {show: false}});
   const marked = (label, k, size) =>
       ({label, stroke: colours[k], paths: () => null, points: {show: true, size, fill: colours[k], stroke: colours[k]}});
   const rev = ld.revolutions, power = ld.power;
@@ -152,7 +159,9 @@ export function drawEngineCharts(match) {
             spanGaps: true,
             points: {show: true, size: 5}
           },
-          marked('MCR', 1, 10), marked('CSR on the engine curve', 5, 10), marked('trial at CSR', 2, 10)
+          limit('speed limit', 3, [8, 4]), limit('MCR power', 4, [2, 2]), limit('110 % overload', 4, [6, 2, 2, 2]),
+          limit('constant torque', 7, [4, 4]), marked('MCR', 1, 10), marked('CSR on the engine curve', 5, 10),
+          marked('trial at CSR', 2, 10)
         ],
         axes: [
           {label: 'n (1/min)', splits: fineSplits, filter: allSplits, values: plainValues},
