@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace zevivad {
@@ -194,16 +196,30 @@ void Output::write(std::string_view text) {
 }
 
 MaybeFailure Output::finish() {
+  if (MaybeFailure written = writeOut()) return written;
+  if (file_ && !file_->commit()) return Failure::file(FailureCode::F6503, Statement::Write, file_->path());
+  return std::nullopt;
+}
+
+MaybeFailure Output::writeOut() {
   flushBuffer();
   finished_ = true;
   strike(standardOutputs, this);
   if (file_) {
     if (!file_->closeFd()) failed_ = true;
-    const std::string path = file_->path();
-    if (failed_ || !file_->commit()) return Failure::file(FailureCode::F6503, Statement::Write, path);
+    if (failed_) return Failure::file(FailureCode::F6503, Statement::Write, file_->path());
   } else if (failed_) {
     return Failure::file(FailureCode::F6503, Statement::Write, "stdout");
   }
+  return std::nullopt;
+}
+
+MaybeFailure Output::finishAll(const std::vector<Output*>& outputs) {
+  for (Output* out : outputs)
+    if (MaybeFailure written = out->writeOut()) return written;  // each file left is removed with its output
+  for (Output* out : outputs)
+    if (out->file_ && !out->file_->commit())
+      return Failure::file(FailureCode::F6503, Statement::Write, out->file_->path());
   return std::nullopt;
 }
 
@@ -229,6 +245,29 @@ void refuseOutputOverInput(const char* program, const std::string& option, const
                            const std::string& input) {
   if (!output.empty() && isSameFile(output, input))
     endWithUsageError(program, option + " " + output + " is the deck itself, which is never written over");
+}
+
+void refuseOutputsThatCannotBeWritten(const char* program,
+                                      const std::vector<std::pair<std::string, std::string>>& outputs,
+                                      const std::string& input) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, fs::path>> seen;
+  for (const auto& [option, path] : outputs) {
+    if (path.empty()) continue;
+    refuseOutputOverInput(program, option, path, input);
+    std::error_code ec;
+    const fs::path where = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    for (const auto& [other, place] : seen)
+      if (place == where || isSameFile(path, place.string()))
+        endWithUsageError(program, option + " " + path + " is also " + other + "'s file; each output needs its own");
+    const fs::path directory = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    if (!fs::is_directory(directory, ec)) endWithUsageError(program, option + " " + path + ": no directory " + directory.string());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0))
+      endWithUsageError(program, option + " " + path + " may not be written (it is read-only)");
+    seen.emplace_back(option, where);
+  }
 }
 
 void Output::removeTemporariesForTermination() {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "files/failure.h"
 
@@ -58,6 +60,14 @@ bool isSameFile(const std::string& a, const std::string& b);
 void refuseOutputOverInput(const char* program, const std::string& option, const std::string& output,
                            const std::string& input);
 
+// Ends as a usage mistake, before any work, when an output cannot be
+// written as it must: the deck itself, two options naming one file, a
+// directory that does not exist, a file that is read-only. Each pair is
+// an option and its path (an empty path: the option not given).
+void refuseOutputsThatCannotBeWritten(const char* program,
+                                      const std::vector<std::pair<std::string, std::string>>& outputs,
+                                      const std::string& input);
+
 class Output;
 
 // The output a companion writes: the file path names, whole, or the
@@ -84,6 +94,9 @@ class Output {
   // Writes out the rest and, for a file, puts it in place; a failure to
   // write is F6503 WRITE(path).
   MaybeFailure finish();
+  // Several outputs of one answer, all or none: each written out, and only
+  // when every one is whole put in place (a failure leaves none of them).
+  static MaybeFailure finishAll(const std::vector<Output*>& outputs);
 
   // failure, when given, is what ends the process: a JSON text that asks
   // for it (setFailureAtTermination) closes with its failure object.
@@ -105,6 +118,7 @@ class Output {
  private:
   Output(int fd, std::unique_ptr<PartialFile> file);
   void flushBuffer();
+  MaybeFailure writeOut();  // the rest written and the file closed, not yet put in place
 
   int fd_;
   std::unique_ptr<PartialFile> file_;  // none for the standard output

@@ -2,6 +2,7 @@
 
 #include "companion/text_encoding.h"
 #include "json/export_tables.h"
+#include "json/request_members.h"
 
 namespace zevivad {
 namespace {
@@ -74,8 +75,10 @@ Json matchJson(const std::string& deckName, const EngineSettings& e, const Engin
   return j;
 }
 
-std::optional<std::string> engineSettingsOf(const Json& j, EngineSettings* e) {
+std::optional<std::string> engineSettingsOf(const Json& j, EngineSettings* e, bool alone) {
   if (!j.is_object()) return "the engine takes an object such as {\"mcr\": 25000, \"rpm\": 145}";
+  if (alone)
+    if (auto unknown = unknownMember(j, kEngineMembers, "engine")) return unknown;
   const std::pair<const char*, double*> members[] = {{"mcr", &e->mcr},
                                                      {"rpm", &e->rpm},
                                                      {"seaMargin", &e->seaMargin},
@@ -88,7 +91,8 @@ std::optional<std::string> engineSettingsOf(const Json& j, EngineSettings* e) {
     if (!j[name].is_number()) return std::string(name) + " takes a number";
     *into = j[name].get<double>();
   }
-  return engineSettingsMistake(*e);
+  if (auto mistake = engineSettingsMistake(*e)) return asMembers(*mistake);
+  return std::nullopt;
 }
 
 }  // namespace zevivad

@@ -27,9 +27,15 @@ namespace zevivad {
 nlohmann::ordered_json matchJson(const std::string& deckName, const EngineSettings& engine, const EngineMatch& match,
                                  const EngineFigures* figures = nullptr);
 
-// The engine settings of such an object's "engine" names (mcr, rpm and
-// the margins, each optional but mcr and rpm); a member of the wrong type
-// is the mistake.
-std::optional<std::string> engineSettingsOf(const nlohmann::ordered_json& j, EngineSettings* engine);
+// The members an engine is given by: mcr, rpm and the margins and limits,
+// each optional but mcr and rpm.
+inline constexpr std::initializer_list<const char*> kEngineMembers = {
+    "mcr", "rpm", "seaMargin", "engineMargin", "lightRunning", "shaftEfficiency", "speedLimit"};
+
+// The engine settings of such an object's "engine" names; a member of the
+// wrong type, or (alone: the object is the engine's only) one it does not
+// have, is the mistake, said of the member.
+std::optional<std::string> engineSettingsOf(const nlohmann::ordered_json& j, EngineSettings* engine,
+                                            bool alone = true);
 
 }  // namespace zevivad

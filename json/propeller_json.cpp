@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json/match_json.h"
+#include "json/request_members.h"
 
 namespace zevivad {
 namespace {
@@ -87,11 +88,17 @@ std::optional<std::string> propellerRequestOf(const Json& o, PropellerRequest* r
     return std::nullopt;
   };
   if (!o.is_object()) return std::string("the propeller takes an object such as {\"speed\": 20, \"rpm\": 145}");
+  if (auto unknown = unknownMember(o,
+                                   {"speed", "rpm", "diameter", "mcr", "seaMargin", "engineMargin", "lightRunning",
+                                    "shaftEfficiency", "speedLimit", "blades", "minDiameter", "maxDiameter", "kellerK",
+                                    "tipClearance"},
+                                   "propeller"))
+    return unknown;
   if (o.contains("mcr")) {
     if (o.contains("speed") || o.contains("diameter"))
       return std::string("mcr designs for the engine's speed: no speed or diameter with it");
     r->condition.kind = Kind::Engine;
-    if (auto mistake = engineSettingsOf(o, &r->condition.engine)) return mistake;
+    if (auto mistake = engineSettingsOf(o, &r->condition.engine, false)) return mistake;
   } else {
     if (!o.contains("speed") || o.contains("rpm") == o.contains("diameter"))
       return std::string("give speed with rpm or diameter, or mcr with rpm");
@@ -117,7 +124,8 @@ std::optional<std::string> propellerRequestOf(const Json& o, PropellerRequest* r
     if (auto mistake = number(name, &v)) return mistake;
     *into = v;
   }
-  return propellerRequestMistake(r->condition, r->bounds);
+  if (auto mistake = propellerRequestMistake(r->condition, r->bounds)) return asMembers(*mistake);
+  return std::nullopt;
 }
 
 }  // namespace zevivad

@@ -64,7 +64,7 @@ MatchSettings settingsOf(const CommandLine& line) {
   settings.engine = *engineOrEnd(line, kProgram, true);
   settings.json = line.has("json");
   settings.output = outputName(line, kProgram);
-  refuseOutputOverInput(kProgram, "-o", settings.output, settings.deckName);
+  refuseOutputsThatCannotBeWritten(kProgram, {{"-o", settings.output}}, settings.deckName);
   return settings;
 }
 
@@ -108,6 +108,8 @@ static int body(int argc, char** argv) {
   const MatchSettings settings = settingsOf(line);
 
   installCompanionFaultHandling();
+  // Begun before the work, so that a file that cannot be is found first.
+  std::unique_ptr<Output> out = outputOrEnd(settings.output);
   PosixFileSystem files;
   auto prepared = prepareDeck(files, settings.deckName);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
@@ -120,7 +122,6 @@ static int body(int argc, char** argv) {
     return 1;
   }
   const EngineMatch& m = std::get<EngineMatch>(match);
-  std::unique_ptr<Output> out = outputOrEnd(settings.output);
   if (settings.json) {
     const EngineFigures figures = engineFigures(settings.engine, m, rangeResults(*deck.calculation, deck.range));
     out->write(jsonText(settings, m, figures));

@@ -75,9 +75,8 @@ Settings settingsOf(const CommandLine& line) {
     *into = line.value(option);
     if (into->empty()) endWithUsageError(kProgram, std::string("--") + option + " needs a file name");
   }
-  refuseOutputOverInput(kProgram, "-o", s.output, s.deckName);
-  refuseOutputOverInput(kProgram, "--deck", s.deckOutput, s.deckName);
-  refuseOutputOverInput(kProgram, "--table", s.tableOutput, s.deckName);
+  refuseOutputsThatCannotBeWritten(
+      kProgram, {{"-o", s.output}, {"--deck", s.deckOutput}, {"--table", s.tableOutput}}, s.deckName);
   return s;
 }
 
@@ -138,12 +137,6 @@ std::string text(const Settings& s, const PropellerDesign& d) {
   return out;
 }
 
-void write(const std::string& path, const std::string& content) {
-  std::unique_ptr<Output> out = outputOrEnd(path);
-  out->write(content);
-  if (MaybeFailure s = out->finish()) endWithFailure(*s);
-}
-
 }  // namespace
 
 static int body(int argc, char** argv) {
@@ -155,6 +148,11 @@ static int body(int argc, char** argv) {
   const Settings settings = settingsOf(line);
 
   installCompanionFaultHandling();
+  // Every file begun before the design, so that one that cannot be is
+  // found before the work; all are put in place together after it.
+  std::unique_ptr<Output> out = outputOrEnd(settings.output);
+  std::unique_ptr<Output> deckOut = settings.deckOutput.empty() ? nullptr : outputOrEnd(settings.deckOutput);
+  std::unique_ptr<Output> tableOut = settings.tableOutput.empty() ? nullptr : outputOrEnd(settings.tableOutput);
   std::string failure;
   auto base = BaseDeck::read(settings.deckName, &failure);
   if (!base) {
@@ -168,10 +166,12 @@ static int body(int argc, char** argv) {
     return 1;
   }
   const PropellerDesign& design = std::get<PropellerDesign>(designed);
-  if (!settings.deckOutput.empty()) write(settings.deckOutput, design.deck);
-  if (!settings.tableOutput.empty()) write(settings.tableOutput, propellerCandidatesCsv(design.candidates));
-  write(settings.output, settings.json ? propellerJson(design, settings.request.bounds.blades.size() > 1).dump() + "\n"
-                                       : text(settings, design));
+  std::vector<Output*> all = {out.get()};
+  if (deckOut) deckOut->write(design.deck), all.push_back(deckOut.get());
+  if (tableOut) tableOut->write(propellerCandidatesCsv(design.candidates)), all.push_back(tableOut.get());
+  out->write(settings.json ? propellerJson(design, settings.request.bounds.blades.size() > 1).dump() + "\n"
+                           : text(settings, design));
+  if (MaybeFailure s = Output::finishAll(all)) endWithFailure(*s);
   return 0;
 }
 

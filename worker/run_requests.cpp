@@ -28,6 +28,7 @@
 #include "json/check_json.h"
 #include "json/export_tables.h"
 #include "json/failure_json.h"
+#include "json/request_members.h"
 #include "json/trace_json.h"
 #include "numeric/floating_point.h"
 #include "report/report_writer.h"
@@ -355,7 +356,8 @@ WorkAnswer propeller(const WorkRequest& request, const Json& options) {
   auto base = BaseDeck::parse(request.deck, request.name, &failure);
   if (!base) return errorAnswer(409, "zevivad ends this deck before its speeds: " + reportOnOneLine(failure));
   auto designed = designPropeller(*base, request.name, wanted.condition, wanted.bounds);
-  if (auto* none = std::get_if<NoPropeller>(&designed)) return errorAnswer(none->mistake ? 400 : 422, none->message);
+  if (auto* none = std::get_if<NoPropeller>(&designed))
+    return errorAnswer(none->mistake ? 400 : 422, none->mistake ? asMembers(none->message) : none->message);
   const PropellerDesign& design = std::get<PropellerDesign>(designed);
   Json j = propellerJson(design, true);
   const Json search = propellerSearchJson(wanted, design);

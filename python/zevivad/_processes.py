@@ -44,12 +44,28 @@ def _workers() -> _zevivad.Pool:
 
 def _asked(kind: str, deck: Deck, **options: Any) -> dict[str, Any]:
     """The answer of zevivad-worker to a request of kind about the deck; a deck that zevivad ends
-    before its speeds raises as run() raises, a mistake in the request is an Error of kind."""
+    before its speeds raises as run() raises, a mistake in the request's arguments (the worker's 400)
+    is a ValueError in the library's words, any other refusal an Error of kind."""
     answer = _workers().ask(kind, deck.name, deck.data(), json.dumps(options) if options else "")
     _raise_refused(answer["end"], answer["code"], answer["error"])
+    if answer["status"] == 400:
+        raise ValueError(answer["error"])
     if answer["status"] != 200:
         raise Error(kind, answer["error"])
     return answer
+
+
+def _numbers(given: dict[str, Any]) -> dict[str, Any]:
+    """The numbers given, those not None, as the request's members: a value that is no finite number
+    (NaN, an infinity) as its text, for the library to refuse by its member's name."""
+    import math
+    out: dict[str, Any] = {}
+    for key, value in given.items():
+        if value is None:
+            continue
+        number = float(value)
+        out[key] = number if math.isfinite(number) else str(value)
+    return out
 
 
 def _raise_refused(end: Optional[str], code: str, report: str) -> None:

@@ -10,7 +10,7 @@ from typing import Any, Optional, Sequence, Union
 from . import _zevivad
 from ._deck import Deck
 from ._errors import DeckWarning, Error, RunFailure
-from ._processes import _asked, _raise_refused, _workers
+from ._processes import _asked, _numbers, _raise_refused, _workers
 
 try:  # numpy where it is importable, tuples otherwise
     import numpy as _numpy
@@ -252,16 +252,16 @@ class MatchResult(_Answer):
 
 def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: Optional[float] = None,
           engine_margin: Optional[float] = None, light_running: Optional[float] = None,
-          shaft_efficiency: Optional[float] = None) -> MatchResult:
+          shaft_efficiency: Optional[float] = None, speed_limit: Optional[float] = None) -> MatchResult:
     """The speeds the ship makes on its engine (zevivad-match): trial at MCR, trial at CSR and in
     service, each with V, PB, PDk, Nk and its row, and the light-running margin achieved. A margin
-    not given is the command's default. A power the range does not reach is an Error."""
+    not given is the command's default. A mistake of the arguments is a ValueError; a power the range
+    does not reach is an Error."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     given = {"mcr": mcr, "rpm": rpm, "seaMargin": sea_margin, "engineMargin": engine_margin,
-             "lightRunning": light_running, "shaftEfficiency": shaft_efficiency}
-    engine = {k: float(v) for k, v in given.items() if v is not None}
-    return MatchResult(json.loads(_asked("match", deck, **engine)["body"]))
+             "lightRunning": light_running, "shaftEfficiency": shaft_efficiency, "speedLimit": speed_limit}
+    return MatchResult(json.loads(_asked("match", deck, **_numbers(given))["body"]))
 
 
 class PropellerResult(_Answer):
@@ -285,7 +285,8 @@ def design_propeller(deck: Union[Deck, str], speed: Optional[float] = None, rpm:
                      sea_margin: Optional[float] = None, engine_margin: Optional[float] = None,
                      light_running: Optional[float] = None, shaft_efficiency: Optional[float] = None,
                      blades: Optional[Sequence[int]] = None, min_diameter: Optional[float] = None,
-                     max_diameter: Optional[float] = None, keller_k: Optional[float] = None) -> PropellerResult:
+                     max_diameter: Optional[float] = None, keller_k: Optional[float] = None,
+                     tip_clearance: Optional[float] = None, speed_limit: Optional[float] = None) -> PropellerResult:
     """The B-series screw zevivad-propeller chooses: speed and rpm (least PDk at that speed where Nk is
     rpm), speed and diameter (least PDk with that D), or mcr and rpm with the engine's margins (the
     highest trial speed at CSR, light-running by the margin). A mistake in the request (a speed
@@ -294,10 +295,11 @@ def design_propeller(deck: Union[Deck, str], speed: Optional[float] = None, rpm:
         deck = Deck.read(deck)
     given = {"speed": speed, "rpm": rpm, "diameter": diameter, "mcr": mcr, "seaMargin": sea_margin,
              "engineMargin": engine_margin, "lightRunning": light_running, "shaftEfficiency": shaft_efficiency,
-             "minDiameter": min_diameter, "maxDiameter": max_diameter, "kellerK": keller_k}
-    options: dict[str, Any] = {k: float(v) for k, v in given.items() if v is not None}
+             "speedLimit": speed_limit, "minDiameter": min_diameter, "maxDiameter": max_diameter,
+             "kellerK": keller_k, "tipClearance": tip_clearance}
+    options: dict[str, Any] = _numbers(given)
     if blades is not None:
-        options["blades"] = [int(z) for z in blades]
+        options["blades"] = [z if isinstance(z, int) else float(z) for z in blades]  # the library refuses 4.5
     answer = _workers().ask("propeller", deck.name, deck.data(), json.dumps(options))
     _raise_refused(answer["end"], answer["code"], answer["error"])
     if answer["status"] == 400:

@@ -26,6 +26,7 @@ namespace {
 using fixtures::Outcome;
 using fixtures::RunDirectory;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 const char* const kPropeller = ZEVIVAD_PROPELLER_BINARY;
 
@@ -303,6 +304,18 @@ TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
       {{"--speed", "20", "--diameter", "6", "--max-diameter", "7"}, 2, "--diameter fixes D"},
       {{"--speed", "20", "--rpm", "145", "--sea-margin", "10"}, 2, "--sea-margin goes with --mcr"},
       {{"--speed", "20", "--rpm", "145", "--deck", "container_ship.dat"}, 2, "is the deck itself"},
+      // Diameters no ship's screw has, and a count beyond 32 bits.
+      {{"--speed", "20", "--diameter", "1e-5"}, 2, "--diameter takes 0.66 to 6.60 m on this deck"},
+      {{"--speed", "20", "--diameter", "0.01"}, 2, "--diameter takes 0.66 to 6.60 m on this deck"},
+      {{"--speed", "20", "--diameter", "99.9999"}, 2, "--diameter takes 0.66 to 6.60 m on this deck"},
+      {{"--speed", "20", "--rpm", "145", "--blades", "4294967300"}, 2, "--blades takes blade counts of the series"},
+      {{"--mcr", "25000", "--rpm", "145", "--shaft-efficiency", "4.9e-324"}, 2, "--shaft-efficiency takes 0.5 to 1"},
+      {{"--mcr", "25000", "--rpm", "145", "--sea-margin", "1000"}, 2, "--sea-margin takes 0 to 100 %"},
+      // Outputs checked before the work: one file for two, a directory that is none.
+      {{"--speed", "20", "--rpm", "145", "--deck", "same.txt", "--table", "same.txt", "-o", "same.txt"},
+       2,
+       "is also"},
+      {{"--speed", "20", "--rpm", "145", "--deck", "ok.dat", "-o", "nodir/x"}, 2, "-o nodir/x: no directory nodir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -321,6 +334,45 @@ TEST(Propeller, ConditionsNoScrewMeetsAndMistakes) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "");
+    for (const char* written : {"same.txt", "ok.dat"}) EXPECT_FALSE(dir.has(written)) << written;
+  }
+  // A read-only file is not replaced.
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  dir.put("kept.txt", "kept");
+  fs::permissions(dir / "kept.txt", fs::perms::owner_read);
+  const Outcome o = dir.runProgram(kPropeller, "", {"--speed", "20", "--rpm", "145", "-o", "kept.txt", "container_ship.dat"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("may not be written"), std::string::npos) << o.err;
+  EXPECT_EQ(dir.get("kept.txt"), "kept");
+}
+
+// The design moves a little with the condition, never by a jump: a
+// hundredth of a knot moves D by a centimetre or two at most; and bounds
+// inside the default ones never find a screw of less PDk.
+TEST(Propeller, ASmallChangeOfTheConditionMovesTheDesignALittle) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  auto design = [&](const std::string& V, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--speed", V, "--rpm", "145", "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("container_ship.dat");
+    const Outcome o = dir.runProgram(kPropeller, "", args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return Json::parse(o.out);
+  };
+  const Json at20 = design("20");
+  Json before = at20;
+  for (const char* V : {"20.01", "20.02", "20.03", "20.04", "20.05"}) {
+    const Json j = design(V);
+    EXPECT_LE(std::fabs(j["D"].get<double>() - before["D"].get<double>()), 0.02 + 1e-9) << V;
+    EXPECT_LE(std::fabs(j["PDk"].get<double>() / before["PDk"].get<double>() - 1), 0.002) << V;
+    before = j;
+  }
+  const double D = at20["D"];
+  for (const auto& [low, high] : {std::pair{D - 0.1, D + 0.1}, std::pair{D - 0.02, D + 0.02}, std::pair{5.0, 6.2}}) {
+    const Json narrow = design("20", {"--min-diameter", std::to_string(low), "--max-diameter", std::to_string(high)});
+    EXPECT_GE(narrow["PDk"].get<double>(), at20["PDk"].get<double>() * (1 - 1e-9)) << low << " to " << high;
   }
 }
 

@@ -392,7 +392,7 @@ def test_a_long_range_is_bounded_and_a_device_is_no_deck(workdir):
     long_range = zevivad.Deck.parse(with_card("container_ship.dat", 2, "     1.025" + " " * 30 + "        1.   100000.      0.01"))
     with pytest.raises(ValueError, match="more than 10000 speeds"):
         zevivad.run(long_range)
-    with pytest.raises(zevivad.Error, match="more than 10000 speeds"):
+    with pytest.raises(ValueError, match="more than 10000 speeds"):
         zevivad.trace(long_range, speed=1)
     assert len(zevivad.run(long_range.replace(V2=2), max_speeds=None)) == 101
     with pytest.raises(ValueError, match="over 64 MB"):
@@ -462,6 +462,12 @@ def _mistake(kind):
         "propeller speed outside": lambda: zevivad.design_propeller(deck, speed=24, rpm=145),
         "propeller out of reach": lambda: zevivad.design_propeller(deck, speed=20, rpm=1450),
         "power above the range": lambda: zevivad.match(deck, mcr=90000, rpm=145),
+        "match sea margin": lambda: zevivad.match(deck, mcr=25000, rpm=145, sea_margin=1000),
+        "match margin NaN": lambda: zevivad.match(deck, mcr=25000, rpm=145, sea_margin=float("nan")),
+        "match member misspelt": lambda: zevivad.match(deck, mcr=25000, rpm=145, sea_margn=20),
+        "propeller diameter tiny": lambda: zevivad.design_propeller(deck, speed=20, diameter=1e-5),
+        "propeller blades": lambda: zevivad.design_propeller(deck, speed=20, rpm=145, blades=[4.5]),
+        "speed outside for at_speed": lambda: zevivad.at_speed(deck, 24.5),
     }
     return calls[kind]
 
@@ -473,7 +479,9 @@ def _mistake(kind):
     ("unknown field", ValueError), ("a field set twice", ValueError), ("bad study parameter", ValueError),
     ("study range backwards", ValueError), ("best at no speed", ValueError), ("too many speeds", ValueError),
     ("propeller speed outside", ValueError), ("propeller out of reach", zevivad.Error),
-    ("power above the range", zevivad.Error),
+    ("power above the range", zevivad.Error), ("match sea margin", ValueError), ("match margin NaN", ValueError),
+    ("match member misspelt", TypeError), ("propeller diameter tiny", ValueError), ("propeller blades", ValueError),
+    ("speed outside for at_speed", ValueError),
 ])
 def test_each_mistake_raises_its_own_kind(kind, raised):
     """What the README says each raises: a deck zevivad refuses is one of the Error kinds, each apart
@@ -483,7 +491,8 @@ def test_each_mistake_raises_its_own_kind(kind, raised):
         _mistake(kind)()
     assert isinstance(caught.value, raised), (kind, type(caught.value))
     assert [isinstance(caught.value, k) for k in kinds] == [k is raised for k in kinds], kind
-    assert isinstance(caught.value, zevivad.Error) != issubclass(raised, ValueError), kind
+    if raised is not TypeError:  # a keyword no function has is Python's own mistake
+        assert isinstance(caught.value, zevivad.Error) != issubclass(raised, ValueError), kind
 
 
 def test_a_deck_of_any_name_is_swept():

@@ -300,6 +300,23 @@ def test_every_json_is_camel_case(server):
     assert wrong == [], "\n".join(map(str, wrong))
 
 
+@pytest.mark.parametrize("path, member, value, says", [
+    ("/api/match", "engine", {"mcr": 25000, "rpm": 145, "extra": 1}, "the engine has no member extra"),
+    ("/api/match", "engine", {"mcr": 25000, "rpm": 145, "seaMargn": 20}, "the engine has no member seaMargn"),
+    ("/api/match", "engine", {"mcr": 25000, "rpm": 145, "seaMargin": 1000}, "seaMargin takes 0 to 100 %"),
+    ("/api/match", "engine", {"mcr": 25000, "rpm": 145, "shaftEfficiency": 4.9e-324}, "shaftEfficiency takes 0.5"),
+    ("/api/propeller", "propeller", {"speed": 20, "diameter": 1e-5}, "diameter takes 0.66 to 6.60 m"),
+    ("/api/propeller", "propeller", {"speed": 20, "diameter": 99.9999}, "diameter takes 0.66 to 6.60 m"),
+    ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "minDiameter": 7}, "minDiameter takes 0.66"),
+    ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "blades": [4294967300]}, "blades takes blade counts"),
+    ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "colour": "red"}, "the propeller has no member colour"),
+])
+def test_a_requests_mistake_names_its_member(server, path, member, value, says):
+    status, _, body = server.post(path, {"deck": DECK, member: value})
+    assert status == 400 and says in json.loads(body)["error"], body
+    assert "--" not in json.loads(body)["error"]
+
+
 def test_a_title_typed_into_a_latin2_deck_is_latin2(server):
     # A deck of Latin-2 bytes comes as their letters; what is typed goes in
     # as Latin-2 too, one byte a letter, and reads back as typed.
