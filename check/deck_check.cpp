@@ -339,6 +339,8 @@ void formFindings(const Inspection& in, const InputDeck& d, const std::optional<
     warn("hS", std::string("the propeller tip hS - D/2 = ") + number(lowTip) + " m lies below the base line", "hS");
 }
 
+}  // namespace
+
 // The form quantities of the hull (T, CB, CM, CP, CWP, lcb, LR) by the
 // program's own formulas, with the wetted surface and the half angle of
 // entrance taken as given, so that no estimate runs: without traps, a
@@ -354,6 +356,20 @@ std::optional<HullForm> formQuantitiesWithoutEstimates(const InputDeck& d) {
   (void)withoutFault([&] { form = deriveFormQuantities(given); });
   return form;
 }
+
+std::optional<SampleQuantities> sampleQuantitiesOfDeck(const InputDeck& d) {
+  const std::optional<HullForm> form = formQuantitiesWithoutEstimates(d);
+  const SpeedRange range = speedRangeOf(d);
+  if (!form || range.empty() || range.neverEnds() || !(d.LWL > 0) || !(d.B > 0) || !(form->T > 0)) return std::nullopt;
+  double last = range.VmsFirst;
+  if (range.speedCount(1000000) <= 1000000)
+    for (double Vms = range.VmsFirst; range.admits(Vms); Vms = range.next(Vms)) last = Vms;
+  else
+    last = range.VmsLast;
+  return SampleQuantities{last / std::sqrt(9.80665 * d.LWL), form->CP, d.LWL / d.B, d.B / form->T};
+}
+
+namespace {
 
 // A quantity a formula needs within its domain, and the failure the run
 // gives when it is not.

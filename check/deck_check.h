@@ -82,6 +82,15 @@ struct FailureDescription {
 };
 FailureDescription describeFailure(const DeckCheck& check, const std::string& report);
 
+// The form coefficients of a completed deck by the program's own formulas
+// (no estimate run); nothing where a formula faults.
+std::optional<HullForm> formQuantitiesWithoutEstimates(const InputDeck& deck);
+
+// The deck's four quantities against the data sample, without a run: Fn
+// at the range's last speed, CP, L/B and B/T; nothing where the form
+// cannot be formed.
+std::optional<SampleQuantities> sampleQuantitiesOfDeck(const InputDeck& deck);
+
 // The check of a deck; its calculation is run in a process of its own
 // (probe.h), or, for a deck whose run has gone through in this process,
 // taken as that run found it.

@@ -44,6 +44,15 @@ std::vector<std::array<SampleComparison, 4>> compareWithSample(const SampleQuant
   return out;
 }
 
+bool insideTheSample(const SampleQuantities& q) {
+  for (const auto& type : compareWithSample(q)) {
+    bool all = true;
+    for (const SampleComparison& c : type) all = all && c.inside;
+    if (all) return true;
+  }
+  return false;
+}
+
 std::string sampleRangeNote(const SampleQuantities& q) {
   const auto compared = compareWithSample(q);
   const auto& any = compared.front();

@@ -54,4 +54,7 @@ std::vector<std::array<SampleComparison, 4>> compareWithSample(const SampleQuant
 //    ranges for cargo liners; container ships, destroyers"
 std::string sampleRangeNote(const SampleQuantities& q);
 
+// Whether some type's every range holds the quantities.
+bool insideTheSample(const SampleQuantities& q);
+
 }  // namespace zevivad

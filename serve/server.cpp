@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include <functional>
 #include <thread>
 
 // This file alone includes the HTTP library.
@@ -55,8 +56,11 @@ void sendJson(httplib::Response& res, int status, const std::string& body) {
 // null), the variants passed over, and each variant's value at the speed.
 class StreamedRanking {
  public:
-  StreamedRanking(BestRequest request, std::string warning)
-      : best_(std::move(request)), table_(best_), warning_(std::move(warning)) {
+  // notesOf: what the study's best variant (from 0) may mean beyond the
+  // table, as the library says it.
+  using Notes = std::function<Json(std::int64_t)>;
+  StreamedRanking(BestRequest request, std::string warning, Notes notesOf)
+      : best_(std::move(request)), table_(best_), warning_(std::move(warning)), notesOf_(std::move(notesOf)) {
     best_.keepEach();
   }
 
@@ -88,6 +92,8 @@ class StreamedRanking {
     if (mistake_) j["error"] = *mistake_;
     // What the study's table means, as the sweep's summary ends with it.
     j["warning"] = warning_.empty() ? Json(nullptr) : Json(utf8Text(warning_));
+    // Where the best lies: at an end of the grid, outside the data sample.
+    j["notes"] = best_.variant() ? notesOf_(*best_.variant()) : Json::array();
     return "#rank " + j.dump() + "\n";
   }
 
@@ -95,6 +101,7 @@ class StreamedRanking {
   BestVariant best_;
   BestOfCsv table_;
   std::string warning_;
+  Notes notesOf_;
   std::string pending_;
   std::optional<std::string> mistake_;
 };
@@ -479,9 +486,18 @@ struct ServeServer::Impl {
       const std::string text = rank.is_string() ? rank.get<std::string>() : rank.dump();
       auto request = parseBest(text);
       if (!request) return sendError(res, 400, bestRequestMistake(text));
+      Json asked = count;
+      asked.erase("rank");
       ranking = std::make_shared<StreamedRanking>(
           std::move(*request),
-          counts.value("warning", Json(nullptr)).is_string() ? counts["warning"].get<std::string>() : std::string());
+          counts.value("warning", Json(nullptr)).is_string() ? counts["warning"].get<std::string>() : std::string(),
+          [this, deck = *r, asked](std::int64_t variant) {
+            Json options = asked;
+            options["best"] = variant + 1;
+            const WorkAnswer notes = ask(WorkKind::Study, deck, options);
+            const Json j = Json::parse(notes.body, nullptr, false);
+            return notes.status == 200 && !j.is_discarded() ? j.value("notes", Json::array()) : Json::array();
+          });
     }
     // The sweep's options by name, each passed as a word of its own.
     std::vector<std::string> options;

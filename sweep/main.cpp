@@ -300,7 +300,13 @@ int sweep(const SweepSettings& settings, const Study& study) {
   if (pool.binary) table.finish(*out);
   if (MaybeFailure s = out->finish()) endWithFailure(*s);
   progress.update(pool.end - pool.first, true);
-  if (!settings.quiet) tally.summarise(pool.end - pool.first);
+  if (!settings.quiet) {
+    tally.summarise(pool.end - pool.first);
+    // Where the best lies: at an end of the grid, outside the data sample.
+    if (tally.best && tally.best->variant())
+      for (const std::string& note : bestVariantNotes(study, *tally.best->variant()))
+        std::fprintf(stderr, "%s: note: %s\n", kProgram, note.c_str());
+  }
   // Said even when quiet: it is about what the table means.
   if (auto warning = study.measuredDiagramWarning())
     std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning->c_str());

@@ -6,6 +6,8 @@
 
 #include "bseries/bseries.h"
 #include "hull/hull_form.h"
+#include "check/deck_check.h"
+#include "check/sample_ranges.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {
@@ -224,6 +226,47 @@ std::optional<std::string> deckWithSettings(BaseDeck base, const std::vector<std
     }
   }
   return study->deckOf(0, error);
+}
+
+namespace {
+
+// The variant's deck completed, as a study's reader takes it; nothing for
+// one the B-series cannot give or that cannot be read.
+std::optional<InputDeck> completedVariant(const Study& study, std::int64_t v) {
+  const auto text = study.deckOf(v);
+  if (!text) return std::nullopt;
+  std::string failure;
+  const auto deck = BaseDeck::parse(*text, study.deckName, &failure);
+  if (!deck) return std::nullopt;
+  return deck->completed();
+}
+
+}  // namespace
+
+std::vector<std::string> bestVariantNotes(const Study& study, std::int64_t variant) {
+  std::vector<std::string> notes;
+  const std::vector<std::size_t> at = study.valueIndexesOf(variant);
+  for (std::size_t k = 0; k < study.parameters.size(); ++k) {
+    const Parameter& p = study.parameters[k];
+    if (p.values.size() < 2) continue;
+    const bool least = at[k] == 0, greatest = at[k] + 1 == p.values.size();
+    if (!least && !greatest) continue;
+    notes.push_back("the best lies at the " + std::string(least ? "first" : "last") + " value of " + p.name +
+                    " studied, " + p.values[at[k]] + ": the optimum may lie beyond the range");
+  }
+  const TrialComputation trial;  // the form's own arithmetic must not end the study
+  if (const auto deck = completedVariant(study, variant))
+    if (const auto q = sampleQuantitiesOfDeck(*deck); q && !insideTheSample(*q))
+      notes.push_back("the best variant lies outside the data sample's ranges: " + sampleRangeNote(*q));
+  const std::int64_t counted = std::min(study.variants, kSampleCounted);
+  std::int64_t outside = 0;
+  for (std::int64_t v = 0; v < counted; ++v)
+    if (const auto deck = completedVariant(study, v))
+      if (const auto q = sampleQuantitiesOfDeck(*deck); q && !insideTheSample(*q)) ++outside;
+  if (outside > 0)
+    notes.push_back(std::to_string(outside) + " of " + (counted < study.variants ? "the first " : "the ") +
+                    std::to_string(counted) + " variants lie outside the data sample's ranges");
+  return notes;
 }
 
 std::optional<std::string> Study::measuredDiagramWarning() const {

@@ -74,4 +74,14 @@ struct Study {
   std::string deckFileName(std::int64_t v) const;
 };
 
+// What a study's best variant (from 0) may mean beyond its table, one line
+// each: a parameter at the first or the last of its values, where the
+// optimum may lie beyond the range studied; the variant's deck outside the
+// data sample's ranges of every ship type; and how many of the variants
+// are, of at most kSampleCounted (the first so many beyond).
+//   LCB=95:125:5, best LCB 95 -> "the best lies at the least value of LCB
+//     studied, 95: the optimum may lie below the range"
+inline constexpr std::int64_t kSampleCounted = 20000;
+std::vector<std::string> bestVariantNotes(const Study& study, std::int64_t variant);
+
 }  // namespace zevivad

@@ -121,6 +121,15 @@ WorkAnswer studyCount(const WorkRequest& request, const Json& options) {
   const std::string diagram = options.value("diagram", "");
   if (!diagram.empty() && diagram != "bseries") return errorAnswer(400, "diagram takes bseries");
   study.bseries = diagram == "bseries";
+  // What the study's best variant (from 1) may mean beyond its table.
+  if (options.contains("best")) {
+    const Json& v = options["best"];
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > study.variants)
+      return errorAnswer(400, "best takes 1 to " + std::to_string(study.variants));
+    Json notes = Json::array();
+    for (const std::string& note : bestVariantNotes(study, v.get<long long>() - 1)) notes.push_back(utf8Text(note));
+    return jsonAnswer(Json{{"notes", notes}});
+  }
   if (!options.contains("variant")) {
     // With the base deck's speeds (at most the sweep's limit), for the
     // runner's bound on a study's rows.

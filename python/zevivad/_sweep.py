@@ -24,7 +24,19 @@ class SweepColumns(dict):
         found = _zevivad.best_variant(self, qty, float(speed), bool(maximise), getattr(self, "deck", None))
         if found is None:
             return None
+        _say_where_the_best_lies(getattr(self, "study", None), found["variant"])
         return {name: values[found["row"]] for name, values in self.items()}
+
+
+def _say_where_the_best_lies(study: Optional[tuple[str, bytes, dict[str, Any]]], variant: int) -> None:
+    """The library's notes of the best variant (at an end of the grid, outside the data sample), said as
+    StudyWarning at the line that asked for the best."""
+    if study is None:
+        return
+    name, data, options = study
+    notes = json.loads(_asked("study", Deck(data, name), **options, best=variant)["body"])["notes"]
+    for note in notes:
+        warnings.warn(note, StudyWarning, stacklevel=3)
 
 
 def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union[float, str]]]],
@@ -73,11 +85,14 @@ def sweep(deck: Union[Deck, str], params: Mapping[str, Union[str, Sequence[Union
         table = _table(data)
     except RuntimeError as e:
         raise Error("sweep", done.stderr.decode("utf-8", "replace").strip() if client is None else str(e)) from e
-    # The study's deck, whose range says the speeds a best() may ask for.
+    # The study's deck, whose range says the speeds a best() may ask for, and the study, whose best
+    # the library says more of.
     if isinstance(table, SweepColumns):
         table.deck = (deck.name, deck.data())
+        table.study = (deck.name, deck.data(), options)
     else:
         table.attrs["zevivad_deck"] = (deck.name, deck.data())
+        table.attrs["zevivad_study"] = (deck.name, deck.data(), options)
     return table
 
 
@@ -167,6 +182,9 @@ try:
             ValueError with zevivad-sweep --best's reason for a speed that is none of the study's deck."""
             found = _zevivad.best_variant({c: list(self[c]) for c in self.columns}, qty, float(speed),
                                           bool(maximise), self.attrs.get("zevivad_deck"))
-            return None if found is None else self.iloc[found["row"]]
+            if found is None:
+                return None
+            _say_where_the_best_lies(self.attrs.get("zevivad_study"), found["variant"])
+            return self.iloc[found["row"]]
 except ImportError:  # pragma: no cover - depends on the machine
     _SweepFrame = None

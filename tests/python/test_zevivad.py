@@ -578,6 +578,20 @@ def test_design_propeller_is_zevivad_propellers(workdir):
         zevivad.design_propeller(path, speed=20, rpm=1450)
 
 
+def test_the_best_at_an_end_of_the_grid_warns():
+    path = os.path.join(DECKS, "container_ship.dat")
+    table = zevivad.sweep(path, {"xB": [1.0, 1.3]})
+    with pytest.warns(zevivad.StudyWarning) as said:
+        table.best("PDk", 20, maximise=True)
+    assert [str(w.message) for w in said][0] == \
+        "the best lies at the last value of xB studied, 1.3: the optimum may lie beyond the range"
+    assert any("outside the data sample's ranges" in str(w.message) for w in said)
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zevivad.sweep(path, {"PD": "0.6:1.2:0.1"}, diagram="bseries").best("PDk", 20)
+
+
 def test_a_screw_varied_on_the_measured_diagram_warns():
     import warnings
     path = os.path.join(DECKS, "container_ship.dat")

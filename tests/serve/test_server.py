@@ -217,6 +217,8 @@ def test_a_ranked_sweep_is_the_sweeps_table_and_its_best(server, rank):
     # P varied on the measured diagram: the sweep's own warning, word for word.
     warning = said[said.index("zevivad-sweep: warning: ") + 24:].strip()
     assert ranking["warning"] == warning
+    notes = [line[len("zevivad-sweep: note: "):] for line in said.splitlines() if line.startswith("zevivad-sweep: note: ")]
+    assert ranking["notes"] == notes
     status, _, body = server.post("/api/sweep", {"deck": DECK, "params": params, "rank": "Power@20"})
     assert status == 400 and b"--best takes" in body
 

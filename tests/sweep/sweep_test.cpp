@@ -183,11 +183,45 @@ TEST(Sweep, BestRanksTheVariantsWithoutWarnings) {
     const Outcome merged = dir.runProgram(kSweep, "", tables);
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, "");
-    // All but the count of the variants and the study's warning of a pitch
-    // varied on the measured diagram, which the tables alone do not know.
+    // All but the count of the variants, the notes of where the best lies
+    // and the study's warning of a pitch varied on the measured diagram,
+    // which the tables alone do not know.
     const std::string ranking = o.err.substr(o.err.find('\n') + 1);
-    EXPECT_EQ(merged.err, ranking.substr(0, ranking.find("zevivad-sweep: warning: the study varies P")));
+    EXPECT_EQ(merged.err, ranking.substr(0, ranking.find("zevivad-sweep: note: ")));
+    EXPECT_NE(o.err.find("zevivad-sweep: note: the best lies at the last value of P studied, 5.4: the optimum may lie "
+                         "beyond the range\n"),
+              std::string::npos)
+        << o.err;
   }
+}
+
+// Where the best lies is said after it: at an end of a parameter's values,
+// outside the data sample's ranges (and how many variants are); nothing of
+// a best inside both.
+TEST(Sweep, TheSummarySaysWhereTheBestLies) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  auto notes = [&](const char* best, std::vector<std::string> params) {
+    std::vector<std::string> args = {"--best", best, "-o", "/dev/null", "container_ship.dat"};
+    args.insert(args.end(), params.begin(), params.end());
+    const Outcome o = dir.runProgram(kSweep, "", args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> said;
+    for (const std::string& line : fixtures::splitLines(o.err))
+      if (line.rfind("zevivad-sweep: note: ", 0) == 0) said.push_back(line.substr(21));
+    return said;
+  };
+  EXPECT_EQ(notes("max:PDk@20", {"xB=1.0,1.3"}),
+            (std::vector<std::string>{
+                "the best lies at the last value of xB studied, 1.3: the optimum may lie beyond the range",
+                "the best variant lies outside the data sample's ranges: Fn 0.252, CP 0.663, L/B 4.93 and B/T 4.16 lie "
+                "within no type's ranges of the data sample; the nearest, trawlers, coasters, tugs, has CP 0.663 "
+                "(0.55 to 0.65), B/T 4.16 (2.10 to 3.00) outside",
+                "1 of the 2 variants lie outside the data sample's ranges"}));
+  EXPECT_EQ(notes("PDk@20", {"--diagram", "bseries", "PD=0.6:1.2:0.1"}), std::vector<std::string>{});
+  EXPECT_EQ(notes("PDk@20", {"--diagram", "bseries", "PD=0.6:1.2:0.1", "B=32,33"}),
+            std::vector<std::string>{
+                "the best lies at the first value of B studied, 32: the optimum may lie beyond the range"});
 }
 
 // Variants of the same value tie: the first of them is the best, for the
