@@ -704,6 +704,28 @@ void derivedQuantities(DeckCheck& check) {
 
 // Where the ship lies against the method's data sample: a note, never a
 // warning, so that studies and their ranking do not depend on it.
+// A hull without a bulb where its speed and fineness suggest one: a
+// bulbous bow is commonly fitted to hulls finer than CB 0.75 driven above
+// Fn 0.24, where it lowers the wave resistance.
+constexpr double kBulbFroudeNumber = 0.24, kBulbBlockCoefficient = 0.75;
+
+void bulbFinding(DeckCheck& check) {
+  if (!check.inspection.completed || !check.shape) return;
+  const InputDeck& d = *check.inspection.completed;
+  const auto q = sampleQuantitiesOf(check);
+  if (!q || d.ABT > 0 || !(q->Fn > kBulbFroudeNumber) || !(check.shape->CB < kBulbBlockCoefficient)) return;
+  Finding f;
+  f.level = Level::Note;
+  f.code = "bulb";
+  f.name = "ABT";
+  f.message = "no bulb (ABT " + number(d.ABT) + ") on a hull of CB " + fixedDecimals(check.shape->CB, 3) +
+              " at Fn up to " + fixedDecimals(q->Fn, 3) +
+              ": a bulbous bow is commonly fitted to hulls finer than CB 0.75 above Fn 0.24, where it lowers the "
+              "wave resistance; ABT and hB give one";
+  if (const FieldRecord* r = recordOf(check.inspection, "ABT")) placeAt(f, *r);
+  check.findings.push_back(f);
+}
+
 void sampleRangeFinding(DeckCheck& check) {
   if (const auto q = sampleQuantitiesOf(check)) {
     Finding f;
@@ -837,6 +859,7 @@ DeckCheck checkInspectedDeck(Inspection inspection, const std::string& name, Pro
   fieldViews(check);
   derivedQuantities(check);
   sampleRangeFinding(check);
+  bulbFinding(check);
   return check;
 }
 

@@ -8,7 +8,8 @@
 // to say) or a note (worth knowing, nothing wrong). Its code names the
 // kind: unreadable, implied-decimals, embedded-blank, ignored-text, tab,
 // comma, short-card, diagram-count, diagram-order, form, domain, fault,
-// extrapolation, cavitation-range, froude-regime, speed-count.
+// extrapolation, cavitation-range, froude-regime, speed-count, sample-range,
+// bulb.
 
 #include <optional>
 #include <string>

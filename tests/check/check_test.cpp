@@ -156,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
              "", "J"},
         Case{"cavitation-range", "note", exampleWith(6, "   1.   3.        6.       3.3       4.8      0.75"), "K6",
              "AEA0"},
+        // The shipped hull without its bulb, at up to Fn 0.252.
+        Case{"bulb", "note", exampleWith(4, "     313.6       16.        0.     4920.        4.                 10."),
+             "K4", "ABT"},
         Case{"froude-regime", "note",
              exampleWith(2, "     1.025                                     14.       36.        2."), "", "Fn"}),
     [](const auto& info) {
