@@ -128,8 +128,11 @@ export async function runStudy(event) {
   }
   $('study-outcome').textContent = text;
   // What the table means, as the sweep's summary ends with it.
-  $('study-warning').textContent = ranking.warning ? 'Warning: ' + ranking.warning + '.' : '';
-  $('study-warning').hidden = !ranking.warning;
+  // The sweep's warning, and the library's notes of where the best lies.
+  const said = (ranking.warning ? ['Warning: ' + ranking.warning + '.'] : [])
+                   .concat((ranking.notes || []).map((note) => 'Note: ' + note + '.'));
+  $('study-warning').textContent = said.join(' ');
+  $('study-warning').hidden = !said.length;
   $('study-outcome').dataset.bestVariant = ranked.best ? String(ranked.best.variant) : '';
   $('study-actions').hidden = false;
   $('study-best-deck').disabled = !ranked.best;
