@@ -280,7 +280,7 @@ class Designer {
   }
 
   // The trial speed where PB reaches CSR within 0.05 kn of knots, by regula
-  // falsi (Illinois) to 1e-9 kn in at most 40 steps; nothing when that
+  // falsi (Illinois) to 1e-7 kn in at most 40 steps; nothing when that
   // bracket holds no crossing within the range.
   std::optional<MatchedSpeed> speedNear(const Calculation& calculation, double knots) const {
     const EngineSettings& engine = condition_.engine;
@@ -298,7 +298,7 @@ class Designer {
     double fLo = low.PB - engine.csr(), fHi = high.PB - engine.csr();
     if (!(fLo < 0 && fHi >= 0)) return std::nullopt;
     int side = 0;
-    for (int step = 0; step < 40 && hi - lo > 1e-9; ++step) {
+    for (int step = 0; step < 40 && hi - lo > 1e-7; ++step) {
       double V = (lo * fHi - hi * fLo) / (fHi - fLo);
       if (!(V > lo && V < hi)) V = 0.5 * (lo + hi);
       const MatchedSpeed m = measured(V);
