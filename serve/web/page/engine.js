@@ -124,13 +124,28 @@ export function drawEngineCharts(match) {
       joined);
   const mark = (p) => [[p.x], [p.y]];
   const line = (c) => [c.x, c.y];
-  // The speed limit stands upright: its two ends a hair apart in n, as the
-  // chart's abscissae must differ.
-  const upright = [[ld.speedLimit.x[0], ld.speedLimit.x[1] * (1 + 1e-9)], ld.speedLimit.y];
+  // The speed limit stands upright at its revolutions: drawn across the
+  // plot by a hook, its legend entry a series of no points.
+  const limitN = ld.speedLimit.x[0];
   const load = uPlot.join([
-    [ld.engineCurve.x, ld.engineCurve.y, ld.lightCurve.y], line(ld.ship), upright, line(ld.mcrLimit),
+    [ld.engineCurve.x, ld.engineCurve.y, ld.lightCurve.y], line(ld.ship), [[limitN], [null]], line(ld.mcrLimit),
     line(ld.overload), line(ld.torque), mark(ld.mcr), mark(ld.csr), mark(ld.trialAtCsr)
   ]);
+  const upright = {
+    hooks: {
+      draw: (u) => {
+        const x = u.valToPos(limitN, 'x', true), ctx = u.ctx;
+        ctx.save();
+        ctx.strokeStyle = colours[3];
+        ctx.setLineDash([8, 4]);
+        ctx.beginPath();
+        ctx.moveTo(x, u.bbox.top);
+        ctx.lineTo(x, u.bbox.top + u.bbox.height);
+        ctx.stroke();
+        ctx.restore();
+      }
+    }
+  };
   const limit = (label, k, dash) => ({label, stroke: colours[k], width: 1, dash, spanGaps: true, points: {show: false}});
   const marked = (label, k, size) =>
       ({label, stroke: colours[k], paths: () => null, points: {show: true, size, fill: colours[k], stroke: colours[k]}});
@@ -167,7 +182,7 @@ export function drawEngineCharts(match) {
           {label: 'n (1/min)', splits: fineSplits, filter: allSplits, values: plainValues},
           {label: 'P (kW)', size: 70, splits: coarseSplits, filter: allSplits, values: plainValues}
         ],
-        plugins: [tooltipPlugin()],
+        plugins: [tooltipPlugin(), upright],
         tip: (u, i) => ['n = ' + shown(load[0][i], 5) + ' 1/min'],
       },
       load);
