@@ -17,7 +17,6 @@ Every folder of C++ sources in the tree must be one of these: a new folder
 is reported until it is given its place here."""
 import pathlib
 import re
-import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -46,8 +45,11 @@ PROGRAM_FILES = {"main.cpp", "sweep/variant_run.cpp", "sweep/variant_run.h", "sw
                  "sweep/worker_pool.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
-tracked = subprocess.run(["git", "-C", str(ROOT), "ls-files", "*.cpp", "*.h"], capture_output=True, text=True,
-                         check=True).stdout.split()
+# The sources of the tree, wherever it came from (a clone, an archive): every
+# .cpp and .h below a top-level folder, but the builds' and the page's packages.
+tracked = sorted(str(path.relative_to(ROOT)) for suffix in ("*.cpp", "*.h") for path in ROOT.glob("*/**/" + suffix)
+                 if not any(part.startswith(("build", ".")) or part == "node_modules"
+                            for part in path.relative_to(ROOT).parts))
 problems = []
 folders = sorted({path.split("/")[0] for path in tracked if "/" in path})
 for folder in folders:
