@@ -45,7 +45,8 @@ namespace {
 
 // More than any deck a designer writes, and bounded so that a path to a
 // device or a huge file cannot take the interpreter's memory.
-constexpr std::size_t kMaxDeckFileBytes = std::size_t{64} << 20;
+// A deck file is read no further than a worker takes a deck.
+constexpr std::size_t kMaxDeckFileBytes = kMostRequestDeck;
 
 // ---- the deck, read in this process ---------------------------------------------
 

@@ -66,6 +66,29 @@ class ReadAhead {
     return take(out->data(), n, read);
   }
 
+  // A text of at most most bytes, its room made as its bytes come (a
+  // length that no data follows takes no memory); false and the mistake
+  // for one longer, false alone at the end of the stream.
+  template <class Read>
+  bool boundedText(std::string* out, std::uint64_t most, const char* what, std::string* mistake, Read&& read) {
+    std::uint64_t n = 0;
+    if (!take(reinterpret_cast<char*>(&n), sizeof n, read)) return false;
+    if (n > most) {
+      *mistake = std::string("the request's ") + what + " of " + std::to_string(n) + " bytes is over its " +
+                 std::to_string(most);
+      return false;
+    }
+    out->clear();
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+    while (out->size() < n) {
+      const std::size_t at = out->size();
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, n - at));
+      out->resize(at + piece);
+      if (!take(out->data() + at, piece, read)) return false;
+    }
+    return true;
+  }
+
  private:
   char buffer_[1 << 16];
   std::size_t at_ = 0, filled_ = 0;
@@ -159,16 +182,33 @@ bool writeRequest(int fd, const WorkRequest& request) {
   return writeAllBytes(fd, bytes.data(), bytes.size());
 }
 
-std::optional<WorkRequest> readRequest(int fd, bool onProcessor) {
-  ReadAhead ahead;
-  auto from = [fd, onProcessor](char* into, std::size_t most) { return readSome(fd, into, most, onProcessor); };
-  auto text = [&](std::string* out) { return ahead.text(out, from); };
+struct RequestReader::Ahead {
+  ReadAhead bytes;
+};
+
+RequestReader::RequestReader(int fd, bool onProcessor)
+    : fd_(fd), onProcessor_(onProcessor), ahead_(std::make_unique<Ahead>()) {}
+
+RequestReader::~RequestReader() = default;
+
+std::optional<WorkRequest> RequestReader::next(std::string* mistake) {
+  mistake->clear();
+  auto from = [this](char* into, std::size_t most) { return readSome(fd_, into, most, onProcessor_); };
+  ReadAhead& ahead = ahead_->bytes;
   std::uint32_t kind = 0;
   if (!ahead.take(reinterpret_cast<char*>(&kind), sizeof kind, from)) return std::nullopt;
   WorkRequest request;
   request.kind = static_cast<WorkKind>(kind);
-  if (!text(&request.name) || !text(&request.deck) || !text(&request.options)) return std::nullopt;
+  if (!ahead.boundedText(&request.name, kMostRequestName, "name", mistake, from) ||
+      !ahead.boundedText(&request.deck, kMostRequestDeck, "deck", mistake, from) ||
+      !ahead.boundedText(&request.options, kMostRequestOptions, "options", mistake, from))
+    return std::nullopt;
   return request;
+}
+
+std::optional<WorkRequest> readRequest(int fd, bool onProcessor) {
+  std::string mistake;
+  return RequestReader(fd, onProcessor).next(&mistake);
 }
 
 bool writeAnswer(int fd, const WorkAnswer& answer) {

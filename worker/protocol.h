@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,8 +83,38 @@ struct WorkAnswer {
 
 // Whole, or false when the other end has gone.
 bool writeRequest(int fd, const WorkRequest& request);
-// onProcessor: polls a fifth of a millisecond for the request before it
-// sleeps (see readAnswer).
+
+// The most a request's texts may hold: a deck file name, a deck (the most
+// a deck is read of), its options.
+inline constexpr std::uint64_t kMostRequestName = 4096;
+inline constexpr std::uint64_t kMostRequestDeck = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMostRequestOptions = std::uint64_t{1} << 20;
+
+// The requests of one stream, one after another, each taken whole: bytes
+// read ahead of one request are the next one's, so requests written
+// together are each answered. A text beyond its bound is refused before
+// any room is made for it, and the room of one within it is made as its
+// bytes come. onProcessor: polls a fifth of a millisecond for a request
+// before it sleeps (see readAnswer).
+class RequestReader {
+ public:
+  RequestReader(int fd, bool onProcessor = false);
+  ~RequestReader();
+  RequestReader(const RequestReader&) = delete;
+  RequestReader& operator=(const RequestReader&) = delete;
+  // The next request; nothing at the end of the stream, or with *mistake
+  // said for a frame that is none of ours (after which the stream cannot
+  // be read on).
+  std::optional<WorkRequest> next(std::string* mistake);
+
+ private:
+  struct Ahead;
+  int fd_;
+  bool onProcessor_;
+  std::unique_ptr<Ahead> ahead_;
+};
+
+// One request of a stream of one.
 std::optional<WorkRequest> readRequest(int fd, bool onProcessor = false);
 bool writeAnswer(int fd, const WorkAnswer& answer);
 

@@ -117,8 +117,18 @@ int runWorker(bool onProcessor) {
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();
   keepResults();  // request after request, many of the same deck
+  RequestReader requests(0, onProcessor);
   for (;;) {
-    auto request = readRequest(0, onProcessor);
+    std::string mistake;
+    auto request = requests.next(&mistake);
+    if (!request && !mistake.empty()) {
+      // A frame that is none of ours: said, and the worker ends, as the
+      // stream cannot be read on after it.
+      WorkAnswer refused = errorAnswer(400, "the worker's request is malformed: " + mistake);
+      refused.ending = true;
+      (void)writeAnswer(1, refused);
+      return 1;
+    }
     if (!request) return 0;
     atWork = AtWork{};
     atWork.request = &*request;

@@ -5,6 +5,7 @@
 #include "worker/worker_pool.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/posix_platform.h"
 #include "report/report_writer.h"
 #include "run/run_sequence.h"
 #include "tests/fixtures/deck_text.h"
@@ -138,6 +140,91 @@ TEST(WorkerPool, MissingProgramIsThePoolsOwnAnswer) {
   EXPECT_EQ(answer.status, 500);
   EXPECT_NE(errorOfAnswer(answer).find("no worker process can be started"), std::string::npos);
   EXPECT_EQ(errorOfAnswer(WorkAnswer{}), "");
+}
+
+}  // namespace
+}  // namespace zevivad
+
+namespace zevivad {
+namespace {
+
+// A zevivad-worker of this test's own, its standard input and output the
+// test's pipes.
+struct DirectWorker {
+  DirectWorker() {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execl(ZEVIVAD_WORKER_BINARY, "zevivad-worker", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toWorker = in[1];
+    fromWorker = out[0];
+  }
+  // Its exit status once its input is closed.
+  int end() {
+    if (toWorker >= 0) ::close(toWorker);
+    toWorker = -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fromWorker);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  std::optional<WorkAnswer> answer() {
+    Unanswered why;
+    return readAnswer(fromWorker, 60000, WaitHook(), &why);
+  }
+  pid_t pid = -1;
+  int toWorker = -1, fromWorker = -1;
+};
+
+std::string frame(std::uint32_t kind, const std::vector<std::uint64_t>& lengths, const std::string& bytes = "") {
+  std::string out(reinterpret_cast<const char*>(&kind), sizeof kind);
+  for (std::uint64_t n : lengths) out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  return out + bytes;
+}
+
+// Requests written together are each answered, in order; a frame whose
+// text is longer than the request may hold is refused at once, as one
+// line, and the worker ends; never an abort.
+TEST(WorkerProtocol, EachRequestWholeOrRefused) {
+  {
+    DirectWorker w;
+    // Both in the pipe before the worker has read a byte of either.
+    const WorkRequest r{WorkKind::Check, "container_ship.dat", deckText("container_ship.dat"), ""};
+    ASSERT_TRUE(writeRequest(w.toWorker, r));
+    ASSERT_TRUE(writeRequest(w.toWorker, r));
+    for (int k = 0; k < 2; ++k) {
+      const auto a = w.answer();
+      ASSERT_TRUE(a) << k;
+      EXPECT_EQ(a->status, 200) << k;
+    }
+    EXPECT_EQ(w.end(), 0);
+  }
+  for (const std::uint64_t length : {std::uint64_t{1} << 32, std::uint64_t{1} << 30}) {
+    DirectWorker w;
+    // A name of ours, then a deck longer than any the worker takes, with
+    // no byte of it sent.
+    std::string head = frame(static_cast<std::uint32_t>(WorkKind::Check), {5}, "d.dat");
+    head.append(reinterpret_cast<const char*>(&length), sizeof length);
+    ASSERT_TRUE(writeAllBytes(w.toWorker, head.data(), head.size()));
+    const auto a = w.answer();
+    ASSERT_TRUE(a) << length;
+    EXPECT_EQ(a->status, 400);
+    EXPECT_NE(a->body.find("the worker's request is malformed: the request's deck of " + std::to_string(length) +
+                           " bytes is over its 67108864"),
+              std::string::npos)
+        << a->body;
+    EXPECT_EQ(w.end(), 1);
+  }
 }
 
 }  // namespace
