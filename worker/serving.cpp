@@ -1,8 +1,13 @@
 #include "worker/serving.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 #include <cstring>
 #include <string>
@@ -111,9 +116,27 @@ WorkAnswer answerOf(const WorkRequest& request) {
 
 }  // namespace
 
+// The runner gone (its end of the requests' pipe closed: it ended, was
+// killed, or let the worker go) ends the worker at once, also in the
+// middle of a run that would not end by itself. Only a pipe or a socket
+// is watched: nothing else tells of its other end.
+static void endWithTheRunner() {
+  struct stat st {};
+  if (::fstat(0, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
+  std::thread([] {
+    for (;;) {
+      pollfd p{0, 0, 0};  // no events asked: a hang-up or an error alone wakes it
+      const int ready = ::poll(&p, 1, -1);
+      if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ::_exit(0);
+      if (ready < 0 && errno != EINTR) return;
+    }
+  }).detach();
+}
+
 int runWorker(bool onProcessor) {
   signal(SIGINT, SIG_IGN);  // the runner stops its workers itself
   signal(SIGPIPE, SIG_IGN);
+  endWithTheRunner();
   setMathFaultHandler(onFault);
   enableFloatingPointTraps();
   keepResults();  // request after request, many of the same deck

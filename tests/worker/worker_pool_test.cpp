@@ -227,5 +227,44 @@ TEST(WorkerProtocol, EachRequestWholeOrRefused) {
   }
 }
 
+// A worker whose runner is killed in the middle of a run that would take
+// days (10^10 speeds) ends at once: its requests' pipe is closed.
+TEST(WorkerProtocol, AWorkerEndsWithItsRunner) {
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t runner = ::fork();
+  if (runner == 0) {
+    // The runner: its worker, a request it never waits for, then killed.
+    ::close(told[0]);
+    DirectWorker w;
+    const WorkRequest endless{WorkKind::Program, "long.dat",
+                              withCard(deckText("container_ship.dat"), 2,
+                                       "     1.025" + std::string(30, ' ') + "        1.  1000000.    0.0001"),
+                              "{\"check\":false}"};
+    (void)writeRequest(w.toWorker, endless);
+    (void)::write(told[1], &w.pid, sizeof w.pid);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(told[1]);
+  pid_t worker = -1;
+  ASSERT_EQ(::read(told[0], &worker, sizeof worker), static_cast<ssize_t>(sizeof worker));
+  ::close(told[0]);
+  ::usleep(200000);  // the run begun
+  ::kill(runner, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  // Gone, or a zombie that nobody of this test reaps, within 10 s.
+  bool ended = false;
+  for (int k = 0; k < 1000 && !ended; ++k) {
+    const std::string stat = fixtures::readFile("/proc/" + std::to_string(worker) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    ended = stat.empty() || close == std::string::npos || stat[close + 2] == 'Z';
+    if (!ended) ::usleep(10000);
+  }
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(worker, SIGKILL);
+}
+
 }  // namespace
 }  // namespace zevivad
