@@ -169,12 +169,13 @@ struct DirectWorker {
     toWorker = in[1];
     fromWorker = out[0];
   }
-  // Its exit status once its input is closed.
-  int end() {
-    if (toWorker >= 0) ::close(toWorker);
-    toWorker = -1;
+  // Its exit status once its input is closed, or (closing: false) once it
+  // ends by itself.
+  int end(bool closing = true) {
+    if (closing && toWorker >= 0) ::close(toWorker), toWorker = -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (toWorker >= 0) ::close(toWorker);
     ::close(fromWorker);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
@@ -223,7 +224,7 @@ TEST(WorkerProtocol, EachRequestWholeOrRefused) {
                            " bytes is over its 67108864"),
               std::string::npos)
         << a->body;
-    EXPECT_EQ(w.end(), 1);
+    EXPECT_EQ(w.end(false), 1);  // by itself, its input still open
   }
 }
 
