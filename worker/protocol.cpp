@@ -206,11 +206,6 @@ std::optional<WorkRequest> RequestReader::next(std::string* mistake) {
   return request;
 }
 
-std::optional<WorkRequest> readRequest(int fd, bool onProcessor) {
-  std::string mistake;
-  return RequestReader(fd, onProcessor).next(&mistake);
-}
-
 bool writeAnswer(int fd, const WorkAnswer& answer) {
   std::string bytes;
   const std::int32_t head[4] = {answer.status, answer.ending ? 1 : 0, answer.end, answer.exitStatus};

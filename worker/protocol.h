@@ -114,8 +114,6 @@ class RequestReader {
   std::unique_ptr<Ahead> ahead_;
 };
 
-// One request of a stream of one.
-std::optional<WorkRequest> readRequest(int fd, bool onProcessor = false);
 bool writeAnswer(int fd, const WorkAnswer& answer);
 
 // Called while an answer is awaited, at least every 100 ms: false gives
