@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "numeric/field_editing.h"
+#include "numeric/floating_point.h"
 
 namespace zevivad {
 namespace {
@@ -229,12 +230,14 @@ LineFormat::LineFormat(std::string_view notation) : items_(Parser(notation).pars
 }
 
 MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const FormatValue> values) {
+  checkFloatingPointFlags();  // a pending fault ends the run before its record
   FormatRun run(sink, values);
   return run.run(format.items());
 }
 
 MaybeFailure writeFormatted(RecordSink& sink, const LineFormat& format, std::span<const double> values,
                             EditedFields& memo) {
+  checkFloatingPointFlags();
   const std::vector<LineFormat::RealField>& fields = format.realFields();
   if (fields.empty() || fields.size() != values.size()) {
     const std::vector<FormatValue> general(values.begin(), values.end());

@@ -12,6 +12,22 @@ namespace {
 
 MathFaultHandler currentHandler = nullptr;
 thread_local MathFaultHandler threadHandler = nullptr;
+// Whether the thread finds its faults by testing flags (its processor
+// cannot trap).
+constinit thread_local bool flagTesting = false;
+
+constexpr int kRunTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Unmasks the traps; -1 where the processor has none. A build for testing
+// the flag checks on a processor that has them behaves as one without.
+int unmaskTraps(int traps) {
+#ifdef ZEVIVAD_WITHOUT_TRAPS
+  (void)traps;
+  return -1;
+#else
+  return feenableexcept(traps);
+#endif
+}
 
 void onFloatingPointSignal(int, siginfo_t* info, void*) {
   MathFault fault = MathFault::Invalid;
@@ -38,21 +54,40 @@ namespace {
 [[noreturn]] void throwTrialFault(MathFault, const char*) { throw detail::TrialFault{}; }
 }  // namespace
 
-TrialComputation::TrialComputation() : traps_(fegetexcept()), handler_(threadHandler) {
+// A fault raised before the trial (found by its flag) ends the run before
+// the trial begins, as its trap would have; the trial's end clears the flags.
+TrialComputation::TrialComputation()
+    : traps_((checkFloatingPointFlags(), fegetexcept())), handler_(threadHandler), flagChecks_(detail::flagChecks) {
   threadHandler = throwTrialFault;
+  detail::flagChecks = false;
   fedisableexcept(FE_ALL_EXCEPT);
 }
 
 TrialComputation::~TrialComputation() {
   threadHandler = handler_;
   feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(traps_);
+  if (traps_ != 0) unmaskTraps(traps_);
+  detail::flagChecks = flagChecks_;
 }
 
 namespace detail {
+constinit thread_local bool flagChecks = false;
+
 void clearExceptionFlags() { feclearexcept(FE_ALL_EXCEPT); }
-bool trappedExceptionRaised() { return fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0; }
+bool trappedExceptionRaised() { return fetestexcept(kRunTraps) != 0; }
+
+void faultFromFlags() {
+  const int raised = fetestexcept(kRunTraps);
+  if (raised == 0) return;
+  feclearexcept(raised);
+  const MathFault fault = (raised & FE_DIVBYZERO) != 0 ? MathFault::DivideByZero
+                          : (raised & FE_OVERFLOW) != 0 ? MathFault::Overflow
+                                                        : MathFault::Invalid;
+  raiseMathFault(fault, nullptr);
+}
 }  // namespace detail
+
+bool testsFloatingPointFlags() { return flagTesting; }
 
 void enableFloatingPointTraps() {
   struct sigaction action {};
@@ -61,7 +96,8 @@ void enableFloatingPointTraps() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
   feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  flagTesting = unmaskTraps(kRunTraps) == -1;
+  detail::flagChecks = flagTesting;
 }
 
 void raiseMathFault(MathFault fault, const char* function) {
@@ -80,23 +116,15 @@ void raiseMathFault(MathFault fault, const char* function) {
   std::abort();
 }
 
-OverflowTrapMask::OverflowTrapMask()
-    : wasEnabled_((fegetexcept() & FE_OVERFLOW) != 0) {
-  if (wasEnabled_) fedisableexcept(FE_OVERFLOW);
+TrapsMask::TrapsMask() : traps_((checkFloatingPointFlags(), fegetexcept())), flagChecks_(detail::flagChecks) {
+  detail::flagChecks = false;
+  fedisableexcept(FE_ALL_EXCEPT);
 }
-
-OverflowTrapMask::~OverflowTrapMask() {
-  if (wasEnabled_) {
-    feclearexcept(FE_OVERFLOW);
-    feenableexcept(FE_OVERFLOW);
-  }
-}
-
-TrapsMask::TrapsMask() : traps_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
 
 TrapsMask::~TrapsMask() {
   feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(traps_);
+  if (traps_ != 0) unmaskTraps(traps_);
+  detail::flagChecks = flagChecks_;
 }
 
 }  // namespace zevivad

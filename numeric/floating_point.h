@@ -4,6 +4,17 @@
 // denormal operands and inexact results do not. The mathematical functions of
 // checked_math.h report their own faults through the same path, so no
 // formula of the method ever checks anything itself.
+//
+// A processor that cannot trap (trapping is optional on ARM, and most cores
+// leave it out) raises the same exception flags without stopping. There the
+// run tests the flags instead, at every point where a fault left running
+// would first change what the run does or writes: on entry to each checked
+// function (before its own domain checks see an infinity or a NaN), before
+// each record is written, and where a trial begins. The fault found is the
+// one a trap would have stopped at: a division by zero or an overflow comes
+// before the invalid operations that its infinity makes (inf - inf, 0 * inf,
+// comparisons of a NaN), so with several flags raised the division by zero
+// ends the run, then the overflow, then the invalid operation.
 
 namespace zevivad {
 
@@ -38,6 +49,7 @@ class TrialComputation {
  private:
   int traps_;
   MathFaultHandler handler_;
+  bool flagChecks_;
 };
 
 // Whether f ran through during a trial without raising an invalid
@@ -47,23 +59,19 @@ template <class F>
 bool withoutFault(F&& f);
 
 // Unmasks the invalid, divide-by-zero and overflow traps and routes them to
-// the handler.
+// the handler; where the processor cannot trap, turns on the calling
+// thread's flag tests instead.
 void enableFloatingPointTraps();
 
+// Ends the run with the fault whose flag is raised, if the calling thread
+// tests flags and one is; does nothing where traps stopped the fault at the
+// operation itself.
+inline void checkFloatingPointFlags();
+
+// Whether the calling thread finds its faults by testing flags.
+bool testsFloatingPointFlags();
+
 [[noreturn]] void raiseMathFault(MathFault fault, const char* function);
-
-// While alive, the overflow trap is masked: for the few library calls whose
-// overflow is reported as a function fault instead.
-class OverflowTrapMask {
- public:
-  OverflowTrapMask();
-  ~OverflowTrapMask();
-  OverflowTrapMask(const OverflowTrapMask&) = delete;
-  OverflowTrapMask& operator=(const OverflowTrapMask&) = delete;
-
- private:
-  bool wasEnabled_;
-};
 
 // While alive, every trap is masked, with no handler of its own: what
 // overflows or divides by zero gives its infinity or NaN, as in a program
@@ -77,13 +85,21 @@ class TrapsMask {
 
  private:
   int traps_;
+  bool flagChecks_;
 };
 
 namespace detail {
 struct TrialFault {};
 void clearExceptionFlags();
 bool trappedExceptionRaised();
+// Set on a thread that cannot trap, while no trial or mask is alive on it.
+extern constinit thread_local bool flagChecks;
+void faultFromFlags();
 }  // namespace detail
+
+inline void checkFloatingPointFlags() {
+  if (detail::flagChecks) detail::faultFromFlags();
+}
 
 template <class F>
 bool withoutFault(F&& f) {

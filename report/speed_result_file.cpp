@@ -88,6 +88,7 @@ Result<std::unique_ptr<SpeedResultFile>> SpeedResultFile::open(FileSystem& files
 }
 
 MaybeFailure SpeedResultFile::append(const SpeedResult& result) {
+  checkFloatingPointFlags();  // a pending fault ends the run before its speed
   line_.clear();
   appendSpeedRecordText(line_, result, &written_);
   if (MaybeFailure s = file_->write(line_)) return s;

@@ -31,9 +31,43 @@ struct FaultCase {
 };
 
 volatile double sink;
-void divideByZero() { sink = one / zero; }
-void zeroOverZero() { sink = zero / zero; }
-void overflow() { sink = huge * huge; }
+// A basic operation's fault ends the run at the operation where the
+// processor traps, at the run's next check of the flags where it cannot.
+void divideByZero() {
+  sink = one / zero;
+  checkFloatingPointFlags();
+}
+void zeroOverZero() {
+  sink = zero / zero;
+  checkFloatingPointFlags();
+}
+void overflow() {
+  sink = huge * huge;
+  checkFloatingPointFlags();
+}
+// What a fault's infinity goes on to make is no fault of its own: the
+// first fault is the one reported, trap or no trap.
+void divideByZeroThenInfinityLessInfinity() {
+  volatile double inf = one / zero;
+  sink = inf - inf;
+  checkFloatingPointFlags();
+}
+void overflowThenZeroTimesInfinity() {
+  volatile double inf = huge * huge;
+  sink = zero * inf;
+  checkFloatingPointFlags();
+}
+// A fault's infinity reaching a function is the basic operation's fault,
+// not the function's overflow.
+void overflowIntoPow() { (void)math::pow(huge * huge, 2.0); }
+// A NaN reaching a function is the invalid operation that made it.
+void invalidIntoLog10() { (void)math::log10(zero / zero); }
+// A fault pending when a trial begins is not cleared by the trial's end.
+void faultBeforeATrial() {
+  sink = one / zero;
+  { const TrialComputation trial; }
+  checkFloatingPointFlags();
+}
 void sqrtOfNegative() { (void)math::sqrt(-one); }
 void log10OfNegative() { (void)math::log10(-one); }
 void log10OfZero() { (void)math::log10(zero); }
@@ -62,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DivideByZero", divideByZero, 131, mathReport("M6103", "floating-point error: divide by 0")},
         FaultCase{"ZeroOverZero", zeroOverZero, 129, mathReport("M6101", "floating-point error: invalid")},
         FaultCase{"Overflow", overflow, 132, mathReport("M6104", "floating-point error: overflow")},
+        FaultCase{"DivideByZeroThenInvalid", divideByZeroThenInfinityLessInfinity, 131,
+                  mathReport("M6103", "floating-point error: divide by 0")},
+        FaultCase{"OverflowThenInvalid", overflowThenZeroTimesInfinity, 132,
+                  mathReport("M6104", "floating-point error: overflow")},
+        FaultCase{"OverflowIntoPow", overflowIntoPow, 132, mathReport("M6104", "floating-point error: overflow")},
+        FaultCase{"InvalidIntoLog10", invalidIntoLog10, 129, mathReport("M6101", "floating-point error: invalid")},
+        FaultCase{"FaultBeforeATrial", faultBeforeATrial, 131, mathReport("M6103", "floating-point error: divide by 0")},
         FaultCase{"SqrtDomain", sqrtOfNegative, 1, mathReport("M6201", "sqrt: DOMAIN error")},
         FaultCase{"Log10Domain", log10OfNegative, 1, mathReport("M6201", "log10: DOMAIN error")},
         FaultCase{"Log10Sing", log10OfZero, 1, mathReport("M6202", "log10: SING error")},
@@ -81,6 +122,7 @@ TEST(FloatingPointEnvironment, UnderflowAndInexactResultsGoOn) {
         volatile double e = math::exp(-800.0);   // underflowing function
         volatile double p = math::pow(1e-200, 2.0);
         volatile double third = one / 3.0;       // inexact
+        checkFloatingPointFlags();               // nor where faults are found by flags
         std::_Exit(r == 0.0 && d == 0.0 && e == 0.0 && p == 0.0 && third > 0.3 ? 7 : 8);
       },
       ::testing::ExitedWithCode(7), "");
