@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "numeric/ascii_digits.h"
+#include "numeric/wide_integer.h"
 
 namespace zevivad {
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
 
 constexpr u64 kPow10[] = {1ull,
                           10ull,

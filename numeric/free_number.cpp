@@ -5,11 +5,11 @@
 #include "numeric/ascii_digits.h"
 #include "numeric/decimal16.h"
 #include "numeric/decimal_conversion.h"
+#include "numeric/wide_integer.h"
 
 namespace zevivad {
 
 void formatFreeNumberField(double x, char* field) {
-  using u128 = unsigned __int128;
   const Decimal16Digits d = toDecimal16Digits(x);
   // The digits of s as one 128-bit word, digit i in byte i; the field is
   // put together in three words of eight characters.
