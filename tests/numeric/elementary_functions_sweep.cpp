@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "numeric/elementary_functions.h"
-#include "numeric/multiprecision.h"
+#include "tests/fixtures/mpfr_reference.h"
 #include "tests/fixtures/elementary_arguments.h"
 
 namespace {
@@ -23,7 +23,7 @@ using zevivad::fixtures::ArgumentRange;
 using zevivad::fixtures::Arguments;
 using zevivad::fixtures::Elementary;
 namespace cr = zevivad::math::correctly_rounded;
-namespace mp = zevivad::math::multiprecision;
+namespace mpfr = zevivad::reference;
 
 bool same(double a, double b) {
   if (std::isnan(a) && std::isnan(b)) return true;
@@ -49,16 +49,16 @@ int main(int argc, char** argv) {
         double want = 0.0;
         switch (functions[f]) {
           case Elementary::Exp:
-            got = cr::exp(a.x), want = mp::exp(a.x);
+            got = cr::exp(a.x), want = mpfr::exp(a.x);
             break;
           case Elementary::Log10:
-            got = cr::log10(a.x), want = mp::log10(a.x);
+            got = cr::log10(a.x), want = mpfr::log10(a.x);
             break;
           case Elementary::Pow:
-            got = cr::pow(a.x, a.y), want = mp::pow(a.x, a.y);
+            got = cr::pow(a.x, a.y), want = mpfr::pow(a.x, a.y);
             break;
           case Elementary::Cos:
-            got = cr::cos(a.x), want = mp::cos(a.x);
+            got = cr::cos(a.x), want = mpfr::cos(a.x);
             break;
         }
         if (!same(got, want)) {

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "numeric/elementary_functions.h"
 #include "numeric/floating_point.h"
 #include "numeric/multiprecision.h"
+#include "tests/fixtures/mpfr_reference.h"
 #include "run/run_sequence.h"
 #include "tests/fixtures/elementary_arguments.h"
 
@@ -27,7 +29,7 @@ using fixtures::Arguments;
 using fixtures::Elementary;
 using math::DoubleDouble;
 namespace cr = math::correctly_rounded;
-namespace mp = math::multiprecision;
+namespace mpfr = zevivad::reference;
 
 std::uint64_t bitsOf(double x) {
   std::uint64_t bits;
@@ -38,13 +40,13 @@ std::uint64_t bitsOf(double x) {
 double evaluate(Elementary f, Arguments a, bool reference) {
   switch (f) {
     case Elementary::Exp:
-      return reference ? mp::exp(a.x) : cr::exp(a.x);
+      return reference ? mpfr::exp(a.x) : cr::exp(a.x);
     case Elementary::Log10:
-      return reference ? mp::log10(a.x) : cr::log10(a.x);
+      return reference ? mpfr::log10(a.x) : cr::log10(a.x);
     case Elementary::Pow:
-      return reference ? mp::pow(a.x, a.y) : cr::pow(a.x, a.y);
+      return reference ? mpfr::pow(a.x, a.y) : cr::pow(a.x, a.y);
     case Elementary::Cos:
-      return reference ? mp::cos(a.x) : cr::cos(a.x);
+      return reference ? mpfr::cos(a.x) : cr::cos(a.x);
   }
   return 0.0;
 }
@@ -218,6 +220,58 @@ TEST(ElementaryFunctions, ExactResultsAndSpecialValues) {
   EXPECT_TRUE(std::isnan(cr::cos(nan)));
 }
 
+// The slow path on its own, on the arguments the fast paths hand on to it
+// and on the ones that make it work hardest: results in the subnormal
+// range and at its end, exact midpoints and exact powers of pow, cos of
+// huge arguments and of the double nearest a multiple of pi/2 (2^-61 from
+// it), against MPFR.
+TEST(ElementaryFunctions, TheSlowPathRoundsAsMPFRDoes) {
+  namespace slow = math::multiprecision;
+  std::mt19937_64 random(51);
+  auto uniform = [&](double low, double high) {
+    return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+  };
+  auto anyPositive = [&] {  // any finite positive bit pattern
+    std::uint64_t bits = random() >> 1;
+    if ((bits >> 52) == 0x7ff) bits ^= std::uint64_t{1} << 62;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  };
+  auto same = [](double got, double want, const char* f, double x, double y) {
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << f << std::hexfloat << "(" << x << ", " << y << ") = " << got
+                                         << ", correctly rounded " << want;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const double e = i % 3 == 0 ? uniform(-745.2, -708.0) : i % 3 == 1 ? uniform(-745.2, 709.78) : uniform(-1.0, 1.0);
+    same(slow::exp(e), mpfr::exp(e), "exp", e, 0);
+    const double l = i % 2 == 0 ? anyPositive() : 1.0 + uniform(-0x1p-20, 0x1p-20);
+    same(slow::log10(l), mpfr::log10(l), "log10", l, 0);
+    const double x = anyPositive();
+    const double lnx = std::log(x);
+    const double y = lnx == 0.0 ? 1.5 : uniform(-745.0, 709.0) / lnx;
+    same(slow::pow(x, y), mpfr::pow(x, y), "pow", x, y);
+    const double c = i % 2 == 0 ? anyPositive() : uniform(-1e6, 1e6);
+    same(slow::cos(c), mpfr::cos(c), "cos", c, 0);
+  }
+  const struct {
+    double x, y;
+  } powers[] = {
+      {134217727.0, 2.0}, {262143.0, 3.0}, {-262143.0, 3.0}, {68718952449.0, 1.5}, {8191.0, 4.0}, {3.0, 33.0},
+      {0x1p-1000, 1.07}, {10.0, -307.6}, {0.5, 1075.0}, {2.0, -1075.0}, {0x1p86, -12.5}, {0x1p-537, 2.0},
+      {4.0, -537.5}, {-2.0, -1074.0}, {-2.0, -1075.0}, {0x1.0000000000001p0, 0x1.8p60}, {7.0, -3.0},
+      {0x1.fffffffffffffp-1, 0x1p63}, {1e-300, 2.4}, {0x1p-1074, 0.99}, {0x1.8p-1060, 1.0000001},
+  };
+  for (const auto& p : powers) same(slow::pow(p.x, p.y), mpfr::pow(p.x, p.y), "pow", p.x, p.y);
+  for (const double c : {1e22, 0x1.fffffffffffffp+62, 0x1.fffffffffffffp+1023, 6381956970095103.0 * 0x1p797,
+                         0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1p-26, 0.78, 0.7853981633974483})
+    same(slow::cos(c), mpfr::cos(c), "cos", c, 0);
+  for (const double e : {-0x1p-54, 0x1p-53, -745.1332191019411, -745.1332191019412, 709.782712893384, -708.3964185322641})
+    same(slow::exp(e), mpfr::exp(e), "exp", e, 0);
+  for (const double l : {0x1p-1074, 0x1.fffffffffffffp+1023, 1000.0, 0.001, 0x1.0000000000001p0})
+    same(slow::log10(l), mpfr::log10(l), "log10", l, 0);
+}
+
 // The relative error of an evaluation against 300 bits.
 class Exact {
  public:
@@ -325,7 +379,7 @@ TEST(ElementaryFunctions, RaiseNoTrappedFlagAndKeepTheCallersFlags) {
   volatile double big = 1e308;
   volatile double result = big * 10.0;  // raises overflow, masked
   (void)result;
-  (void)mp::exp(-740.0);
+  (void)mpfr::exp(-740.0);
   (void)cr::pow(0x1p-1000, 1.07);
   EXPECT_NE(std::fetestexcept(FE_OVERFLOW), 0);
 }

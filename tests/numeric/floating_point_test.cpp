@@ -7,7 +7,7 @@
 #include <string>
 
 #include "numeric/checked_math.h"
-#include "numeric/multiprecision.h"
+#include "tests/fixtures/mpfr_reference.h"
 #include "run/run_sequence.h"
 
 namespace zevivad {
@@ -134,9 +134,9 @@ TEST(CheckedMath, ValuesInsideTheDomainsAreTheCorrectlyRoundedValues) {
   EXPECT_EQ(math::pow(0.0, 0.0), 1.0);
   EXPECT_EQ(math::pow(0.0, 1.5), 0.0);
   EXPECT_EQ(math::pow(2.0, 1000.0), 0x1p1000);  // near overflow, still finite
-  EXPECT_EQ(math::pow(1.7, 1000.0), math::multiprecision::pow(1.7, 1000.0));
-  EXPECT_EQ(math::exp(709.5), math::multiprecision::exp(709.5));
-  EXPECT_EQ(math::cos(9223372036854774784.0), math::multiprecision::cos(9223372036854774784.0));  // just below 2^63
+  EXPECT_EQ(math::pow(1.7, 1000.0), reference::pow(1.7, 1000.0));
+  EXPECT_EQ(math::exp(709.5), reference::exp(709.5));
+  EXPECT_EQ(math::cos(9223372036854774784.0), reference::cos(9223372036854774784.0));  // just below 2^63
   EXPECT_EQ(math::log10(1000.0), 3.0);
 }
 
