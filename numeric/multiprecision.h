@@ -1,8 +1,13 @@
 #pragma once
 // The slow path of elementary_functions.h: each function evaluated in
 // multiple precision, correctly rounded to a double (ties to even, subnormal
-// results as IEEE rounds them). For the rare arguments whose rounding the
-// double-double evaluation leaves in doubt, and as the tests' reference.
+// results as IEEE rounds them), for the rare arguments whose rounding the
+// double-double evaluation leaves in doubt and for subnormal results.
+//
+// Its arguments are those the fast paths hand on: finite; positive for
+// log10; for pow a nonzero x (a negative one with a whole y) and |y| below
+// 2^64. Each call takes some microseconds (a few for exp and cos, some tens
+// for log10 and pow).
 //
 // The caller's floating-point environment is kept: traps stay as they were
 // and no exception flag raised inside is left behind.
