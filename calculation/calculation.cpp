@@ -1,5 +1,6 @@
 #include "calculation/calculation.h"
 
+#include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
 
 namespace zevivad {
@@ -7,8 +8,12 @@ namespace zevivad {
 using PhaseStep = CalculationObserver::PhaseStep;
 using SpeedStep = CalculationObserver::SpeedStep;
 
+// What an observer is told, and a failed fit, come after a check of the
+// flags: where faults are found by them, an observer (the check's probe, the
+// trace) hears of no step a trap would have stopped before.
 std::optional<FailedFit> Calculation::prepare(CalculationObserver* observer) {
   auto told = [&](PhaseStep step) {
+    checkFloatingPointFlags();
     if (observer != nullptr) observer->phaseStep(step, *this);
   };
   hull_ = deriveFormQuantities(deck_);
@@ -16,7 +21,10 @@ std::optional<FailedFit> Calculation::prepare(CalculationObserver* observer) {
   if (deck_.IJ != 1) {
     completeBladeSection(deck_);
     told(PhaseStep::BladeSection);
-    if (std::int32_t status = fitOpenWaterDiagram(deck_, fits_); status != 0) return FailedFit{status};
+    if (std::int32_t status = fitOpenWaterDiagram(deck_, fits_); status != 0) {
+      checkFloatingPointFlags();
+      return FailedFit{status};
+    }
     told(PhaseStep::Fits);
   }
   deriveHullCoefficients(hull_, deck_);
@@ -34,6 +42,7 @@ std::optional<FailedFit> Calculation::prepare(CalculationObserver* observer) {
 
 SpeedEvaluation Calculation::evaluate(double Vms, CalculationObserver* observer) const {
   auto told = [&](SpeedStep step, const SpeedEvaluation& e) {
+    checkFloatingPointFlags();
     if (observer != nullptr) observer->speedStep(step, e);
   };
   SpeedEvaluation e;

@@ -53,8 +53,10 @@ void runAsTheProgram(const Calculation& calculation, const SpeedRange& range, Sp
     ++number;
     const SpeedEvaluation speed = calculation.evaluate(Vms, told.speedBegins(number, Vms));
     readBackOverflow = readBackOverflow || readsBackBeyondRange(speed.result);
+    checkFloatingPointFlags();  // where the program writes the speed's record
     told.speedDone(number, speed);
   }
+  checkFloatingPointFlags();
   told.reportBegins();
   formPageOne(calculation.deck(), calculation.hull(), calculation.fits());
   if (readBackOverflow) raiseMathFault(MathFault::Overflow, nullptr);
