@@ -1,5 +1,6 @@
 #include "check/deck_check.h"
 
+#include "numeric/elementary_functions.h"
 #include "numeric/floating_point.h"
 
 #include <algorithm>
@@ -686,7 +687,7 @@ void derivedQuantities(DeckCheck& check) {
       {"CWP", shaped([](const HullForm& h) { return h.CWP; }), "-", "waterplane coefficient"},
       {"LB", d ? ratio(d->LWL, d->B) : std::nullopt, "-", "LWL / B"},
       {"BT", d && check.shape ? ratio(d->B, check.shape->T) : std::nullopt, "-", "B / T, T the mean draught"},
-      {"LV", d && d->VOL > 0 ? std::optional<double>(d->LWL / std::cbrt(d->VOL)) : std::nullopt, "-",
+      {"LV", d && d->VOL > 0 ? std::optional<double>(d->LWL / math::correctly_rounded::cbrt(d->VOL)) : std::nullopt, "-",
        "slenderness LWL / VOL^(1/3)"},
       {"lcb", shaped([](const HullForm& h) { return h.lcb; }), "% LWL",
        "centre of buoyancy in % of LWL forward of the middle of LWL"},

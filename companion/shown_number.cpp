@@ -38,7 +38,10 @@ std::string spelled(const char* text, const char* end) {
 
 }  // namespace
 
+// A NaN's sign is the processor's (x86's 0/0 is negative, ARM's is not):
+// shown without one.
 std::string shownNumber(double x) {
+  if (std::isnan(x)) return "nan";
   char text[64];
   const float single = static_cast<float>(x);
   const bool isSingle = std::isfinite(x) && static_cast<double>(single) == x;
@@ -48,6 +51,7 @@ std::string shownNumber(double x) {
 }
 
 std::string fixedDecimals(double x, int decimals) {
+  if (std::isnan(x)) return "nan";
   char text[400];
   std::snprintf(text, sizeof text, "%.*f", decimals, x);
   return text;

@@ -47,18 +47,19 @@ EngineFigures engineFigures(const EngineSettings& e, const EngineMatch& m, const
   const double lightRpm = e.rpm * (1.0 + e.lightRunning / 100.0);
   constexpr int kSamples = 50;
   for (int k = 0; k <= kSamples; ++k) {
-    const double n = f.revolutions.low * std::pow(f.revolutions.high / f.revolutions.low, k / double(kSamples));
+    const double n =
+        f.revolutions.low * math::correctly_rounded::pow(f.revolutions.high / f.revolutions.low, k / double(kSamples));
     f.engineCurve.x.push_back(n);
-    f.engineCurve.y.push_back(e.mcr * std::pow(n / e.rpm, 3.0));
+    f.engineCurve.y.push_back(e.mcr * math::correctly_rounded::pow(n / e.rpm, 3.0));
     f.lightCurve.x.push_back(n);
-    f.lightCurve.y.push_back(e.mcr * std::pow(n / lightRpm, 3.0));
+    f.lightCurve.y.push_back(e.mcr * math::correctly_rounded::pow(n / lightRpm, 3.0));
   }
   // The limits: MCR from its revolutions to the speed limit, the overload
   // from where the engine's curve reaches it to the speed limit, the
   // constant torque through MCR from the least revolutions shown up to MCR.
   const double nTorqueLow = f.revolutions.low;
   f.mcrLimit = {{e.rpm, limit}, {e.mcr, e.mcr}};
-  f.overload = {{e.rpm * std::cbrt(kOverload), limit}, {kOverload * e.mcr, kOverload * e.mcr}};
+  f.overload = {{e.rpm * math::correctly_rounded::cbrt(kOverload), limit}, {kOverload * e.mcr, kOverload * e.mcr}};
   f.torque = {{nTorqueLow, e.rpm}, {e.mcr * nTorqueLow / e.rpm, e.mcr}};
   f.mcrPoint = {e.rpm, e.mcr};
   f.csrPoint = {e.curveRevolutionsAtCsr(), f.csr};

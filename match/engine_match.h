@@ -27,6 +27,7 @@
 
 #include "calculation/calculation.h"
 #include "deck/speed_range.h"
+#include "numeric/elementary_functions.h"
 
 namespace zevivad {
 
@@ -42,7 +43,7 @@ struct EngineSettings {
   double csr() const { return (1.0 - engineMargin / 100.0) * mcr; }
   // The revolutions of the engine's propeller curve through MCR at CSR's
   // power: rpm (CSR/MCR)^(1/3).
-  double curveRevolutionsAtCsr() const { return rpm * std::cbrt(csr() / mcr); }
+  double curveRevolutionsAtCsr() const { return rpm * math::correctly_rounded::cbrt(csr() / mcr); }
   double speedLimitRevolutions() const { return rpm * speedLimit / 100.0; }
 };
 

@@ -6,9 +6,12 @@
 #include <limits>
 #include <memory>
 
+#include <cmath>
+
 #include "numeric/elementary_tables.h"
 #include "numeric/kept_results.h"
 #include "numeric/multiprecision.h"
+#include "numeric/wide_integer.h"
 
 namespace zevivad::math::correctly_rounded {
 
@@ -483,6 +486,47 @@ double cos(double x) {
   if (cosQuickInline(x, value) && roundsSurely(value, detail::kCosQuickRoundingBound, rounded)) return rounded;
   if (detail::cosApproximation(x, value) && roundsSurely(value, detail::kRoundingBound, rounded)) return rounded;
   return multiprecision::cos(x);
+}
+
+namespace {
+
+// Whether m^3 < a 2^shift, for m below 2^54 and a below 2^53: the cube in
+// three 64-bit words against a 2^shift, shift from 107 to 109.
+bool cubeBelow(std::uint64_t m, std::uint64_t a, int shift) {
+  const u128 square = static_cast<u128>(m) * m;  // below 2^108
+  const u128 low = static_cast<u128>(static_cast<std::uint64_t>(square)) * m;
+  const u128 high = static_cast<u128>(static_cast<std::uint64_t>(square >> 64)) * m + (low >> 64);
+  const u128 right = static_cast<u128>(a) << (shift - 64);  // a 2^shift = right 2^64, below 2^110
+  return high < right;  // the cube's low word can only add to it
+}
+
+}  // namespace
+
+double cbrt(double x) {
+  if (x == 0.0 || !(magnitude(x) < kInfinity)) return x + x;
+  const bool negative = x < 0.0;
+  // |x| = a 2^(3k) with a in [1, 8), exactly.
+  int e;
+  const double fraction = std::frexp(magnitude(x), &e);  // in [0.5, 1)
+  int k = (e - 1) >= 0 ? (e - 1) / 3 : -((-(e - 1) + 2) / 3);
+  const double a = std::ldexp(fraction, e - 3 * k);  // in [1, 8)
+  // The root of a, in [1, 2), to about an ulp: Newton's steps from the C
+  // library's root (whatever its last bits).
+  double y = std::cbrt(a);
+  y = y - (y * y * y - a) / (3.0 * y * y);
+  // a = A / 2^52 with A a 53-bit integer times 1, 2 or 4 (s = 0, 1, 2).
+  const int s = a >= 4.0 ? 2 : a >= 2.0 ? 1 : 0;
+  const auto A = static_cast<std::uint64_t>(std::ldexp(a, 52 - s));
+  // y = Y / 2^52; the midpoint above it is (2Y + 1) / 2^53, whose cube
+  // against a is (2Y + 1)^3 against A 2^(107 + s).
+  auto Y = static_cast<std::int64_t>(std::ldexp(y, 52));
+  const std::int64_t top = std::int64_t{1} << 53;
+  for (int step = 0; step < 4 && Y > (top >> 1) && !cubeBelow(static_cast<std::uint64_t>(2 * Y - 1), A, 107 + s); ++step)
+    --Y;  // the midpoint below is not below the root: Y - 1 is nearer
+  for (int step = 0; step < 4 && Y < top && cubeBelow(static_cast<std::uint64_t>(2 * Y + 1), A, 107 + s); ++step)
+    ++Y;  // the midpoint above is below the root
+  const double root = std::ldexp(static_cast<double>(Y), k - 52);
+  return negative ? -root : root;
 }
 
 }  // namespace zevivad::math::correctly_rounded

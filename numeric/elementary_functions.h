@@ -38,6 +38,12 @@ double exp(double x);
 double log10(double x);
 double pow(double x, double y);
 double cos(double x);
+// The companions' cube root (a volume's length): Newton's steps from the C
+// library's root, then the neighbour whose cube is nearest x, decided by
+// exact integer cubes of the midpoints; cbrt(-x) = -cbrt(x), cbrt(+-0) =
+// +-0, cbrt(+-inf) = +-inf.
+//   cbrt(27.0) -> 3.0,  cbrt(2.0) -> 0x1.428a2f98d728bp+0
+double cbrt(double x);
 
 namespace detail {
 // The relative errors the evaluations are certain to stay below, and the

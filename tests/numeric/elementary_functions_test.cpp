@@ -272,6 +272,23 @@ TEST(ElementaryFunctions, TheSlowPathRoundsAsMPFRDoes) {
     same(slow::log10(l), mpfr::log10(l), "log10", l, 0);
 }
 
+// The companions' cube root: the nearest double, across binades, the
+// subnormal range and the roots near a midpoint.
+TEST(ElementaryFunctions, CubeRootsRoundAsMPFRDoes) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = random() >> (i % 2);  // half of them negative
+    if (((bits >> 52) & 0x7ff) == 0x7ff) bits ^= std::uint64_t{1} << 62;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (i % 3 == 0) x = std::ldexp(static_cast<double>(random() % 100000 + 1), static_cast<int>(random() % 60) - 30);
+    ASSERT_EQ(bitsOf(cr::cbrt(x)), bitsOf(mpfr::cbrt(x))) << std::hexfloat << x;
+  }
+  for (const double x : {27.0, 2.0, 8.0, 1.0, 0x1p-1074, 0x1.fffffffffffffp+1023, 7.999999999999999, -0.0, 42640.0})
+    EXPECT_EQ(bitsOf(cr::cbrt(x)), bitsOf(mpfr::cbrt(x))) << std::hexfloat << x;
+  EXPECT_EQ(cr::cbrt(27.0), 3.0);
+}
+
 // The relative error of an evaluation against 300 bits.
 class Exact {
  public:
