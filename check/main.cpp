@@ -16,7 +16,7 @@
 #include "companion/shown_number.h"
 #include "companion/text_encoding.h"
 #include "json/check_json.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ static int body(int argc, char** argv) {
   }
   const bool json = line.has("json");
   const bool several = line.operands().size() > 1;
-  PosixFileSystem files;
+  SystemFileSystem files;
   int status = 0;
   Json list = Json::array();
   bool first = true;

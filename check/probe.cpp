@@ -8,10 +8,12 @@
 #include <type_traits>
 
 #include "companion/prepared_deck.h"
-#include "files/posix_platform.h"
-#include "process/child_process.h"
+#include "files/system_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/single_precision.h"
+#ifndef _WIN32
+#include "process/child_process.h"
+#endif
 
 namespace zevivad {
 namespace {
@@ -25,18 +27,38 @@ struct Message {
   std::int32_t stage;  // of a fault: 0 the phase, 1 a speed, 2 the report
   std::int64_t index;
   double V;
+  char code[8];  // of a fault: its failure code ("M6201")
   char payload[1024];
 };
 static_assert(std::is_trivially_copyable_v<HullForm> && sizeof(HullForm) <= sizeof(Message::payload));
 static_assert(std::is_trivially_copyable_v<PropulsionFactors>);
 static_assert(sizeof(ProbeSpeed) <= sizeof(Message::payload));
 
-int channel = -1;
 std::int32_t stage = 0;
 std::int64_t currentSpeed = 0;
 double currentV = 0;
 
+void take(const Message& m, ProbeResult& result, const InputDeck& deck);
+
+#ifdef _WIN32
+// Windows has no copy of a process to run the calculation in: it runs
+// here, each message taken as it is sent, and its end (a fault found by the
+// flags, or the last message) thrown back to probeCalculation. A fault is
+// never a trap there, so it is always found in the run's own code.
+struct ChildEnded {};
+ProbeResult* receiving = nullptr;
+const InputDeck* receivingDeck = nullptr;
+
+void send(const Message& m) { take(m, *receiving, *receivingDeck); }
+[[noreturn]] void endChild() { throw ChildEnded{}; }
+#else
+int channel = -1;  // the pipe to the parent
 void send(const Message& m) { (void)writeAllBytes(channel, reinterpret_cast<const char*>(&m), sizeof m); }
+[[noreturn]] void endChild() {
+  ::close(channel);
+  _exit(0);
+}
+#endif
 
 template <class T>
 T payloadOf(const Message& m) {
@@ -63,10 +85,10 @@ void onChildFault(MathFault fault, const char* function) {
   m.V = currentV;
   const std::size_t n = formatFailureReport(failure, m.payload, sizeof m.payload - 1);
   m.payload[n] = '\0';
+  std::strncpy(m.code, failureCodeText(failure.code), sizeof m.code - 1);
   m.stage = stage;
   send(m);
-  ::close(channel);
-  _exit(0);
+  endChild();
 }
 
 class Teller : public CalculationObserver {
@@ -95,7 +117,7 @@ class Teller : public CalculationObserver {
     m.kind = Kind::FailedFit;
     m.status = failed->status;
     send(m);
-    _exit(0);
+    endChild();
   }
   // Each speed told as it is done; the phase's stage until the first.
   struct Speeds : SpeedVisitor {
@@ -104,7 +126,7 @@ class Teller : public CalculationObserver {
         Message m{};
         m.kind = Kind::Truncated;
         send(m);
-        _exit(0);
+        endChild();
       }
       stage = 1;
       currentSpeed = number;
@@ -124,7 +146,52 @@ class Teller : public CalculationObserver {
   Message m{};
   m.kind = Kind::Finished;
   send(m);
-  _exit(0);
+  endChild();
+}
+
+void take(const Message& m, ProbeResult& result, const InputDeck& deck) {
+  switch (m.kind) {
+    case Kind::Form: result.form = payloadOf<HullForm>(m); break;
+    case Kind::Blade: {
+      const auto section = payloadOf<std::array<double, 2>>(m);
+      InputDeck d = deck;
+      d.c075 = section[0];
+      d.tc075 = section[1];
+      result.bladeSection = d;
+      break;
+    }
+    case Kind::FailedFit: result.failedFit = m.status; break;
+    case Kind::Hull: result.hull = payloadOf<HullForm>(m); break;
+    case Kind::Factors: result.factors = payloadOf<PropulsionFactors>(m); break;
+    case Kind::Speed:
+      result.speeds.push_back(payloadOf<ProbeSpeed>(m));
+      result.speedCount = m.index;
+      break;
+    case Kind::Truncated: result.truncated = true; break;
+    case Kind::Finished: result.finished = true; break;
+    case Kind::Fault: {
+      ProbeFault f;
+      f.report = m.payload;
+      f.code = m.code;
+      f.exitStatus = m.status;
+      f.speed = m.index;
+      f.V = m.V;
+      f.stage = m.stage == 0 ? "phase" : m.stage == 1 ? "speed" : "report";
+      result.fault = f;
+      break;
+    }
+  }
+}
+
+// The child ended without a word: it was killed or crashed.
+void noteAnEndWithoutAWord(ProbeResult& result) {
+  if (!result.fault && !result.finished && !result.truncated && !result.failedFit) {
+    ProbeFault f;
+    f.code = "crash";
+    f.report = "the calculation ended without a report";
+    f.stage = "phase";
+    result.fault = f;
+  }
 }
 
 }  // namespace
@@ -154,6 +221,25 @@ ProbeResult& ProbeRecorder::finished() {
   return result_;
 }
 
+#ifdef _WIN32
+ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& range) {
+  ProbeResult result;
+  receiving = &result;
+  receivingDeck = &completedDeck;
+  stage = 0;
+  currentSpeed = 0;
+  currentV = 0;
+  try {
+    const RunComputation run(onChildFault);
+    runChild(completedDeck, range);
+  } catch (const ChildEnded&) {
+  }
+  receiving = nullptr;
+  receivingDeck = nullptr;
+  noteAnEndWithoutAWord(result);
+  return result;
+}
+#else
 ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& range) {
   ProbeResult result;
   int fds[2];
@@ -167,51 +253,12 @@ ProbeResult probeCalculation(const InputDeck& completedDeck, const SpeedRange& r
   }
   ::close(fds[1]);
   Message m;
-  while (readAllBytes(fds[0], reinterpret_cast<char*>(&m), sizeof m)) {
-    switch (m.kind) {
-      case Kind::Form: result.form = payloadOf<HullForm>(m); break;
-      case Kind::Blade: {
-        const auto section = payloadOf<std::array<double, 2>>(m);
-        InputDeck d = completedDeck;
-        d.c075 = section[0];
-        d.tc075 = section[1];
-        result.bladeSection = d;
-        break;
-      }
-      case Kind::FailedFit: result.failedFit = m.status; break;
-      case Kind::Hull: result.hull = payloadOf<HullForm>(m); break;
-      case Kind::Factors: result.factors = payloadOf<PropulsionFactors>(m); break;
-      case Kind::Speed:
-        result.speeds.push_back(payloadOf<ProbeSpeed>(m));
-        result.speedCount = m.index;
-        break;
-      case Kind::Truncated: result.truncated = true; break;
-      case Kind::Finished: result.finished = true; break;
-      case Kind::Fault: {
-        ProbeFault f;
-        f.report = m.payload;
-        const std::size_t at = f.report.find("run-time error ");
-        if (at != std::string::npos) f.code = f.report.substr(at + 15, 5);
-        f.exitStatus = m.status;
-        f.speed = m.index;
-        f.V = m.V;
-        f.stage = m.stage == 0 ? "phase" : m.stage == 1 ? "speed" : "report";
-        result.fault = f;
-        break;
-      }
-    }
-  }
+  while (readAllBytes(fds[0], reinterpret_cast<char*>(&m), sizeof m)) take(m, result, completedDeck);
   ::close(fds[0]);
   (void)waitForChild(child);
-  if (!result.fault && !result.finished && !result.truncated && !result.failedFit) {
-    // The child ended without a word: it was killed or crashed.
-    ProbeFault f;
-    f.code = "crash";
-    f.report = "the calculation ended without a report";
-    f.stage = "phase";
-    result.fault = f;
-  }
+  noteAnEndWithoutAWord(result);
   return result;
 }
+#endif
 
 }  // namespace zevivad

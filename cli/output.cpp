@@ -1,7 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/program_end.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +10,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -82,6 +86,16 @@ PartialFile::PartialFile(int fd, std::string path, std::string temporary)
 
 namespace {
 
+#ifdef _WIN32
+// Windows delivers an interrupt on a thread of its own, and has no mask to
+// hold it back with: nothing to do.
+class InterruptsHeld {};
+
+// rename does not replace an existing file on Windows.
+bool replaceFile(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
+#else
+bool replaceFile(const char* from, const char* to) { return ::rename(from, to) == 0; }
+
 // SIGINT, SIGTERM and SIGHUP held back while alive, delivered after.
 class InterruptsHeld {
  public:
@@ -100,6 +114,13 @@ class InterruptsHeld {
  private:
   sigset_t before_;
 };
+#endif
+
+#ifdef _WIN32
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
 
 }  // namespace
 
@@ -109,10 +130,11 @@ Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& requ
   std::string path = requested;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | kBinary);
     if (fd < 0) return Failure::file(FailureCode::F6414, Statement::Open, requested);
     return std::unique_ptr<PartialFile>(new PartialFile(fd, path, ""));
   }
+#ifndef _WIN32
   // Through a symbolic link the file it names is replaced, not the link.
   if (::lstat(path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
@@ -120,21 +142,26 @@ Result<std::unique_ptr<PartialFile>> PartialFile::create(const std::string& requ
       std::free(resolved);
     }
   }
+#endif
   std::string pattern = path + ".partial-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // An interrupt waits until the new file is in the list the handler
   // removes: between its making and its listing it would be left behind.
-  const InterruptsHeld held;
+  [[maybe_unused]] const InterruptsHeld held;
   int fd = mkstemp(name.data());
   if (fd < 0) {
     return Failure::file(errno == ENOENT || errno == ENOTDIR ? FailureCode::F6416 : FailureCode::F6414,
                          Statement::Open, path);
   }
+#ifdef _WIN32
+  _setmode(fd, _O_BINARY);
+#else
   // mkstemp makes the file private; give it the mode a new file gets here.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
+#endif
   return std::unique_ptr<PartialFile>(new PartialFile(fd, path, name.data()));
 }
 
@@ -150,7 +177,7 @@ bool PartialFile::commit() {
   const bool closed = closeFd();
   if (inPlace()) return committed_ = closed;
   strike(temporaries, temporary_.c_str());
-  committed_ = closed && ::rename(temporary_.c_str(), path_.c_str()) == 0;
+  committed_ = closed && replaceFile(temporary_.c_str(), path_.c_str());
   if (!committed_) ::unlink(temporary_.c_str());
   return committed_;
 }

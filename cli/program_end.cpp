@@ -27,7 +27,17 @@ void onMathFault(MathFault fault, const char* function) {
 void (*interruptHook)() = nullptr;
 
 // The signals that end a companion from outside, after which no temporary
-// file may be left: an interrupt, a kill, a hang-up, a quit, a reader gone.
+// file may be left: an interrupt, a kill, a hang-up, a quit, a reader gone
+// (on Windows an interrupt, a break and a termination).
+#ifdef _WIN32
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+
+void onInterrupt(int signal) {
+  if (interruptHook != nullptr) interruptHook();
+  Output::removeTemporariesForTermination();
+  _exit(128 + signal);
+}
+#else
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void onInterrupt(int signal) {
@@ -45,6 +55,7 @@ void onInterrupt(int signal) {
   ::raise(signal);
   _exit(128 + signal);
 }
+#endif
 
 }  // namespace
 
@@ -59,6 +70,11 @@ int runGuarded(const char* program, int (*body)(int argc, char** argv), int argc
   }
 }
 
+#ifdef _WIN32
+void installInterruptHandling() {
+  for (int signal : kInterruptSignals) std::signal(signal, onInterrupt);
+}
+#else
 void installInterruptHandling() {
   // A file-size limit makes a write fail (EFBIG), reported as F6503,
   // instead of ending the program with its files half written.
@@ -74,17 +90,22 @@ void installInterruptHandling() {
     sigaction(signal, &action, nullptr);
   }
 }
+#endif
 
 void setInterruptHook(void (*hook)()) { interruptHook = hook; }
 
 void resetInterruptHandlingInChild() {
   interruptHook = nullptr;
+#ifdef _WIN32
+  for (int signal : kInterruptSignals) std::signal(signal, SIG_DFL);
+#else
   for (int signal : kInterruptSignals) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;
     std::signal(signal, SIG_DFL);
   }
+#endif
   Output::forgetTemporariesInChild();
 }
 

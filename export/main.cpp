@@ -9,7 +9,7 @@
 #include "companion/prepared_deck.h"
 #include "cli/program_end.h"
 #include "json/export_tables.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ static int body(int argc, char** argv) {
   refuseOutputOverInput(kProgram, "-o", output, request.deckName);
 
   installCompanionFaultHandling();
-  PosixFileSystem files;
+  SystemFileSystem files;
   auto prepared = prepareDeck(files, request.deckName);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   PreparedDeck& deck = std::get<PreparedDeck>(prepared);

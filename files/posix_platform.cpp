@@ -1,4 +1,4 @@
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -106,7 +106,7 @@ long FdSource::read(char* buffer, std::size_t n) { return readSome(fd_, buffer, 
 
 bool FdSink::write(const char* data, std::size_t n) { return writeAllBytes(fd_, data, n); }
 
-std::unique_ptr<ByteSource> PosixFileSystem::openForReading(const std::string& name,
+std::unique_ptr<ByteSource> SystemFileSystem::openForReading(const std::string& name,
                                                             OpenError* error) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -122,7 +122,7 @@ std::unique_ptr<ByteSource> PosixFileSystem::openForReading(const std::string& n
   return std::make_unique<FdSource>(fd, true);
 }
 
-std::unique_ptr<DataFile> PosixFileSystem::openOrCreate(const std::string& name, OpenError* error) {
+std::unique_ptr<DataFile> SystemFileSystem::openOrCreate(const std::string& name, OpenError* error) {
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = classify(errno);
@@ -140,7 +140,7 @@ std::unique_ptr<DataFile> PosixFileSystem::openOrCreate(const std::string& name,
   return std::make_unique<PosixDataFile>(fd, regular);
 }
 
-bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+bool SystemFileSystem::sameFile(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&

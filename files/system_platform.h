@@ -1,5 +1,8 @@
 #pragma once
-// The real machine: file descriptors 0, 1, 2 and the POSIX file system.
+// The real machine: file descriptors 0, 1, 2 and the system's file system
+// (POSIX's in posix_platform.cpp, Windows' in windows_platform.cpp, each
+// built where it belongs). Every file is read and written as bytes: no line
+// ends are translated.
 
 #include "files/platform.h"
 
@@ -40,7 +43,7 @@ class FdSink : public ByteSink {
   int fd_;
 };
 
-class PosixFileSystem : public FileSystem {
+class SystemFileSystem : public FileSystem {
  public:
   std::unique_ptr<ByteSource> openForReading(const std::string& name, OpenError* error) override;
   std::unique_ptr<DataFile> openOrCreate(const std::string& name, OpenError* error) override;

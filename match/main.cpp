@@ -15,7 +15,7 @@
 #include "cli/program_end.h"
 #include "companion/shown_number.h"
 #include "companion/text_encoding.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "json/match_json.h"
 
 namespace {
@@ -110,7 +110,7 @@ static int body(int argc, char** argv) {
   installCompanionFaultHandling();
   // Begun before the work, so that a file that cannot be is found first.
   std::unique_ptr<Output> out = outputOrEnd(settings.output);
-  PosixFileSystem files;
+  SystemFileSystem files;
   auto prepared = prepareDeck(files, settings.deckName);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   const PreparedDeck& deck = std::get<PreparedDeck>(prepared);

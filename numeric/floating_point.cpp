@@ -7,8 +7,22 @@
 
 #include <unistd.h>
 
+// Traps are unmasked with the C library's extension where it has one
+// (glibc); elsewhere (Windows' runtime) the faults are found by their flags.
+#if defined(__GLIBC__) && !defined(ZEVIVAD_WITHOUT_TRAPS)
+#define ZEVIVAD_TRAPS 1
+#endif
+
 namespace zevivad {
 namespace {
+
+#ifdef ZEVIVAD_TRAPS
+int enabledTraps() { return fegetexcept(); }
+void maskTraps() { fedisableexcept(FE_ALL_EXCEPT); }
+#else
+int enabledTraps() { return 0; }
+void maskTraps() {}
+#endif
 
 MathFaultHandler currentHandler = nullptr;
 thread_local MathFaultHandler threadHandler = nullptr;
@@ -21,14 +35,15 @@ constexpr int kRunTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 // Unmasks the traps; -1 where the processor has none. A build for testing
 // the flag checks on a processor that has them behaves as one without.
 int unmaskTraps(int traps) {
-#ifdef ZEVIVAD_WITHOUT_TRAPS
+#ifdef ZEVIVAD_TRAPS
+  return feenableexcept(traps);
+#else
   (void)traps;
   return -1;
-#else
-  return feenableexcept(traps);
 #endif
 }
 
+#ifdef ZEVIVAD_TRAPS
 void onFloatingPointSignal(int, siginfo_t* info, void*) {
   MathFault fault = MathFault::Invalid;
   switch (info->si_code) {
@@ -45,6 +60,7 @@ void onFloatingPointSignal(int, siginfo_t* info, void*) {
   }
   raiseMathFault(fault, nullptr);
 }
+#endif
 
 }  // namespace
 
@@ -57,16 +73,32 @@ namespace {
 // A fault raised before the trial (found by its flag) ends the run before
 // the trial begins, as its trap would have; the trial's end clears the flags.
 TrialComputation::TrialComputation()
-    : traps_((checkFloatingPointFlags(), fegetexcept())), handler_(threadHandler), flagChecks_(detail::flagChecks) {
+    : traps_((checkFloatingPointFlags(), enabledTraps())), handler_(threadHandler), flagChecks_(detail::flagChecks) {
   threadHandler = throwTrialFault;
   detail::flagChecks = false;
-  fedisableexcept(FE_ALL_EXCEPT);
+  maskTraps();
 }
 
 TrialComputation::~TrialComputation() {
   threadHandler = handler_;
   feclearexcept(FE_ALL_EXCEPT);
   if (traps_ != 0) unmaskTraps(traps_);
+  detail::flagChecks = flagChecks_;
+}
+
+RunComputation::RunComputation(MathFaultHandler handler)
+    : traps_(enabledTraps()), handler_(currentHandler), threadHandler_(threadHandler), flagChecks_(detail::flagChecks) {
+  threadHandler = nullptr;
+  currentHandler = handler;
+  enableFloatingPointTraps();
+}
+
+RunComputation::~RunComputation() {
+  maskTraps();
+  feclearexcept(FE_ALL_EXCEPT);
+  if (traps_ != 0) unmaskTraps(traps_);
+  currentHandler = handler_;
+  threadHandler = threadHandler_;
   detail::flagChecks = flagChecks_;
 }
 
@@ -90,11 +122,13 @@ void faultFromFlags() {
 bool testsFloatingPointFlags() { return flagTesting; }
 
 void enableFloatingPointTraps() {
+#ifdef ZEVIVAD_TRAPS
   struct sigaction action {};
   action.sa_sigaction = onFloatingPointSignal;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
+#endif
   feclearexcept(FE_ALL_EXCEPT);
   flagTesting = unmaskTraps(kRunTraps) == -1;
   detail::flagChecks = flagTesting;
@@ -116,9 +150,9 @@ void raiseMathFault(MathFault fault, const char* function) {
   std::abort();
 }
 
-TrapsMask::TrapsMask() : traps_((checkFloatingPointFlags(), fegetexcept())), flagChecks_(detail::flagChecks) {
+TrapsMask::TrapsMask() : traps_((checkFloatingPointFlags(), enabledTraps())), flagChecks_(detail::flagChecks) {
   detail::flagChecks = false;
-  fedisableexcept(FE_ALL_EXCEPT);
+  maskTraps();
 }
 
 TrapsMask::~TrapsMask() {

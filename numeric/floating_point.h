@@ -52,6 +52,26 @@ class TrialComputation {
   bool flagChecks_;
 };
 
+// While alive, the calling thread computes as a run of its own, whatever
+// trial or mask is around it: its faults go to the handler (which must not
+// return, and may throw where no trap brings them: on Windows), found as
+// enableFloatingPointTraps finds them. The thread's traps, handlers, checks
+// and flags are as before once it is gone. For a run made in the process
+// where no copy of it can be made (the check's probe on Windows).
+class RunComputation {
+ public:
+  explicit RunComputation(MathFaultHandler handler);
+  ~RunComputation();
+  RunComputation(const RunComputation&) = delete;
+  RunComputation& operator=(const RunComputation&) = delete;
+
+ private:
+  int traps_;
+  MathFaultHandler handler_;
+  MathFaultHandler threadHandler_;
+  bool flagChecks_;
+};
+
 // Whether f ran through during a trial without raising an invalid
 // operation, a division by zero or an overflow, or a function fault; what
 // it computed is then what it computes under the run's traps.

@@ -25,7 +25,7 @@
 #include "cli/program_end.h"
 #include "companion/results_table.h"
 #include "companion/text_encoding.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "plot/figures.h"
 
 namespace {
@@ -307,7 +307,7 @@ static int body(int argc, char** argv) {
   const PlotSettings settings = settingsOf(line);
 
   installCompanionFaultHandling();
-  PosixFileSystem files;
+  SystemFileSystem files;
   auto prepared = prepareDeck(files, settings.deckName);
   if (auto* end = std::get_if<DeckEnd>(&prepared)) endAsTheProgram(*end);
   // The speeds zevivad-match finds, on the method with its traps as the

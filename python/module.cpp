@@ -32,7 +32,7 @@
 #include "deck/speed_range.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "worker/protocol.h"
 #include "worker/worker_pool.h"
 #include "run/run_sequence.h"
@@ -93,7 +93,7 @@ py::dict parseDeck(const std::string& text, const std::string& name) {
 // it cannot open it (F6416 not found, F6414 access denied): its code and
 // report. At most a deck's size is read.
 py::dict readDeckFile(const std::string& path) {
-  PosixFileSystem files;
+  SystemFileSystem files;
   OpenError error = OpenError::NotFound;
   py::dict out;
   std::unique_ptr<ByteSource> source = files.openForReading(path, &error);

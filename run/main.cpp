@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "files/failure.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -43,16 +43,18 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return answer(kUsage);
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return answer("zevivad " ZEVIVAD_VERSION "\n");
   zevivad::installRunFaultHandling();
+#ifndef _WIN32  // Windows has neither signal: a write that fails just fails
   // A console that has gone away (a closed pipe) must not end the run: the
   // results are in the files.
   signal(SIGPIPE, SIG_IGN);
   // Likewise a file-size limit: the write that passes it fails, and the
   // run ends with F6503 WRITE instead of being killed half-way.
   signal(SIGXFSZ, SIG_IGN);
+#endif
   zevivad::FdSource consoleIn(0);
   zevivad::FdSink standardOut(1);
   zevivad::FdSink errorOut(2);
-  zevivad::PosixFileSystem files;
+  zevivad::SystemFileSystem files;
   zevivad::Platform platform{consoleIn, standardOut, errorOut, files, {}};
   for (int i = 1; i < argc; ++i) platform.arguments.emplace_back(argv[i]);
   return zevivad::runProgram(platform);

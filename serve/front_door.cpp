@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 namespace zevivad {
 namespace {

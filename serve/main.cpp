@@ -13,7 +13,7 @@
 
 #include "cli/command_line.h"
 #include "cli/program_end.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "process/child_process.h"
 #include "serve/assets.h"
 #include "serve/server.h"

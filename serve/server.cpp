@@ -21,7 +21,7 @@
 #include "sweep/best_variant.h"
 #include "sweep/parameters.h"
 #include "sweep/study.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "json/check_json.h"
 #include "json/field_json.h"
 #include "companion/text_encoding.h"

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "process/child_process.h"
 
 namespace zevivad {

@@ -8,7 +8,7 @@
 #include "deck/deck_loading.h"
 #include "deck/input_deck.h"
 #include "files/memory_platform.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {
@@ -27,7 +27,7 @@ class SpanRecorder : public DeckReadListener {
 
 std::optional<BaseDeck> BaseDeck::read(const std::string& path, std::string* failure) {
   // The text the variants are made of: the deck's bytes, all of them.
-  PosixFileSystem files;
+  SystemFileSystem files;
   OpenError openError{};
   std::unique_ptr<ByteSource> file = files.openForReading(path, &openError);
   if (!file) {

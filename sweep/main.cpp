@@ -23,7 +23,7 @@
 #include "deck/speed_range.h"
 #include "sweep/study.h"
 #include "sweep/sweep_table.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "sweep/best_variant.h"
 #include "sweep/worker_pool.h"
 #include "companion/shown_number.h"

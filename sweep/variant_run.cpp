@@ -10,7 +10,7 @@
 #include "companion/results_table.h"
 #include "deck/speed_range.h"
 #include "files/memory_platform.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "numeric/floating_point.h"
 
 namespace zevivad {

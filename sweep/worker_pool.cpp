@@ -23,7 +23,7 @@
 #include "calculation/speed_result.h"
 #include "cli/program_end.h"
 #include "files/failure.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "numeric/floating_point.h"
 #include "numeric/kept_results.h"
 #include "process/child_process.h"

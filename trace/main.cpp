@@ -12,7 +12,7 @@
 #include "cli/output.h"
 #include "companion/prepared_deck.h"
 #include "cli/program_end.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "json/trace_json.h"
 
 namespace {
@@ -59,7 +59,7 @@ static int body(int argc, char** argv) {
   }
 
   installCompanionFaultHandling();
-  PosixFileSystem files;
+  SystemFileSystem files;
   auto loaded = loadDeckToRun(files, deckName);
   if (auto* end = std::get_if<DeckEnd>(&loaded)) endAsTheProgram(*end);
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "worker/serving.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 namespace zevivad {
 namespace {

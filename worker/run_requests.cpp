@@ -24,7 +24,7 @@
 #include "files/buffered_file.h"
 #include "files/failure.h"
 #include "files/memory_platform.h"
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "json/check_json.h"
 #include "json/export_tables.h"
 #include "json/failure_json.h"

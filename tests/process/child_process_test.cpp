@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 
 namespace zevivad {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/posix_platform.h"
+#include "files/system_platform.h"
 #include "report/report_writer.h"
 #include "run/run_sequence.h"
 #include "tests/fixtures/deck_text.h"

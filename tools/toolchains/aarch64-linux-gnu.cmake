@@ -7,7 +7,8 @@
 # The programs are linked statically and run under qemu-aarch64 as they are.
 # Libraries are looked for only among the target's, so the companions whose
 # libraries this machine has only for itself (PLplot, cpp-httplib, Python,
-# GoogleTest) are left out; nlohmann-json has only headers and is taken.
+# GoogleTest) are left out; nlohmann-json has only headers and is taken
+# (json-headers.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -18,8 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
-if(EXISTS /usr/share/cmake/nlohmann_json)
-  set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json CACHE PATH "")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/json-headers.cmake)
 set(CMAKE_DISABLE_FIND_PACKAGE_PkgConfig TRUE)
 set(ZEVIVAD_PYTHON "" CACHE FILEPATH "")
