@@ -29,11 +29,13 @@ LIBRARIES = {
     "check": ["cli", "companion", "process"],
     "bseries": ["cli", "companion"],
     "match": ["cli", "companion"],
+    "efficiency": ["cli", "companion", "match"],
     "trace": ["cli", "companion"],
     "sweep": ["cli", "companion", "process", "check", "bseries"],
     "propeller": ["cli", "companion", "process", "check", "bseries", "sweep", "match"],
-    "json": ["cli", "companion", "process", "check", "bseries", "sweep", "match", "propeller", "trace"],
-    "worker": ["cli", "companion", "process", "check", "bseries", "sweep", "match", "propeller", "trace", "json", "run"],
+    "json": ["cli", "companion", "process", "check", "bseries", "sweep", "match", "efficiency", "propeller", "trace"],
+    "worker": ["cli", "companion", "process", "check", "bseries", "sweep", "match", "efficiency", "propeller", "trace",
+               "json", "run"],
 }
 # The folders of programs alone, whose files include from any library.
 PROGRAMS = ["export", "plot", "serve", "python"]
