@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "numeric/kept_results.h"
+
 // Each function is evaluated in fixed point: an integer V standing for
 // V * 2^-W, with a bound E on its error in the same units that every step
 // below proves for itself (each truncation of a product or a quotient
@@ -332,11 +334,13 @@ Natural halfPiSeries(int W, std::uint64_t& error) {
 
 // A constant kept at the most bits a thread has asked for, and given at
 // fewer by truncation: an error of e units at W' bits is below
-// e 2^(W - W') + 1 units at W.
+// e 2^(W - W') + 1 units at W. Kept only where the thread keeps results
+// (kept_results.h); otherwise computed each time.
 class KeptConstant {
  public:
   explicit KeptConstant(Natural (*series)(int, std::uint64_t&)) : series_(series) {}
   Natural at(int W, std::uint64_t& error) {
+    if (!keepingResults()) return series_(W, error);
     if (W > bits_) {
       bits_ = W;
       value_ = series_(W, error_);
