@@ -148,13 +148,15 @@ std::variant<EfficiencyAnswer, std::string> efficiencyOf(const Calculation& calc
     double lo = firstPB / kLimitedEngineShare, hi = s.mcr;
     Index atLow;
     if (auto mistake = attainedAt(lo, atLow)) return *mistake;
-    if (atLow.attained > *answer.eexi.required)
-      return std::string("no engine power limit meets the EEXI within the range's speeds: at ") +
-             fixedDecimals(lo, 1) + " kW (" + shownNumber(atLow.vref) + " kn) the EEXI is " +
-             fixedDecimals(atLow.attained, 3) + ", above the required " + fixedDecimals(*answer.eexi.required, 3) +
-             " (--speeds widens the range)";
+    if (atLow.attained > *answer.eexi.required) {
+      answer.notes.push_back("no engine power limit meets the EEXI within the range's speeds: at " +
+                             fixedDecimals(lo, 1) + " kW (" + shownNumber(atLow.vref) + " kn) the EEXI is " +
+                             fixedDecimals(atLow.attained, 3) + ", above the required " +
+                             fixedDecimals(*answer.eexi.required, 3) + " (--speeds widens the range)");
+      lo = hi = 0;  // no limit
+    }
     Index best = atLow;
-    for (int k = 0; k < kMostHalvings && hi - lo > kLimitTolerance * s.mcr; ++k) {
+    for (int k = 0; k < kMostHalvings && hi > 0 && hi - lo > kLimitTolerance * s.mcr; ++k) {
       const double middle = 0.5 * (lo + hi);
       if (middle <= lo || middle >= hi) break;
       Index at;
@@ -165,7 +167,9 @@ std::variant<EfficiencyAnswer, std::string> efficiencyOf(const Calculation& calc
     limit.mcrLimit = lo;
     limit.vref = best.vref;
     limit.attained = best.attained;
-    if (answer.minimumPower && lo < answer.minimumPower->line) {
+    if (hi == 0) {
+      // nothing within the range: said in the notes
+    } else if (answer.minimumPower && lo < answer.minimumPower->line) {
       limit.atMinimumPower = true;
       answer.notes.push_back("the power limit that meets the EEXI, " + fixedDecimals(lo, 1) +
                              " kW, lies below the minimum propulsion power " +
@@ -177,7 +181,7 @@ std::variant<EfficiencyAnswer, std::string> efficiencyOf(const Calculation& calc
       limit.vref = atLine.vref;
       limit.attained = atLine.attained;
     }
-    answer.powerLimit = limit;
+    if (hi != 0) answer.powerLimit = limit;
   }
   if (s.mcrLimit && answer.minimumPower && *s.mcrLimit < answer.minimumPower->line)
     answer.notes.push_back("the engine power limit " + fixedDecimals(*s.mcrLimit, 1) +

@@ -1,5 +1,7 @@
 #include "json/efficiency_json.h"
 
+#include "json/request_members.h"
+
 namespace zevivad {
 namespace {
 
@@ -43,6 +45,73 @@ Json efficiencyJson(const std::string& deckName, const efficiency::EfficiencySet
                            : Json(nullptr);
   j["notes"] = a.notes;
   return j;
+}
+
+std::optional<std::string> efficiencySettingsOf(const Json& j, efficiency::EfficiencySettings* out) {
+  using namespace efficiency;
+  if (!j.is_object())
+    return "the efficiency takes an object such as {\"type\": \"tanker\", \"dwt\": 310000, \"mcr\": 27400}";
+  if (auto unknown = unknownMember(j, kEfficiencyMembers, "efficiency")) return unknown;
+  EfficiencySettings s = defaultSettings();
+  for (const char* needed : {"type", "dwt", "mcr"})
+    if (!j.contains(needed)) return "type, dwt and mcr are needed";
+  auto text = [&](const char* name, const std::string& fallback) -> std::optional<std::string> {
+    if (!j.contains(name)) return fallback;
+    if (!j[name].is_string()) return std::nullopt;
+    return j[name].get<std::string>();
+  };
+  const auto type = text("type", "");
+  if (!type) return std::string("type takes ") + shipTypeOptions();
+  s.type = shipType(*type);
+  if (s.type == nullptr) return "type takes " + shipTypeOptions() + ", not '" + *type + "'";
+  for (const auto& [name, into] : {std::pair<const char*, const Fuel**>{"fuel", &s.fuel}, {"auxFuel", &s.auxiliaryFuel}}) {
+    const auto given = text(name, (*into)->option);
+    if (!given || fuel(*given) == nullptr)
+      return std::string(name) + " takes " + fuelOptions() + (given ? ", not '" + *given + "'" : "");
+    *into = fuel(*given);
+  }
+  auto number = [&](const char* name, double& into) -> std::optional<std::string> {
+    if (!j.contains(name)) return std::nullopt;
+    if (!j[name].is_number()) return std::string(name) + " takes a number";
+    into = j[name].get<double>();
+    return std::nullopt;
+  };
+  double limit = 0, phase = s.phase, reduction = 0;
+  for (const auto& [name, into] : {std::pair<const char*, double*>{"dwt", &s.dwt}, {"mcr", &s.mcr},
+                                   {"mcrLimit", &limit}, {"phase", &phase}, {"reduction", &reduction},
+                                   {"sfc", &s.sfc}, {"auxSfc", &s.auxiliarySfc},
+                                   {"shaftEfficiency", &s.shaftEfficiency}})
+    if (auto mistake = number(name, *into)) return mistake;
+  if (j.contains("mcrLimit")) s.mcrLimit = limit;
+  if (j.contains("reduction")) s.reduction = reduction;
+  if (phase != 0 && phase != 1 && phase != 2 && phase != 3) return std::string("phase takes 0, 1, 2 or 3");
+  s.phase = static_cast<int>(phase);
+  if (j.contains("fw")) {
+    if (j["fw"].is_string() && j["fw"].get<std::string>() == "standard") s.standardWeather = true;
+    else if (auto mistake = number("fw", s.fw)) return std::string("fw takes a number or \"standard\"");
+  }
+  if (j.contains("speeds")) {
+    const Json& v = j["speeds"];
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+      return std::string("speeds takes [V1, V2] in knots");
+    s.fromKnots = v[0].get<double>();
+    s.toKnots = v[1].get<double>();
+  }
+  if (j.contains("rpm")) {
+    EngineSettings engine;
+    engine.mcr = s.mcr;
+    engine.shaftEfficiency = s.shaftEfficiency;
+    for (const auto& [name, into] : {std::pair<const char*, double*>{"rpm", &engine.rpm},
+                                     {"seaMargin", &engine.seaMargin}, {"engineMargin", &engine.engineMargin}})
+      if (auto mistake = number(name, *into)) return mistake;
+    if (auto mistake = engineSettingsMistake(engine)) return asMembers(*mistake);
+    s.engine = engine;
+  } else if (j.contains("seaMargin") || j.contains("engineMargin")) {
+    return std::string("seaMargin and engineMargin go with rpm");
+  }
+  if (auto mistake = settingsMistake(s)) return asMembers(*mistake);
+  *out = s;
+  return std::nullopt;
 }
 
 }  // namespace zevivad

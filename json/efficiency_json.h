@@ -28,4 +28,17 @@ namespace zevivad {
 nlohmann::ordered_json efficiencyJson(const std::string& deckName, const efficiency::EfficiencySettings& settings,
                                       const efficiency::EfficiencyAnswer& answer);
 
+// The members a request gives the indices by, each the camelCase of the
+// command's option: {"type": "tanker", "dwt": 310000, "mcr": 27400,
+// "mcrLimit", "phase", "reduction", "fuel", "auxFuel", "sfc", "auxSfc",
+// "shaftEfficiency", "fw" (a number or "standard"), "speeds": [V1, V2],
+// "rpm", "seaMargin", "engineMargin"}; type, dwt and mcr needed.
+inline constexpr std::initializer_list<const char*> kEfficiencyMembers = {
+    "type", "dwt", "mcr", "mcrLimit", "phase", "reduction", "fuel", "auxFuel", "sfc", "auxSfc",
+    "shaftEfficiency", "fw", "speeds", "rpm", "seaMargin", "engineMargin"};
+
+// The settings of such an object, or the mistake said of its member.
+std::optional<std::string> efficiencySettingsOf(const nlohmann::ordered_json& j,
+                                                efficiency::EfficiencySettings* settings);
+
 }  // namespace zevivad

@@ -482,7 +482,8 @@ PYBIND11_MODULE(_zevivad, m) {
             const std::pair<const char*, WorkKind> kinds[] = {
                 {"check", WorkKind::Check},        {"trace", WorkKind::Trace}, {"match", WorkKind::Match},
                 {"at_speed", WorkKind::AtSpeed},   {"edit", WorkKind::Edit},   {"file", WorkKind::File},
-                {"propeller", WorkKind::Propeller}, {"study", WorkKind::Study}};
+                {"propeller", WorkKind::Propeller}, {"study", WorkKind::Study},
+                {"efficiency", WorkKind::Efficiency}};
             for (const auto& [word, k] : kinds) {
               if (kind != word) continue;
               const WorkAnswer a = pool.ask(k, name, deck, options);

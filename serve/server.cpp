@@ -402,6 +402,16 @@ struct ServeServer::Impl {
         return sendError(res, 400, "engine takes an object such as {\"mcr\": 25000, \"rpm\": 145}");
       forward(res, ask(WorkKind::Match, *r, engine));
     });
+    http.Post("/api/efficiency", [this](const httplib::Request& req, httplib::Response& res) {
+      // zevivad-efficiency --json of {"deck", "efficiency": {"type", "dwt", "mcr", ...}}.
+      auto r = deckRequest(req, res);
+      if (!r) return;
+      const Json ship = r->body.value("efficiency", Json::object());
+      if (!ship.is_object())
+        return sendError(res, 400, "efficiency takes an object such as {\"type\": \"tanker\", \"dwt\": 310000, "
+                                   "\"mcr\": 27400}");
+      forward(res, ask(WorkKind::Efficiency, *r, ship));
+    });
     http.Post("/api/propeller", [this](const httplib::Request& req, httplib::Response& res) {
       // zevivad-propeller --json of {"deck", "propeller": {"speed", "rpm", ...}},
       // with the search and the chosen screw's deck as "deck".

@@ -40,6 +40,7 @@ enum class WorkKind : std::uint32_t {
   AtSpeed = 9,     // {"row": ...}, the method at a speed of the range (options {"knots": V})
   Propeller = 10,  // zevivad-propeller --json with the search (propeller_json.h; options the
                    // condition and bounds), the chosen screw's deck as the one part
+  Efficiency = 11,  // zevivad-efficiency --json (efficiency_json.h; options its members)
 };
 
 // The time an answer of the kind may take, of the pool's allowance for a

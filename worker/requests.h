@@ -18,6 +18,8 @@ WorkAnswer program(const WorkRequest& request, const nlohmann::ordered_json& opt
 WorkAnswer trace(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-match --json of the engine in the options.
 WorkAnswer match(const WorkRequest& request, const nlohmann::ordered_json& options);
+// zevivad-efficiency --json of the ship's members in the options.
+WorkAnswer efficiencyIndices(const WorkRequest& request, const nlohmann::ordered_json& options);
 // The row of a speed of the deck's range, as the export names a speed's.
 WorkAnswer atSpeed(const WorkRequest& request, const nlohmann::ordered_json& options);
 // zevivad-propeller --json of the condition in the options, with its search.

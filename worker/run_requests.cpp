@@ -38,6 +38,7 @@
 #include "worker/answers.h"
 #include "match/engine_match.h"
 #include "sweep/lean_run.h"
+#include "json/efficiency_json.h"
 #include "json/match_json.h"
 #include "json/propeller_json.h"
 #include "numeric/single_precision.h"
@@ -333,6 +334,18 @@ WorkAnswer match(const WorkRequest& request, const Json& options) {
   const EngineMatch& m = std::get<EngineMatch>(found);
   const EngineFigures figures = engineFigures(engine, m, rangeResults(*deck.calculation, deck.range));
   return jsonAnswer(matchJson(request.name, engine, m, &figures));
+}
+
+WorkAnswer efficiencyIndices(const WorkRequest& request, const Json& options) {
+  efficiency::EfficiencySettings settings;
+  if (auto mistake = efficiencySettingsOf(options, &settings)) return errorAnswer(400, *mistake);
+  MemoryFileSystem files(request.name, request.deck);
+  auto prepared = preparedFor(request, files);
+  if (auto* answer = std::get_if<WorkAnswer>(&prepared)) return *answer;
+  const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+  auto found = efficiency::efficiencyOf(*deck.calculation, deck.range, settings);
+  if (auto* mistake = std::get_if<std::string>(&found)) return errorAnswer(422, *mistake);
+  return jsonAnswer(efficiencyJson(request.name, settings, std::get<efficiency::EfficiencyAnswer>(found)));
 }
 
 WorkAnswer atSpeed(const WorkRequest& request, const Json& options) {

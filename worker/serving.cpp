@@ -110,6 +110,8 @@ WorkAnswer answerOf(const WorkRequest& request) {
       return atSpeed(request, options);
     case WorkKind::Propeller:
       return propeller(request, options);
+    case WorkKind::Efficiency:
+      return efficiencyIndices(request, options);
   }
   return errorAnswer(400, "no such work");
 }

@@ -38,12 +38,14 @@ from . import _zevivad
 from ._deck import Deck, bseries
 from ._errors import DeckError, DeckWarning, DiagramError, Error, RangeError, RunFailure, StudyWarning
 from ._processes import _workers  # noqa: F401 - the tests stop the workers through it
-from ._run import COLUMNS, MatchResult, PropellerResult, Result, at_speed, design_propeller, match, run, trace
+from ._run import (COLUMNS, EfficiencyResult, MatchResult, PropellerResult, Result, at_speed, design_propeller,
+                   efficiency, match, run, trace)
 from ._sweep import sweep
 
 __all__ = ["Deck", "Result", "Error", "DeckError", "RangeError", "DiagramError", "RunFailure", "run", "trace",
-           "at_speed", "match", "MatchResult", "design_propeller", "PropellerResult", "StudyWarning", "DeckWarning", "sweep",
-           "bseries", "catalogue", "COLUMNS", "__version__"]
+           "at_speed", "match", "MatchResult", "efficiency", "EfficiencyResult", "design_propeller",
+           "PropellerResult", "StudyWarning", "DeckWarning", "sweep", "bseries", "catalogue", "COLUMNS",
+           "__version__"]
 
 #: The programs' version, of which the extension is part.
 __version__: str = _zevivad.version()

@@ -264,6 +264,40 @@ def match(deck: Union[Deck, str], mcr: float, rpm: float, sea_margin: Optional[f
     return MatchResult(json.loads(_asked("match", deck, **_numbers(given))["body"]))
 
 
+class EfficiencyResult(_Answer):
+    """The energy efficiency indices as zevivad-efficiency --json gives them, by attribute:
+    result.eedi.attained, result.eexi.required, result.eexi.meets, result.power_limit.mcr_limit (None
+    where the EEXI is met), result.minimum_power.line, result.service.co2_per_nm, result.notes."""
+
+
+def efficiency(deck: Union[Deck, str], ship_type: str, dwt: float, mcr: float, mcr_limit: Optional[float] = None,
+               phase: Optional[int] = None, reduction: Optional[float] = None, fuel: Optional[str] = None,
+               aux_fuel: Optional[str] = None, sfc: Optional[float] = None, aux_sfc: Optional[float] = None,
+               shaft_efficiency: Optional[float] = None, fw: Union[float, str, None] = None,
+               speeds: Optional[Sequence[float]] = None, rpm: Optional[float] = None,
+               sea_margin: Optional[float] = None, engine_margin: Optional[float] = None) -> EfficiencyResult:
+    """The ship's EEDI and EEXI (zevivad-efficiency), each option of the command a keyword: the
+    attained index with Vref found on the method, the required one, the power limit that meets the
+    EEXI, the minimum propulsion power, and with rpm the service point's fuel and CO2. A keyword not
+    given is the command's default; speeds=(V1, V2) searches Vref there instead of the deck's range;
+    fw="standard" takes the type's weather curve. A mistake of the arguments is a ValueError; a
+    power the range does not reach is an Error."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    given: dict[str, Any] = {"type": ship_type, "fuel": fuel, "auxFuel": aux_fuel}
+    options: dict[str, Any] = {k: v for k, v in given.items() if v is not None}
+    options.update(_numbers({"dwt": dwt, "mcr": mcr, "mcrLimit": mcr_limit, "phase": phase,
+                             "reduction": reduction, "sfc": sfc, "auxSfc": aux_sfc,
+                             "shaftEfficiency": shaft_efficiency, "rpm": rpm, "seaMargin": sea_margin,
+                             "engineMargin": engine_margin}))
+    if fw is not None:
+        options["fw"] = fw if isinstance(fw, str) else _numbers({"fw": fw})["fw"]
+    if speeds is not None:
+        low, high = speeds
+        options["speeds"] = list(_numbers({"low": low, "high": high}).values())
+    return EfficiencyResult(json.loads(_asked("efficiency", deck, **options)["body"]))
+
+
 class PropellerResult(_Answer):
     """The screw zevivad-propeller --json chooses, by attribute: Z, D, P, pitch_ratio, AEA0, V, PDk,
     Nk, J, etaO, etaD, w, t, T, keller_min, bound; by_blades, the best of each blade count (each a

@@ -540,6 +540,33 @@ def test_the_matchs_defaults_are_the_commands():
         (given["service"]["V"], given["trialMcr"]["V"], given["trialCsr"]["V"], given["lightRunning"]["achieved"])
 
 
+def test_efficiency_is_zevivad_efficiencys():
+    # Every keyword an option of the command, every number the command's.
+    path = os.path.join(DECKS, "container_ship.dat")
+    result = zevivad.efficiency(zevivad.Deck.read(path), ship_type="bulk", dwt=150000, mcr=20000, mcr_limit=16000,
+                                phase=2, fuel="lfo", aux_fuel="hfo", sfc=180, aux_sfc=200, shaft_efficiency=0.98,
+                                fw="standard", speeds=(12, 24), rpm=120, sea_margin=20, engine_margin=15)
+    given = json.loads(program("zevivad-efficiency", "--type", "bulk", "--dwt", "150000", "--mcr", "20000",
+                               "--mcr-limit", "16000", "--phase", "2", "--fuel", "lfo", "--aux-fuel", "hfo",
+                               "--sfc", "180", "--aux-sfc", "200", "--shaft-efficiency", "0.98", "--fw", "standard",
+                               "--speeds", "12:24", "--rpm", "120", "--sea-margin", "20", "--engine-margin", "15",
+                               "--json", "container_ship.dat", cwd=DECKS).stdout)
+    assert (result.eedi.attained, result.eexi.attained, result.eexi.required, result.minimum_power.line,
+            result.power_limit.mcr_limit, result.service.co2_per_nm, result.fw, result.notes) == \
+        (given["eedi"]["attained"], given["eexi"]["attained"], given["eexi"]["required"],
+         given["minimumPower"]["line"], given["powerLimit"]["mcrLimit"], given["service"]["co2PerNm"], given["fw"],
+         given["notes"])
+    assert result.power_limit.at_minimum_power  # the limit that meets the EEXI lies below the minimum power
+    limited = zevivad.efficiency(path, ship_type="container", dwt=40000, mcr=20000)
+    assert limited.power_limit.mcr_limit > 0 and not limited.eexi.meets
+    with pytest.raises(ValueError, match="auxFuel takes hfo"):
+        zevivad.efficiency(path, ship_type="bulk", dwt=60000, mcr=20000, aux_fuel="coal")
+    with pytest.raises(ValueError, match="mcrLimit takes"):
+        zevivad.efficiency(path, ship_type="bulk", dwt=60000, mcr=20000, mcr_limit=30000)
+    with pytest.raises(zevivad.Error, match="lies above the range"):
+        zevivad.efficiency(path, ship_type="bulk", dwt=60000, mcr=90000)
+
+
 def test_design_propeller_is_zevivad_propellers(workdir):
     path = os.path.join(DECKS, "container_ship.dat")
     result = zevivad.design_propeller(zevivad.Deck.read(path), speed=20, rpm=145, blades=[3, 4])

@@ -256,6 +256,19 @@ def test_the_match_is_zevivad_matchs_with_its_defaults(server):
     assert "lies above the range" in error and error in done.stderr.decode()
 
 
+def test_the_efficiency_is_zevivad_efficiencys(server):
+    """The same answer as the command's, member for option; a power beyond the range is 422 with
+    the command's own message."""
+    ship = {"type": "container", "dwt": 40000, "mcr": 20000, "rpm": 120, "fw": "standard"}
+    status, _, body = server.post("/api/efficiency", {"deck": DECK, "name": SHIP, "efficiency": ship})
+    done = program("zevivad-efficiency", "--type", "container", "--dwt", "40000", "--mcr", "20000", "--rpm", "120",
+                   "--fw", "standard", "--json", SHIP)
+    assert status == 200 and done.returncode == 0
+    assert json.loads(body) == json.loads(done.stdout)
+    status, _, body = server.post("/api/efficiency", {"deck": DECK, "efficiency": dict(ship, mcr=90000)})
+    assert status == 422 and "lies above the range" in json.loads(body)["error"]
+
+
 KEY = re.compile(r"[A-Za-z][A-Za-z0-9]*\Z")
 
 
@@ -293,6 +306,8 @@ def test_every_json_is_camel_case(server):
                                ("POST", "/api/match", dict(deck, engine={"mcr": 25000, "rpm": 145})),
                                ("POST", "/api/match", dict(deck, engine={"mcr": 90000, "rpm": 145})),
                                ("POST", "/api/propeller", dict(deck, propeller={"speed": 20, "rpm": 145, "blades": [3, 4]})),
+                               ("POST", "/api/efficiency",
+                                dict(deck, efficiency={"type": "tanker", "dwt": 30000, "mcr": 20000, "rpm": 120})),
                                ("POST", "/api/sweep", dict(deck, params=["x"]))]:
         answers[f"{method} {path}"] = json.loads(server.request(method, path, body)[2])
     body = server.post("/api/sweep", dict(deck, params=["B=31:33:1"], rank="PDk@20"))[2]
@@ -312,6 +327,11 @@ def test_every_json_is_camel_case(server):
     ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "minDiameter": 7}, "minDiameter takes 0.66"),
     ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "blades": [4294967300]}, "blades takes blade counts"),
     ("/api/propeller", "propeller", {"speed": 20, "rpm": 145, "colour": "red"}, "the propeller has no member colour"),
+    ("/api/efficiency", "efficiency", {"type": "tanker", "dwt": 0, "mcr": 20000}, "dwt takes the deadweight"),
+    ("/api/efficiency", "efficiency", {"type": "ferry", "dwt": 9000, "mcr": 20000}, "type takes bulk, gas"),
+    ("/api/efficiency", "efficiency", {"type": "tanker", "dwt": 30000, "mcr": 20000, "phase": 7}, "phase takes 0"),
+    ("/api/efficiency", "efficiency", {"type": "tanker", "dwt": 30000, "mcr": 20000, "colour": 1},
+     "the efficiency has no member colour"),
 ])
 def test_a_requests_mistake_names_its_member(server, path, member, value, says):
     status, _, body = server.post(path, {"deck": DECK, member: value})
