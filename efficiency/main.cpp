@@ -12,6 +12,7 @@
 #include "companion/prepared_deck.h"
 #include "companion/shown_number.h"
 #include "efficiency/efficiency_index.h"
+#include "efficiency/efficiency_options.h"
 #include "files/system_platform.h"
 #include "json/efficiency_json.h"
 
@@ -59,14 +60,6 @@ constexpr const char* kUsage =
     "\n"
     "A power the range does not reach ends with one line and status 1.\n";
 
-std::vector<OptionRule> rules() {
-  return {{"type", true},      {"dwt", true},     {"mcr", true},    {"mcr-limit", true},
-          {"phase", true},     {"reduction", true}, {"fuel", true}, {"aux-fuel", true},
-          {"sfc", true},       {"aux-sfc", true}, {"shaft-efficiency", true}, {"fw", true},
-          {"speeds", true},    {"rpm", true},     {"sea-margin", true}, {"engine-margin", true},
-          {"json"},            {"o", true}};
-}
-
 struct Settings {
   std::string deckName;
   EfficiencySettings index;
@@ -77,62 +70,7 @@ struct Settings {
 Settings settingsOf(const CommandLine& line) {
   Settings s;
   s.deckName = onlyDeck(line, kProgram);
-  EfficiencySettings& e = s.index;
-  e = defaultSettings();
-  if (!line.has("type") || !line.has("dwt") || !line.has("mcr"))
-    endWithUsageError(kProgram, "--type, --dwt and --mcr are needed");
-  e.type = shipType(line.value("type"));
-  if (e.type == nullptr)
-    endWithUsageError(kProgram, "--type takes " + shipTypeOptions() + ", not '" + line.value("type") + "'");
-  auto number = [&](const char* option, double fallback) {
-    return line.has(option) ? numberOrEnd(line, option, kProgram) : fallback;
-  };
-  e.dwt = number("dwt", 0);
-  e.mcr = number("mcr", 0);
-  if (line.has("mcr-limit")) e.mcrLimit = number("mcr-limit", 0);
-  if (line.has("phase")) {
-    const double phase = number("phase", kLatestPhase);
-    if (phase != 0 && phase != 1 && phase != 2 && phase != 3) endWithUsageError(kProgram, "--phase takes 0, 1, 2 or 3");
-    e.phase = static_cast<int>(phase);
-  }
-  if (line.has("reduction")) e.reduction = number("reduction", 0);
-  for (const auto& [option, into] : {std::pair<const char*, const Fuel**>{"fuel", &e.fuel}, {"aux-fuel", &e.auxiliaryFuel}}) {
-    if (!line.has(option)) continue;
-    *into = fuel(line.value(option));
-    if (*into == nullptr)
-      endWithUsageError(kProgram, std::string("--") + option + " takes " + fuelOptions() + ", not '" +
-                                      line.value(option) + "'");
-  }
-  e.sfc = number("sfc", e.sfc);
-  e.auxiliarySfc = number("aux-sfc", e.auxiliarySfc);
-  e.shaftEfficiency = number("shaft-efficiency", e.shaftEfficiency);
-  if (line.value("fw") == "standard") e.standardWeather = true;
-  else e.fw = number("fw", e.fw);
-  if (line.has("speeds")) {
-    const std::string text = line.value("speeds");
-    const std::size_t colon = text.find(':');
-    char* end = nullptr;
-    const double from = colon == std::string::npos ? 0 : std::strtod(text.substr(0, colon).c_str(), &end);
-    const bool fromOk = colon != std::string::npos && end != nullptr && *end == '\0' && colon > 0;
-    const double to = fromOk ? std::strtod(text.c_str() + colon + 1, &end) : 0;
-    if (!fromOk || *end != '\0' || colon + 1 == text.size() || !std::isfinite(from) || !std::isfinite(to))
-      endWithUsageError(kProgram, "--speeds takes V1:V2 in knots, not '" + text + "'");
-    e.fromKnots = from;
-    e.toKnots = to;
-  }
-  if (line.has("rpm")) {
-    EngineSettings engine;
-    engine.mcr = e.mcr;
-    engine.rpm = number("rpm", 0);
-    engine.seaMargin = number("sea-margin", engine.seaMargin);
-    engine.engineMargin = number("engine-margin", engine.engineMargin);
-    engine.shaftEfficiency = e.shaftEfficiency;
-    if (auto mistake = engineSettingsMistake(engine)) endWithUsageError(kProgram, *mistake);
-    e.engine = engine;
-  } else if (line.has("sea-margin") || line.has("engine-margin")) {
-    endWithUsageError(kProgram, "--sea-margin and --engine-margin go with --rpm");
-  }
-  if (auto mistake = settingsMistake(e)) endWithUsageError(kProgram, *mistake);
+  s.index = efficiencyOrEnd(line, kProgram);
   s.json = line.has("json");
   s.output = outputName(line, kProgram);
   refuseOutputsThatCannotBeWritten(kProgram, {{"-o", s.output}}, s.deckName);
@@ -188,7 +126,10 @@ std::string text(const Settings& s, const EfficiencyAnswer& a) {
 }  // namespace
 
 static int body(int argc, char** argv) {
-  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules());
+  std::vector<OptionRule> rules = efficiencyOptionRules();
+  rules.push_back({"json"});
+  rules.push_back({"o", true});
+  const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
   installInterruptHandling();
   const Settings settings = settingsOf(line);
 

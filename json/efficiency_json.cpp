@@ -19,6 +19,26 @@ Json indexJson(const efficiency::Index& i) {
 
 }  // namespace
 
+Json curveJson(const efficiency::EfficiencyFigure::Curve& c) { return {{"x", c.x}, {"y", c.y}}; }
+Json pointJson(const efficiency::EfficiencyFigure::Point& p) { return {{"x", p.x}, {"y", p.y}}; }
+
+Json figureJson(const efficiency::EfficiencyFigure& f) {
+  Json phases = Json::array();
+  for (const auto& [phase, curve] : f.eediRequired) {
+    Json c = curveJson(curve);
+    c["phase"] = phase;
+    phases.push_back(c);
+  }
+  return {{"reference", curveJson(f.reference)},
+          {"eediRequired", phases},
+          {"eexiRequired", curveJson(f.eexiRequired)},
+          {"eedi", pointJson(f.eedi)},
+          {"eexi", pointJson(f.eexi)},
+          {"limit", f.limit ? pointJson(*f.limit) : Json(nullptr)},
+          {"dwt", {{"low", f.dwt.low}, {"high", f.dwt.high}}},
+          {"index", {{"low", f.index.low}, {"high", f.index.high}}}};
+}
+
 Json efficiencyJson(const std::string& deckName, const efficiency::EfficiencySettings& s,
                     const efficiency::EfficiencyAnswer& a) {
   Json j = {{"deck", deckName},
@@ -44,6 +64,7 @@ Json efficiencyJson(const std::string& deckName, const efficiency::EfficiencySet
                                   {"co2PerNm", a.service->co2PerNm}}
                            : Json(nullptr);
   j["notes"] = a.notes;
+  j["figure"] = figureJson(efficiency::efficiencyFigure(s, a));
   return j;
 }
 

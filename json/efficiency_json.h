@@ -11,7 +11,11 @@
 //    "minimumPower": {"line", "meets"} or null,
 //    "service": {"V", "power", "fuelPerDay", "co2PerDay", "co2PerNm"} or
 //               null,
-//    "notes": [...]}
+//    "notes": [...],
+//    "figure": what the figure draws (efficiency_figure.h): {"reference",
+//              "eediRequired": [{"phase", "x", "y"}, ...], "eexiRequired",
+//              each {"x": [...], "y": [...]}; "eedi", "eexi", "limit" (or
+//              null), each {"x", "y"}; "dwt", "index", each {"low", "high"}}}
 //
 // in kn, kW, t, g CO2 per tonne-mile, %; fuel and CO2 per day in t, per
 // nautical mile in kg. A required index (and its reduction and margin) is
@@ -21,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "efficiency/efficiency_figure.h"
 #include "efficiency/efficiency_index.h"
 
 namespace zevivad {

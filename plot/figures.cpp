@@ -394,6 +394,81 @@ void drawSpeedPower(const PlotData& data, Drawing& d) {
   d.legend(series);
 }
 
+// The values of a logarithmic axis r (the other axis spanning other)
+// spanning a decade or so: 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8 and 9 times
+// a power of ten (1, 1.5, 2, 3, 5 and 7 where coarse: long numbers along a
+// narrow axis), each with its grid line and its number in format.
+void logAxisLabels(Drawing& d, Range r, Range other, bool horizontal, const char* format, bool coarse = false) {
+  static const std::vector<double> fine = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9}, few = {1, 1.5, 2, 3, 5, 7};
+  for (int decade = static_cast<int>(std::floor(r.low)); decade <= static_cast<int>(std::ceil(r.high)); ++decade) {
+    for (double m : coarse ? few : fine) {
+      const double value = m * std::pow(10.0, decade), at = std::log10(value);
+      if (at < r.low || at > r.high) continue;
+      const double where = (at - r.low) / (r.high - r.low);
+      char text[32];
+      std::snprintf(text, sizeof text, format, value);
+      d.pls().col0(kGrey);
+      d.pls().lsty(2);
+      d.pls().width(0.5);
+      PLFLT gx[2], gy[2];
+      if (horizontal) gx[0] = gx[1] = at, gy[0] = other.low, gy[1] = other.high;
+      else gy[0] = gy[1] = at, gx[0] = other.low, gx[1] = other.high;
+      d.pls().line(2, gx, gy);
+      d.pls().lsty(1);
+      d.pls().width(1.0);
+      d.pls().col0(kBlack);
+      if (horizontal) d.pls().mtex("b", 1.5, where, 0.5, text);
+      else d.pls().mtex("lv", 0.8, where, 1.0, text);
+    }
+  }
+}
+
+// The index against the deadweight on logarithmic axes: the reference
+// line, the EEDI's required line of each phase and the EEXI's, the ship's
+// attained EEDI and EEXI, and the EEXI at the power limit.
+void drawEfficiency(const PlotData& data, Drawing& d) {
+  const efficiency::EfficiencyFigure& f = *data.efficiency;
+  auto logOf = [](const efficiency::EfficiencyFigure::Curve& c) {
+    Curve out;
+    for (std::size_t k = 0; k < c.x.size(); ++k) {
+      out.x.push_back(std::log10(c.x[k]));
+      out.y.push_back(std::log10(c.y[k]));
+    }
+    return out;
+  };
+  auto pointOf = [](const efficiency::EfficiencyFigure::Point& p) { return onePoint(std::log10(p.x), std::log10(p.y)); };
+  std::vector<Curve> phases;
+  phases.reserve(f.eediRequired.size());
+  for (const auto& [phase, curve] : f.eediRequired) phases.push_back(logOf(curve));
+  const Curve reference = logOf(f.reference), eexi = logOf(f.eexiRequired);
+  const Curve eediPoint = pointOf(f.eedi), eexiPoint = pointOf(f.eexi);
+  const Curve limitPoint = f.limit ? pointOf(*f.limit) : Curve{};
+  static const char* const phaseLabels[] = {"EEDI required, phase 0", "EEDI required, phase 1",
+                                            "EEDI required, phase 2", "EEDI required, phase 3"};
+  static const Colour phaseColours[] = {kGrey, kTeal, kOrange, kRed};
+  std::vector<Series> series = {{"reference line a b^-c", kBlack, 1, 0, &reference}};
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    const int phase = f.eediRequired[k].first;
+    series.push_back({phaseLabels[phase], phaseColours[phase], static_cast<PLINT>(2 + phase), 0, &phases[k]});
+  }
+  series.push_back({"EEXI required", kPurple, 1, 0, &eexi});
+  series.push_back({"attained EEDI", kBlue, 0, 2, &eediPoint});
+  series.push_back({"attained EEXI", kGreen, 0, 3, &eexiPoint});
+  if (f.limit) series.push_back({"EEXI at the power limit", kBrown, 0, 4, &limitPoint});
+  const Range x{std::log10(f.dwt.low), std::log10(f.dwt.high)};
+  const Range y{std::log10(f.index.low), std::log10(f.index.high)};
+  d.titles(data, "Energy efficiency index");
+  d.pls().wind(x.low, x.high, y.low, y.high);
+  d.pls().col0(kBlack);
+  d.pls().box("bclst", 0, 0, "bclst", 0, 0);
+  logAxisLabels(d, x, y, true, "%.0f", true);
+  logAxisLabels(d, y, x, false, "%g");
+  d.pls().mtex("b", 3.2, 0.5, 0.5, "deadweight (t)");
+  d.pls().mtex("l", 5.0, 0.5, 0.5, "index (g CO2 / t nm)");
+  for (const Series& s : series) d.draw(s, x, y);
+  d.legend(series, {}, false);
+}
+
 // Power against revolutions on logarithmic axes: the engine's propeller
 // curve through MCR, the light-running curve, the ship's trial curve over
 // the deck's speeds, MCR, CSR on the engine curve and the trial point at
@@ -421,35 +496,8 @@ void drawLoadDiagram(const PlotData& data, Drawing& d) {
   d.pls().wind(x.low, x.high, y.low, y.high);
   d.pls().col0(kBlack);
   d.pls().box("bclst", 0, 0, "bclst", 0, 0);
-  // The values of a logarithmic axis spanning less than a decade: 1, 1.2,
-  // 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8 and 9 times a power of ten, each with
-  // its grid line and its plain number.
-  auto labels = [&](Range r, bool horizontal) {
-    const double mantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9};
-    for (int decade = static_cast<int>(std::floor(r.low)); decade <= static_cast<int>(std::ceil(r.high)); ++decade) {
-      for (double m : mantissas) {
-        const double value = m * std::pow(10.0, decade), at = std::log10(value);
-        if (at < r.low || at > r.high) continue;
-        const double where = (at - r.low) / (r.high - r.low);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", value);
-        d.pls().col0(kGrey);
-        d.pls().lsty(2);
-        d.pls().width(0.5);
-        PLFLT gx[2], gy[2];
-        if (horizontal) gx[0] = gx[1] = at, gy[0] = y.low, gy[1] = y.high;
-        else gy[0] = gy[1] = at, gx[0] = x.low, gx[1] = x.high;
-        d.pls().line(2, gx, gy);
-        d.pls().lsty(1);
-        d.pls().width(1.0);
-        d.pls().col0(kBlack);
-        if (horizontal) d.pls().mtex("b", 1.5, where, 0.5, text);
-        else d.pls().mtex("lv", 0.8, where, 1.0, text);
-      }
-    }
-  };
-  labels(x, true);
-  labels(y, false);
+  logAxisLabels(d, x, y, true, "%.0f");
+  logAxisLabels(d, y, x, false, "%.0f");
   d.pls().mtex("b", 3.2, 0.5, 0.5, "n (1/min)");
   d.pls().mtex("l", 6.6, 0.5, 0.5, "P (kW)");
   for (const Series& s : series) d.draw(s, x, y);
@@ -541,6 +589,8 @@ const char* figureName(Figure figure) {
       return "load-diagram";
     case Figure::Propeller:
       return "propeller";
+    case Figure::Efficiency:
+      return "efficiency";
   }
   return "";
 }
@@ -555,9 +605,12 @@ const char* formatExtension(FigureFormat format) {
 }
 
 void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const std::string& path) {
-  Drawing d(format, path, figure == Figure::Resistance || figure == Figure::OpenWater || figure == Figure::Propeller);
+  Drawing d(format, path,
+            figure == Figure::Resistance || figure == Figure::OpenWater || figure == Figure::Propeller ||
+                figure == Figure::Efficiency);
   if ((figure == Figure::SpeedPower || figure == Figure::LoadDiagram) && !data.engine) return;
   if (figure == Figure::Propeller && !data.propellerDesign) return;
+  if (figure == Figure::Efficiency && !data.efficiency) return;
   switch (figure) {
     case Figure::Power: drawPower(data, d); break;
     case Figure::Resistance: drawResistance(data, d); break;
@@ -570,6 +623,9 @@ void drawFigure(Figure figure, const PlotData& data, FigureFormat format, const 
       break;
     case Figure::Propeller:
       drawPropeller(data, d);
+      break;
+    case Figure::Efficiency:
+      drawEfficiency(data, d);
       break;
   }
 }

@@ -10,6 +10,9 @@
 //   propeller   zevivad-propeller's search: the objective of each blade
 //               count against D, its feasible range, the chosen screw, and
 //               AE/A0 by Keller's criterion beneath.
+//   efficiency  zevivad-efficiency's index against the deadweight: the
+//               reference line, the required lines by phase and the EEXI's,
+//               the ship's attained EEDI and EEXI and the power limit's.
 // Each has the object and calculation titles, axis labels with units, a
 // legend and a grid; every quantity has its own line style or marker as
 // well as its colour, so a black-and-white print still tells them apart.
@@ -20,11 +23,11 @@
 
 namespace zevivad {
 
-enum class Figure { Power, Resistance, OpenWater, SpeedPower, LoadDiagram, Propeller };
+enum class Figure { Power, Resistance, OpenWater, SpeedPower, LoadDiagram, Propeller, Efficiency };
 enum class FigureFormat { Svg, Png, Pdf };
 
 // "power", "resistance", "open-water", "speed-power", "load-diagram",
-// "propeller"
+// "propeller", "efficiency"
 const char* figureName(Figure figure);
 const char* formatExtension(FigureFormat format);  // "svg", "png", "pdf"
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "efficiency/efficiency_figure.h"
+#include "efficiency/efficiency_options.h"
 #include "match/engine_match.h"
 #include "match/engine_options.h"
 #include "sweep/base_deck.h"
@@ -61,6 +63,12 @@ constexpr const char* kUsage =
     "                (P/D for a given diameter), its feasible range and the\n"
     "                chosen screw, and AE/A0 by Keller's criterion beneath\n"
     "\n"
+    "  with --efficiency and a ship as zevivad-efficiency takes it (--type,\n"
+    "  --dwt, --mcr and its options):\n"
+    "  efficiency    the index against the deadweight: the reference line, the\n"
+    "                EEDI's required line by phase and the EEXI's, the ship's\n"
+    "                attained EEDI and EEXI and the EEXI at the power limit\n"
+    "\n"
     "  -o OUTPUT   the directory for the figures (default: the deck's); with\n"
     "              --only, also a file name, whose extension gives the format\n"
     "  --format F  svg (the default), png or pdf\n"
@@ -78,8 +86,8 @@ std::optional<FigureFormat> formatNamed(const std::string& name) {
   return std::nullopt;
 }
 
-constexpr Figure kFigures[] = {Figure::Power,      Figure::Resistance,  Figure::OpenWater,
-                               Figure::SpeedPower, Figure::LoadDiagram, Figure::Propeller};
+constexpr Figure kFigures[] = {Figure::Power,       Figure::Resistance, Figure::OpenWater, Figure::SpeedPower,
+                               Figure::LoadDiagram, Figure::Propeller,  Figure::Efficiency};
 
 bool isEngineFigure(Figure f) { return f == Figure::SpeedPower || f == Figure::LoadDiagram; }
 
@@ -115,6 +123,7 @@ struct PlotSettings {
   std::string file;    // with --only: a file named by -o
   std::optional<EngineSettings> engine;  // --mcr and --rpm given
   std::optional<PropellerRequest> propeller;  // --propeller
+  std::optional<efficiency::EfficiencySettings> efficiency;  // --efficiency
 };
 
 // Where figure f goes: the file -o names, or STEM-FIGURE.EXT in the
@@ -166,11 +175,23 @@ PlotSettings settingsOf(const CommandLine& line) {
   else
     for (const char* option : {"speed", "diameter", "blades", "min-diameter", "max-diameter", "keller-k"})
       if (line.has(option)) endWithUsageError(kProgram, std::string("--") + option + " goes with --propeller");
-  if (!settings.propeller || line.has("mcr")) settings.engine = engineOrEnd(line, kProgram, false);
+  if (line.has("efficiency")) {
+    settings.efficiency = efficiency::efficiencyOrEnd(line, kProgram);
+  } else {
+    for (const char* option : {"type", "dwt", "mcr-limit", "phase", "reduction", "fuel", "aux-fuel", "sfc",
+                               "aux-sfc", "fw", "speeds"})
+      if (line.has(option)) endWithUsageError(kProgram, std::string("--") + option + " goes with --efficiency");
+  }
+  // An engine's figures with --mcr and --rpm (the efficiency's --rpm is
+  // its service point, and draws them too).
+  if ((!settings.propeller || line.has("mcr")) && !(settings.efficiency && !line.has("rpm")))
+    settings.engine = engineOrEnd(line, kProgram, false);
   if (settings.only && isEngineFigure(*settings.only) && !settings.engine)
     endWithUsageError(kProgram, std::string("--only ") + figureName(*settings.only) + " needs --mcr and --rpm");
   if (settings.only && *settings.only == Figure::Propeller && !settings.propeller)
     endWithUsageError(kProgram, "--only propeller needs --propeller and a design condition");
+  if (settings.only && *settings.only == Figure::Efficiency && !settings.efficiency)
+    endWithUsageError(kProgram, "--only efficiency needs --efficiency and a ship");
   // No figure is ever drawn over the deck.
   for (Figure f : kFigures)
     if (!settings.only || f == *settings.only)
@@ -300,8 +321,11 @@ void draw(const std::vector<Target>& targets, const PlotData& data, FigureFormat
 }  // namespace
 
 static int body(int argc, char** argv) {
-  std::vector<OptionRule> rules = {{"o", true}, {"format", true}, {"only", true}, {"propeller"}};
+  std::vector<OptionRule> rules = {{"o", true}, {"format", true}, {"only", true}, {"propeller"}, {"efficiency"}};
   for (const OptionRule& rule : propellerOptionRules()) rules.push_back(rule);
+  for (const OptionRule& rule : efficiency::efficiencyOptionRules())
+    if (std::none_of(rules.begin(), rules.end(), [&](const OptionRule& r) { return r.name == rule.name; }))
+      rules.push_back(rule);
   const CommandLine line = commandLineOrEnd(argc, argv, kProgram, kUsage, rules);
   installInterruptHandling();
   const PlotSettings settings = settingsOf(line);
@@ -341,7 +365,19 @@ static int body(int argc, char** argv) {
     }
     propeller = propellerPlot(settings.propeller->condition, std::get<PropellerDesign>(designed));
   }
+  std::optional<efficiency::EfficiencyFigure> efficiencyFigure;
+  if (settings.efficiency) {
+    const PreparedDeck& deck = std::get<PreparedDeck>(prepared);
+    auto answer = efficiency::efficiencyOf(*deck.calculation, deck.range, *settings.efficiency);
+    if (auto* mistake = std::get_if<std::string>(&answer)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, mistake->c_str());
+      return 1;
+    }
+    efficiencyFigure =
+        efficiency::efficiencyFigure(*settings.efficiency, std::get<efficiency::EfficiencyAnswer>(answer));
+  }
   PlotData data = computed(std::get<PreparedDeck>(prepared));
+  data.efficiency = efficiencyFigure;
   // The match's figures over the speeds as the report prints them.
   if (matched) data.engine = engineFigures(*settings.engine, *matched, data.speeds);
   data.propellerDesign = propeller;
@@ -351,6 +387,7 @@ static int body(int argc, char** argv) {
     if (settings.only && f != *settings.only) continue;
     if (isEngineFigure(f) && !data.engine) continue;
     if (f == Figure::Propeller && !data.propellerDesign) continue;
+    if (f == Figure::Efficiency && !data.efficiency) continue;
     if (f == Figure::OpenWater && !data.propeller) {
       std::fprintf(stderr, "%s: %s: a one-point diagram is not analysed; no open-water figure\n", kProgram,
                    settings.deckName.c_str());

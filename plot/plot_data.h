@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calculation/calculation.h"
+#include "efficiency/efficiency_figure.h"
 #include "match/engine_figures.h"
 
 namespace zevivad {
@@ -51,6 +52,8 @@ struct PlotData {
   std::optional<EngineFigures> engine;
   // With a design condition (--propeller): the propeller figure.
   std::optional<PropellerPlot> propellerDesign;
+  // With a ship (--efficiency): the energy efficiency index figure.
+  std::optional<efficiency::EfficiencyFigure> efficiency;
 };
 
 // The open-water part of the data, for a calculation whose diagram is

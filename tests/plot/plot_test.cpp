@@ -223,6 +223,26 @@ TEST(Plot, PropellerFigureOfTheDesign) {
   EXPECT_TRUE(dir.has("container_ship-load-diagram.svg"));
 }
 
+TEST(Plot, EfficiencyFigureOfTheIndices) {
+  RunDirectory dir;
+  dir.copyDeck("container_ship.dat");
+  const Outcome o = dir.runProgram(kPlot, "", {"--efficiency", "--type", "container", "--dwt", "40000", "--mcr",
+                                               "20000", "--only", "efficiency", "container_ship.dat"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Svg figure(dir.get("container_ship-efficiency.svg"));
+  for (const char* text : {"Energy efficiency index", "reference line a b^-c", "EEDI required, phase 3",
+                           "EEXI required", "attained EEDI", "EEXI at the power limit", "deadweight (t)"})
+    EXPECT_TRUE(figure.hasText(text)) << text;
+  // An LNG carrier has no phase 0; its EEXI is met without a limit.
+  ASSERT_EQ(dir.runProgram(kPlot, "", {"--efficiency", "--type", "lng", "--dwt", "100000", "--mcr", "20000", "--only",
+                                       "efficiency", "container_ship.dat"})
+                .status,
+            0);
+  const Svg lng(dir.get("container_ship-efficiency.svg"));
+  EXPECT_FALSE(lng.hasText("EEDI required, phase 0"));
+  EXPECT_FALSE(lng.hasText("EEXI at the power limit"));
+}
+
 TEST(Plot, FaultingDeckEndsAsTheProgramAndLeavesNoFigure) {
   const std::pair<int, const char*> faults[] = {
       {3, "      200.      205.       32.       10.       10.      180.    42640."},  // lcb far forward
@@ -258,6 +278,9 @@ TEST(Plot, ArgumentMistakesAreOneLineAndStatusTwo) {
       {"--speed", "20", "--rpm", "145", "container_ship.dat"},  // a design needs --propeller
       {"--only", "propeller", "container_ship.dat"},
       {"--propeller", "--speed", "24", "--rpm", "145", "container_ship.dat"},  // outside the range
+      {"--type", "tanker", "--dwt", "30000", "container_ship.dat"},            // a ship needs --efficiency
+      {"--only", "efficiency", "container_ship.dat"},
+      {"--efficiency", "--type", "tanker", "--dwt", "0", "--mcr", "20000", "container_ship.dat"},
       {"--bogus", "container_ship.dat"}};
   for (const auto& args : mistakes) {
     const Outcome o = dir.runProgram(kPlot, "", args);
