@@ -3,6 +3,7 @@
 #include "companion/results_table.h"
 #include "companion/shown_number.h"
 #include "deck/input_deck.h"
+#include "efficiency/efficiency_index.h"
 #include "match/engine_match.h"
 #include "sweep/parameters.h"
 
@@ -52,6 +53,16 @@ std::string catalogueJson() {
   nlohmann::ordered_json scales = nlohmann::ordered_json::array();
   for (const StudyScale& s : kStudyScales) scales.push_back({{"name", s.name}, {"meaning", s.meaning}});
   const EngineSettings engine;
+  // The energy efficiency's types, fuels and defaults, as zevivad-efficiency
+  // takes them.
+  nlohmann::ordered_json types = nlohmann::ordered_json::array(), fuels = nlohmann::ordered_json::array();
+  for (const efficiency::ShipType& t : efficiency::shipTypes())
+    types.push_back({{"option", t.option}, {"name", t.name}});
+  for (const efficiency::Fuel& f : efficiency::fuels())
+    fuels.push_back({{"option", f.option}, {"name", f.name}, {"carbonFactor", f.carbonFactor}});
+  const efficiency::EfficiencySettings ship = efficiency::defaultSettings();
+  nlohmann::ordered_json phases = nlohmann::ordered_json::array();
+  for (int phase = 0; phase <= efficiency::kLatestPhase; ++phase) phases.push_back(phase);
   return nlohmann::ordered_json{{"fields", fields},
                                 {"results", results},
                                 {"points", kMaxDiagramPoints},
@@ -60,7 +71,17 @@ std::string catalogueJson() {
                                  {{"seaMargin", engine.seaMargin},
                                   {"engineMargin", engine.engineMargin},
                                   {"lightRunning", engine.lightRunning},
-                                  {"shaftEfficiency", engine.shaftEfficiency}}}}
+                                  {"shaftEfficiency", engine.shaftEfficiency}}},
+                                {"efficiency",
+                                 {{"types", types},
+                                  {"fuels", fuels},
+                                  {"phases", phases},
+                                  {"phase", ship.phase},
+                                  {"fuel", ship.fuel->option},
+                                  {"auxFuel", ship.auxiliaryFuel->option},
+                                  {"sfc", ship.sfc},
+                                  {"auxSfc", ship.auxiliarySfc},
+                                  {"source", efficiency::kRegulationSource}}}}
              .dump() +
          "\n";
 }

@@ -327,6 +327,31 @@ try {
     assert.equal(await page.locator("#chart-load canvas").count(), 1);
   });
 
+  await check("the efficiency panel's indices are zevivad-efficiency's, at 1280 and 390 px", async () => {
+    const file = path.join(work, "engine.dat");
+    await page.selectOption("#efficiency-type", "container");
+    await page.fill("#efficiency-dwt", "40000");
+    await page.click("#efficiency-form button[type=submit]");
+    await page.waitForFunction(() => document.querySelectorAll("#table-efficiency tbody tr").length === 2);
+    const given = JSON.parse(execFileSync(path.join(build, "zevivad-efficiency"),
+      ["--type", "container", "--dwt", "40000", "--mcr", "25000", "--rpm", "145", "--json", file]).toString());
+    // The attained EEXI and the limit as the command gives them, every digit.
+    assert.equal(await page.getAttribute("#table-efficiency tbody tr:nth-child(2) td:nth-child(5)", "title"),
+                 String(given.eexi.attained));
+    assert.match(await page.textContent("#efficiency-outcome"), new RegExp(given.powerLimit.mcrLimit.toFixed(1)));
+    assert.equal(await page.locator("#chart-efficiency canvas").count(), 1);
+    if (shots) await page.locator("#efficiency-pane").screenshot({ path: path.join(shots, "zevivad-serve-efficiency.png") });
+    // On a phone's width: the page as it is (one column below 700 px is
+    // still to come), for a reader of the screenshots.
+    if (shots) {
+      await page.setViewportSize({ width: 390, height: 844 });
+      await page.waitForTimeout(400);  // the charts' redraw to the new width
+      await page.screenshot({ path: path.join(shots, "zevivad-serve-efficiency-390.png"), fullPage: true });
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await page.waitForTimeout(400);
+    }
+  });
+
   await check("the propeller panel's screw is zevivad-propeller's, and its deck is used", async () => {
     const file = path.join(work, "engine.dat");
     await page.selectOption("#propeller-condition", "speed-rpm");

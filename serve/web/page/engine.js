@@ -74,7 +74,7 @@ export async function runMatch(event) {
 // The values of a logarithmic axis spanning a decade or so, each a plain
 // number: the mantissas given times a power of ten; fewer on the power
 // axis, which spans more.
-const logSplitsOf = (mantissas) => (u, axis, min, max) => {
+export const logSplitsOf = (mantissas) => (u, axis, min, max) => {
   const out = [];
   for (let decade = Math.floor(Math.log10(min)); decade <= Math.ceil(Math.log10(max)); ++decade)
     for (const m of mantissas) {
@@ -89,7 +89,7 @@ const coarseSplits = logSplitsOf([1, 1.5, 2, 3, 5, 7]);
 // Every split given its plain number, none dropped by the library's own
 // filter of logarithmic axes (which leaves holes that read as 0).
 const plainValues = (u, splits) => splits.map((v) => (v == null ? '' : String(Math.round(v))));
-const allSplits = (u, splits) => splits;
+export const allSplits = (u, splits) => splits;
 
 // The match's two charts, every line and point as the match's figures
 // give them: PB and PBs over the deck's speeds with the MCR and CSR lines

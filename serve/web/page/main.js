@@ -10,6 +10,7 @@ import {render, showOutcome} from './results.js';
 import {onPowerDrawn, renderCharts} from './charts.js';
 import {bestDeck, buildStudy, presetStudy, runStudy} from './study.js';
 import {drawEngineCharts, runMatch} from './engine.js';
+import {drawIndexChart, initEfficiency, runEfficiency} from './efficiency.js';
 import {clearPropeller, drawSearch, initPropeller, presetPropeller} from './propeller.js';
 
 // ---- the run ----------------------------------------------------------------
@@ -37,6 +38,7 @@ async function run(changedAt, typing = false) {
   render(result, typing);
   // A match asked for before is made again for the deck as it now is.
   if (state.match) runMatch();
+  if (state.efficiency) runEfficiency();
   presetPropeller();
   document.body.dataset.runs = String(state.sequence);
 }
@@ -148,6 +150,7 @@ async function start() {
   state.results = catalogue.results;
   state.points = catalogue.points;
   state.scales = catalogue.scales;
+  initEfficiency(catalogue);
   // The engine's margins as the match takes them when none is given.
   const defaults = catalogue.engine;
   for (const [id, key] of [['engine-sm', 'seaMargin'], ['engine-em', 'engineMargin'], ['engine-lr', 'lightRunning'],
@@ -170,6 +173,7 @@ async function start() {
   });
   $('study-form').addEventListener('submit', runStudy);
   $('engine-form').addEventListener('submit', runMatch);
+  $('efficiency-form').addEventListener('submit', runEfficiency);
   initPropeller(() => run(performance.now()));
   $('study-best-deck').addEventListener('click', bestDeck);
   $('study-csv')
@@ -192,6 +196,7 @@ async function start() {
       if (state.result) renderCharts(state.result);
       if (state.match) drawEngineCharts(state.match);
       if (state.propeller) drawSearch(state.propeller);
+      if (state.efficiency) drawIndexChart(state.efficiency.figure);
     }, 150);
   });
   // What the page holds, for the browser tests and a reader at the console.

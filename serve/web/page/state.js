@@ -12,6 +12,7 @@ export const state = {
   sequence: 0,        // of the runs asked for; an older answer is dropped
   study: null,        // the last study: its table and its best variant
   match: null,        // the last engine match
+  efficiency: null,   // the last efficiency indices
   propeller: null,    // the last propeller design, with its deck
   before: null,       // the run's answer before the last edit, for its differences
   edited: false,      // the deck is no longer the file opened
