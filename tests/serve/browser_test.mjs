@@ -341,15 +341,21 @@ try {
     assert.match(await page.textContent("#efficiency-outcome"), new RegExp(given.powerLimit.mcrLimit.toFixed(1)));
     assert.equal(await page.locator("#chart-efficiency canvas").count(), 1);
     if (shots) await page.locator("#efficiency-pane").screenshot({ path: path.join(shots, "zevivad-serve-efficiency.png") });
-    // On a phone's width: the page as it is (one column below 700 px is
-    // still to come), for a reader of the screenshots.
+    // On a phone's width: one column, nothing wider than the screen but
+    // what scrolls in its own box.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(400);  // the charts' redraw to the new width
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390),
+              String(await page.evaluate(() => document.documentElement.scrollWidth)));
+    const pane = await page.locator("#efficiency-pane").boundingBox();
+    assert.ok(pane.width >= 350 && pane.width <= 390, JSON.stringify(pane));
     if (shots) {
-      await page.setViewportSize({ width: 390, height: 844 });
-      await page.waitForTimeout(400);  // the charts' redraw to the new width
-      await page.screenshot({ path: path.join(shots, "zevivad-serve-efficiency-390.png"), fullPage: true });
-      await page.setViewportSize({ width: 1280, height: 800 });
-      await page.waitForTimeout(400);
+      await page.screenshot({ path: path.join(shots, "zevivad-serve-390.png") });
+      for (const name of ["efficiency", "engine", "propeller", "study"])
+        await page.locator("#" + name + "-pane").screenshot({ path: path.join(shots, "zevivad-serve-" + name + "-390.png") });
     }
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.waitForTimeout(400);
   });
 
   await check("the propeller panel's screw is zevivad-propeller's, and its deck is used", async () => {
