@@ -46,10 +46,11 @@ struct FieldView {
 };
 
 struct DerivedQuantity {
-  const char* name;
+  const char* name;  // the JSON key: "LB"
   std::optional<double> value;
   const char* unit;
   const char* meaning;
+  const char* label = nullptr;  // as a designer writes it, where not the name: "L/B"
 };
 
 struct DeckCheck {

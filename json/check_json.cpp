@@ -85,7 +85,8 @@ Json checkJson(const DeckCheck& check, Finding::Level least) {
   Json quantities = Json::array();
   for (const DerivedQuantity& q : check.derived)
     quantities.push_back(
-        {{"name", q.name}, {"value", optionalNumber(q.value)}, {"unit", q.unit}, {"meaning", q.meaning}});
+        {{"name", q.name}, {"label", q.label != nullptr ? q.label : q.name}, {"value", optionalNumber(q.value)},
+         {"unit", q.unit}, {"meaning", q.meaning}});
   j["derivedQuantities"] = std::move(quantities);
   // The deck against the ranges quoted for the method's data sample.
   Json sample = nullptr;

@@ -67,7 +67,7 @@ function renderHull(result) {
     const row = body.insertRow();
     row.dataset.quantity = name;
     const unit = q.unit === '-' ? '' : ' ' + q.unit;
-    row.appendChild(el('th', {scope: 'row', title: q.meaning}, el('abbr', {title: q.meaning, textContent: name})));
+    row.appendChild(el('th', {scope: 'row', title: q.meaning}, el('abbr', {title: q.meaning, textContent: q.label})));
     const value = row.insertCell();
     value.textContent = q.value === null ? '−' : shown(q.value, 5) + unit;
     value.title = q.value === null ? '' : exact(q.value);
