@@ -90,6 +90,21 @@ std::optional<std::string> engineSettingsMistake(const EngineSettings& e) {
   return std::nullopt;
 }
 
+std::optional<EngineSettings> suggestedEngine(const Calculation& calculation, const SpeedRange& range) {
+  if (calculation.deck().IJ == 1 || range.empty() || range.neverEnds()) return std::nullopt;
+  EngineSettings e;
+  const double service = 0.5 * (range.VmsFirst + lastSpeed(range));
+  const double csr = brakePower(calculation.evaluate(service), e) * (1.0 + e.seaMargin / 100.0);
+  e.mcr = std::round(csr / (1.0 - e.engineMargin / 100.0) / 10.0) * 10.0;
+  e.rpm = 1.0;  // the trial at CSR needs only the power
+  auto trial = trialSpeedAt(calculation, range, e, e.csr());
+  if (!std::holds_alternative<MatchedSpeed>(trial)) return std::nullopt;
+  const double Nk = std::get<MatchedSpeed>(trial).speed.result.Nk;
+  e.rpm = std::round(Nk / (1.0 + e.lightRunning / 100.0) / math::correctly_rounded::cbrt(e.csr() / e.mcr) * 10.0) / 10.0;
+  if (!(e.mcr > 0) || !(e.rpm > 0)) return std::nullopt;
+  return e;
+}
+
 std::variant<MatchedSpeed, std::string> trialSpeedAt(const Calculation& calculation, const SpeedRange& range,
                                                      const EngineSettings& engine, double power) {
   return crossing(calculation, range, engine, Sought{"PB", 1.0, power});

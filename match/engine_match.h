@@ -78,6 +78,15 @@ struct EngineMatch {
 std::variant<EngineMatch, std::string> matchEngine(const Calculation& calculation, const SpeedRange& range,
                                                    const EngineSettings& engine);
 
+// An engine to start from for a deck that names none, as a designer
+// sizes one: the service speed in the middle of the deck's range, CSR the
+// service power there (PB with the sea margin), MCR = CSR / (1 - EM/100),
+// and the revolutions at MCR that leave the light-running margin's target
+// on trial at CSR; MCR to 10 kW and the revolutions to 0.1 1/min, the
+// margins the defaults. Nothing for a one-point diagram or a range that
+// does not reach the trial at CSR.
+std::optional<EngineSettings> suggestedEngine(const Calculation& calculation, const SpeedRange& range);
+
 // The trial speed alone where PB reaches the power (kW), found as the
 // match finds its speeds, or the message of a power the range does not
 // reach.

@@ -235,6 +235,19 @@ WorkAnswer run(const WorkRequest& request) {
   j["speeds"] = std::move(watcher.speeds);
   j["fits"] = std::move(watcher.fits);
   addCheck(j, check);
+  // What the page's engine and propeller panels start from for this deck:
+  // an engine sized on it and the screw's diameter of K6.
+  j["suggested"] = nullptr;
+  {
+    MemoryFileSystem again(request.name, request.deck);
+    auto prepared = prepareDeck(again, request.name);
+    if (auto* deck = std::get_if<PreparedDeck>(&prepared)) {
+      std::optional<EngineSettings> engine;
+      const TrialComputation trial;  // a deck whose speeds fault suggests nothing
+      if (withoutFault([&] { engine = suggestedEngine(*deck->calculation, deck->range); }) && engine)
+        j["suggested"] = {{"mcr", engine->mcr}, {"rpm", engine->rpm}, {"D", deck->calculation->deck().D}};
+    }
+  }
   j["console"] = utf8Text(program.console.text);
   j["failure"] = nullptr;
   j["end"] = nullptr;

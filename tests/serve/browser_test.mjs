@@ -142,6 +142,18 @@ try {
     await page.screenshot({ path: path.join(shots, "zevivad-serve.png"), fullPage: false });
   }
 
+  await check("the engine and the screw start from the deck, and a changed deck says so", async () => {
+    // The engine sized on the deck leaves the light-running target on
+    // trial at CSR (to the rounding of MCR and rpm); D is K6's.
+    assert.equal(await page.inputValue("#propeller-diameter"), "6");
+    assert.notEqual(await page.inputValue("#engine-mcr"), "25000");
+    await page.click("#engine-form button[type=submit]");
+    await page.waitForFunction(() => document.getElementById("engine-outcome").dataset.serviceSpeed);
+    const margin = Number((await page.textContent("#engine-outcome")).match(/Light-running margin ([0-9.]+) %/)[1]);
+    assert.ok(Math.abs(margin - 5) < 0.2, String(margin));
+    assert.equal(await page.isVisible("#deck-changed"), false);
+  });
+
   await check("B changed: PDk at 20 kn is zevivad's for the downloaded deck", async () => {
     const before = await page.getAttribute("#table-propulsion tbody tr:nth-child(7) td:last-child", "title");
     await typeInto(page, "B", "33.5");
@@ -149,6 +161,7 @@ try {
     assert.notEqual(title, before);
     const deck = await downloaded(page, "deck");
     assert.match(deck.toString("latin1").split("\r\n")[2], /^ {6}200\. {6}205\. {6}33\.5/);
+    assert.equal(await page.isVisible("#deck-changed"), true);
     const file = path.join(work, "b.dat");
     fs.writeFileSync(file, deck);
     const exported = JSON.parse(execFileSync(path.join(build, "zevivad-export"), ["--json", file]).toString());

@@ -5,6 +5,7 @@
 import {state, deckStem} from './state.js';
 import {$, download, escape} from './dom.js';
 import {getJson, openBytes, post, postJson} from './api.js';
+import {exact} from './numbers.js';
 import {buildForm, fieldId} from './form.js';
 import {render, showOutcome} from './results.js';
 import {onPowerDrawn, renderCharts} from './charts.js';
@@ -35,6 +36,14 @@ async function run(changedAt, typing = false) {
   if (sequence !== state.sequence) return;
   state.result = result;
   pendingTiming = changedAt;
+  // A deck just opened: the engine and the screw's diameter start from it.
+  if (state.presetPending && result.suggested) {
+    state.presetPending = false;
+    $('engine-mcr').value = exact(result.suggested.mcr);
+    $('engine-rpm').value = exact(result.suggested.rpm);
+    $('propeller-rpm').value = exact(result.suggested.rpm);
+    $('propeller-diameter').value = exact(result.suggested.D);
+  }
   render(result, typing);
   // A match asked for before is made again for the deck as it now is.
   if (state.match) runMatch();
@@ -133,6 +142,7 @@ async function openDeck(file) {
     state.encoding = opened.encoding;
     state.before = null;
     state.edited = false;
+    state.presetPending = true;
     clearPropeller();
     if (!state.match) $('engine-outcome').textContent = '';
   } catch (e) {
@@ -159,6 +169,7 @@ async function start() {
   state.name = deck.name;
   state.deck = deck.deck;
   state.encoding = deck.encoding;
+  state.presetPending = true;
   buildForm(fieldChanged);
   await run();
   buildStudy();

@@ -20,6 +20,7 @@ export function render(result, typing = false) {
   const titleField = (result.fields || []).find((f) => f.name === 'objectTitle');
   const title = result.objectTitle || (titleField && typeof titleField.read === 'string' ? titleField.read : '');
   $('deck-name').textContent = state.name + (title.trim() ? ' · ' + title.trim() : '');
+  $('deck-changed').hidden = !state.edited;
   const speeds = result.speeds || [];
   $('run-state').textContent = speeds.length + ' speed' + (speeds.length === 1 ? '' : 's');
   if (result.failure) {

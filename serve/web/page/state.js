@@ -16,6 +16,7 @@ export const state = {
   propeller: null,    // the last propeller design, with its deck
   before: null,       // the run's answer before the last edit, for its differences
   edited: false,      // the deck is no longer the file opened
+  presetPending: false,  // the engine and screw to start from the deck's next run
 };
 
 // The deck's name without its extension, for the names of downloads.
