@@ -513,7 +513,17 @@ void drawLoadDiagram(const PlotData& data, Drawing& d) {
 // feasible range between two dotted lines.
 void drawPropeller(const PlotData& data, Drawing& d) {
   const PropellerPlot& p = *data.propellerDesign;
-  const Range x{p.low, p.high > p.low ? p.high : p.low + 1};
+  // The abscissa over what is drawn, the feasible candidates of every
+  // count, within the range searched: not the searched range's empty start.
+  double drawnLow = 1e300, drawnHigh = -1e300;
+  for (const PropellerPlot::Blades& b : p.blades)
+    if (b.feasibleHigh >= b.feasibleLow && !b.objective.empty())
+      drawnLow = std::min(drawnLow, b.feasibleLow), drawnHigh = std::max(drawnHigh, b.feasibleHigh);
+  Range x{p.low, p.high > p.low ? p.high : p.low + 1};
+  if (drawnHigh > drawnLow) {
+    const double pad = 0.04 * (drawnHigh - drawnLow);
+    x = Range{std::max(p.low, drawnLow - pad), std::min(x.high, drawnHigh + pad)};
+  }
   static const Colour colours[] = {kBlue, kRed, kGreen, kOrange, kPurple, kTeal};
   std::vector<const Curve*> objectives, areas;
   for (const PropellerPlot::Blades& b : p.blades) {
@@ -539,13 +549,19 @@ void drawPropeller(const PlotData& data, Drawing& d) {
   std::vector<Series> legend;
   std::vector<std::string> names;
   names.reserve(p.blades.size() + 1);
-  for (const PropellerPlot::Blades& b : p.blades) names.push_back("Z = " + std::to_string(b.Z));
+  // Each count by its feasible range.
+  const char* unit = std::string(p.xLabel) == "D (m)" ? " m" : "";
+  for (const PropellerPlot::Blades& b : p.blades) {
+    char name[120];
+    if (b.objective.empty()) std::snprintf(name, sizeof name, "Z = %d, none feasible", b.Z);
+    else std::snprintf(name, sizeof name, "Z = %d, feasible %.2f to %.2f%s", b.Z, b.feasibleLow, b.feasibleHigh, unit);
+    names.push_back(name);
+  }
   char feasible[120] = "";
   Curve edgeLow, edgeHigh;
   for (const PropellerPlot::Blades& b : p.blades) {
     if (b.Z != p.Z) continue;
-    std::snprintf(feasible, sizeof feasible, "Z = %d feasible, %.2f to %.2f%s", b.Z, b.feasibleLow, b.feasibleHigh,
-                  std::string(p.xLabel) == "D (m)" ? " m" : "");
+    std::snprintf(feasible, sizeof feasible, "Z = %d's range, chosen", b.Z);
     edgeLow = Curve{{b.feasibleLow, b.feasibleLow}, {y.low, y.high}};
     edgeHigh = Curve{{b.feasibleHigh, b.feasibleHigh}, {y.low, y.high}};
   }

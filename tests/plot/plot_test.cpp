@@ -214,8 +214,13 @@ TEST(Plot, PropellerFigureOfTheDesign) {
   ASSERT_EQ(design.status, 0);
   EXPECT_NE(design.out.find("4    5.95  4.2840  0.720  0.8077"), std::string::npos) << design.out;
   EXPECT_TRUE(figure.hasText("Propeller Z 4, D 5.95 m, P/D 0.720, AE/A0 0.8077"));
-  for (const char* text : {"Z = 4", "the chosen screw", "D (m)", "PDk (kW)", "AE/A0", "1.05, the series' most"})
+  for (const char* text : {"the chosen screw", "D (m)", "PDk (kW)", "AE/A0", "1.05, the series' most"})
     EXPECT_TRUE(figure.hasText(text)) << text;
+  // Each blade count by its feasible range, the chosen one's marked.
+  const bool ranged = std::any_of(figure.texts.begin(), figure.texts.end(),
+                                  [](const std::string& t) { return t.rfind("Z = 4, feasible ", 0) == 0; });
+  EXPECT_TRUE(ranged);
+  EXPECT_TRUE(figure.hasText("Z = 4's range, chosen"));
   // With the engine: its figures and the propeller's, V at CSR the objective.
   ASSERT_EQ(dir.runProgram(kPlot, "", {"--propeller", "--mcr", "25000", "--rpm", "145", "container_ship.dat"}).status,
             0);
