@@ -81,9 +81,16 @@ function showDesign(answer) {
       cell.title = exact(screw[key]);
     }
   }
+  // The tip's clearances and the deck as written (its diagram to the
+  // cards' three decimals), as zevivad-propeller says them.
+  const c = answer.clearances, written = answer.asWritten;
   $('propeller-outcome').textContent = 'Z ' + answer.Z + ', D ' + answer.D.toFixed(4) + ' m, P ' + answer.P.toFixed(4) +
       ' m, AE/A0 ' + answer.AEA0.toFixed(4) + ': PDk ' + shown(answer.PDk, 5) + ' kW at ' + shown(answer.V, 5) +
-      ' kn. Bound: ' + answer.bound + '.';
+      ' kn. Bound: ' + answer.bound + '.' +
+      (c ? ' Tip ' + c.baseLine.toFixed(3) + ' m above the base line, ' + c.waterline.toFixed(3) +
+               ' m below the waterline aft (at least ' + c.least.toFixed(3) + ' m).' : '') +
+      (written ? ' Its deck as written: PDk ' + written.PDk.toFixed(1) + ' kW, Nk ' + written.Nk.toFixed(2) +
+                     ' 1/min at ' + written.V.toFixed(3) + ' kn.' : '');
   $('propeller-outcome').dataset.diameter = exact(answer.D);
   $('propeller-use').hidden = false;
 }
@@ -125,9 +132,11 @@ export function drawSearch(answer) {
   const yKey = engine ? 'V' : 'PDk';
   const yLabel = engine ? 'trial V at CSR (kn)' : 'PDk (kW)';
   const blades = [...new Set(answer.candidates.map((c) => c.Z))];
+  // The feasible candidates alone, so that the abscissa spans what is
+  // drawn, not the searched range's empty start.
   const tables = blades.map((Z) => {
-    const own = answer.candidates.filter((c) => c.Z === Z).sort((a, b) => a[x] - b[x]);
-    return [own.map((c) => c[x]), own.map((c) => (c.feasible ? c[yKey] : null)), own.map((c) => c.AEA0)];
+    const own = answer.candidates.filter((c) => c.Z === Z && c.feasible).sort((a, b) => a[x] - b[x]);
+    return [own.map((c) => c[x]), own.map((c) => c[yKey]), own.map((c) => c.AEA0)];
   });
   const chosen = [[answer[x]], [answer[yKey]], [answer.AEA0]];
   const joined = uPlot.join([...tables.map((t) => [t[0], t[1]]), [chosen[0], chosen[1]]]);
