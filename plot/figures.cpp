@@ -543,7 +543,7 @@ void drawPropeller(const PlotData& data, Drawing& d) {
     return Range{low - pad, high + pad};
   };
   const Range y = spanOf(objectives, 1e300, -1e300);
-  const Range ya = spanOf(areas, 0.30, 1.05);
+  const Range ya = p.lowerIsArea ? spanOf(areas, 0.30, 1.05) : spanOf(areas, 1e300, -1e300);
   const std::string title = "Propeller " + p.summary;
   d.titles(data, title.c_str());
   std::vector<Series> legend;
@@ -579,17 +579,21 @@ void drawPropeller(const PlotData& data, Drawing& d) {
   legend.push_back(Series{feasible, kGrey, 3, 0, nullptr});
   legend.push_back(Series{"the chosen screw", kBlack, 0, 1, nullptr});
   d.legend(legend);
-  // Keller's blade area beneath, with the series' limits.
+  // Keller's blade area beneath, with the series' limits; for a given
+  // diameter the revolutions instead.
   const Curve most = level(x, 1.05), least = level(x, 0.30);
   d.viewport(0.10, 0.60, 0.11, 0.34);
-  d.frame(x, ya, p.xLabel, "AE/A0", false);
+  d.frame(x, ya, p.xLabel, p.lowerLabel, false);
   for (std::size_t k = 0; k < p.blades.size(); ++k)
     for (const Curve& c : p.blades[k].area) d.draw(Series{"", colours[k % 6], 1, 0, &c}, x, ya);
-  d.draw(Series{"", kGrey, 2, 0, &most}, x, ya);
-  d.draw(Series{"", kGrey, 4, 0, &least}, x, ya);
+  if (p.lowerIsArea) {
+    d.draw(Series{"", kGrey, 2, 0, &most}, x, ya);
+    d.draw(Series{"", kGrey, 4, 0, &least}, x, ya);
+  }
   d.draw(Series{"", kBlack, 0, 1, &chosenArea}, x, ya);
-  d.legend({Series{"1.05, the series' most", kGrey, 2, 0, nullptr},
-            Series{"0.30, the series' least", kGrey, 4, 0, nullptr}});
+  if (p.lowerIsArea)
+    d.legend({Series{"1.05, the series' most", kGrey, 2, 0, nullptr},
+              Series{"0.30, the series' least", kGrey, 4, 0, nullptr}});
 }
 
 }  // namespace

@@ -208,6 +208,9 @@ PropellerPlot propellerPlot(const PropellerCondition& condition, const Propeller
   const bool engine = condition.kind == Kind::Engine;
   p.xLabel = overPitch ? "P/D" : "D (m)";
   p.yLabel = engine ? "trial V at CSR (kn)" : "PDk (kW)";
+  p.lowerLabel = overPitch ? "Nk (1/min)" : "AE/A0";
+  p.lowerIsArea = !overPitch;
+  auto lowerOf = [&](const PropellerCandidate& c) { return overPitch ? c.at.Nk : c.AEA0; };
   auto xOf = [&](const PropellerCandidate& c) { return overPitch ? c.pitchRatio : c.D; };
   auto yOf = [&](const PropellerCandidate& c) { return engine ? c.V : c.at.PDk; };
   p.low = overPitch ? kBSeriesLeastPitchRatio : design.minDiameter;
@@ -231,7 +234,7 @@ PropellerPlot propellerPlot(const PropellerCondition& condition, const Propeller
       blades.objective.back().x.push_back(xOf(*c));
       blades.objective.back().y.push_back(yOf(*c));
       blades.area.back().x.push_back(xOf(*c));
-      blades.area.back().y.push_back(c->AEA0);
+      blades.area.back().y.push_back(lowerOf(*c));
       if (!any) blades.feasibleLow = xOf(*c);
       blades.feasibleHigh = xOf(*c);
       any = true;
@@ -242,7 +245,7 @@ PropellerPlot propellerPlot(const PropellerCondition& condition, const Propeller
   p.Z = c.Z;
   p.x = xOf(c);
   p.y = yOf(c);
-  p.AEA0 = c.AEA0;
+  p.AEA0 = lowerOf(c);
   char text[200];
   std::snprintf(text, sizeof text, "Z %d, D %.2f m, P/D %.3f, AE/A0 %.4f", c.Z, c.D, c.pitchRatio, c.AEA0);
   p.summary = text;

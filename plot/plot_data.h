@@ -25,15 +25,20 @@ struct Curve {
 struct PropellerPlot {
   struct Blades {
     int Z = 0;
-    std::vector<Curve> objective, area;        // the feasible runs
+    std::vector<Curve> objective, area;        // the feasible runs (area: the lower panel's)
     double feasibleLow = 0, feasibleHigh = 0;  // the abscissae of the feasible candidates
   };
   std::vector<Blades> blades;
   const char* xLabel = "D (m)";
   const char* yLabel = "PDk (kW)";
+  // The lower panel: Keller's AE/A0 against D; for a given diameter, where
+  // the area is the same for every pitch, the revolutions Nk each pitch
+  // turns at instead.
+  const char* lowerLabel = "AE/A0";
+  bool lowerIsArea = true;
   double low = 0, high = 0;  // the range searched
   int Z = 0;
-  double x = 0, y = 0, AEA0 = 0;  // the chosen screw
+  double x = 0, y = 0, AEA0 = 0;  // the chosen screw (AEA0: its lower panel's value)
   std::string summary;            // "Z 4, D 5.8356 m, P 4.3710 m, AE/A0 0.8326"
 };
 

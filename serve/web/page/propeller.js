@@ -131,14 +131,20 @@ export function drawSearch(answer) {
   const xLabel = overPitch ? 'P/D' : 'D (m)';
   const yKey = engine ? 'V' : 'PDk';
   const yLabel = engine ? 'trial V at CSR (kn)' : 'PDk (kW)';
+  // Beneath, Keller's blade area; for a given diameter, where the area is
+  // the same for every pitch, the revolutions each pitch turns at.
+  const lowerKey = overPitch ? 'Nk' : 'AEA0';
+  const lowerLabel = overPitch ? 'Nk (1/min)' : 'AE/A0 (Keller)';
+  $('propeller-lower-caption').textContent = overPitch ? 'Revolutions of each pitch at the given diameter'
+                                                       : 'Blade area by Keller\'s criterion';
   const blades = [...new Set(answer.candidates.map((c) => c.Z))];
   // The feasible candidates alone, so that the abscissa spans what is
   // drawn, not the searched range's empty start.
   const tables = blades.map((Z) => {
     const own = answer.candidates.filter((c) => c.Z === Z && c.feasible).sort((a, b) => a[x] - b[x]);
-    return [own.map((c) => c[x]), own.map((c) => c[yKey]), own.map((c) => c.AEA0)];
+    return [own.map((c) => c[x]), own.map((c) => c[yKey]), own.map((c) => c[lowerKey])];
   });
-  const chosen = [[answer[x]], [answer[yKey]], [answer.AEA0]];
+  const chosen = [[answer[x]], [answer[yKey]], [answer[lowerKey]]];
   const joined = uPlot.join([...tables.map((t) => [t[0], t[1]]), [chosen[0], chosen[1]]]);
   const areas = uPlot.join(
       [...tables.map((t) => [t[0], t[2].map((a, i) => (t[1][i] === null ? null : a))]), [chosen[0], chosen[2]]]);
@@ -162,7 +168,7 @@ export function drawSearch(answer) {
       'propellerArea', $('chart-propeller-area'), {
         scales: {x: {time: false}},
         series: [{label: xLabel}, ...blades.map((Z, k) => line(k, Z)), mark],
-        axes: [{label: xLabel}, {label: 'AE/A0 (Keller)', size: 70}],
+        axes: [{label: xLabel}, {label: lowerLabel, size: 70}],
         plugins: [tooltipPlugin()],
         tip: tip(areas, ''),
       },
