@@ -49,11 +49,14 @@ EfficiencySettings efficiencyOrEnd(const CommandLine& line, const char* program)
   if (line.has("speeds")) {
     const std::string text = line.value("speeds");
     const std::size_t colon = text.find(':');
-    char* end = nullptr;
-    const double from = colon == std::string::npos ? 0 : std::strtod(text.substr(0, colon).c_str(), &end);
-    const bool fromOk = colon != std::string::npos && end != nullptr && *end == '\0' && colon > 0;
-    const double to = fromOk ? std::strtod(text.c_str() + colon + 1, &end) : 0;
-    if (!fromOk || *end != '\0' || colon + 1 == text.size() || !std::isfinite(from) || !std::isfinite(to))
+    // Each end a whole number text of its own: "14:22", "9.5:24".
+    auto knots = [](const std::string& part, double& into) {
+      char* end = nullptr;
+      into = std::strtod(part.c_str(), &end);
+      return !part.empty() && *end == '\0' && std::isfinite(into);
+    };
+    double from = 0, to = 0;
+    if (colon == std::string::npos || !knots(text.substr(0, colon), from) || !knots(text.substr(colon + 1), to))
       endWithUsageError(program, "--speeds takes V1:V2 in knots, not '" + text + "'");
     e.fromKnots = from;
     e.toKnots = to;
