@@ -83,7 +83,7 @@ TEST(Decimal16, WorkedValues) {
 // zeros), a stride through the rest, and the largest.
 TEST(Decimal16, EightDigitsOfAWord) {
   auto same = [](std::uint32_t v) {
-    char expected[9];
+    char expected[16];  // room for any unsigned, though v < 10^8
     std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(v));
     const std::uint64_t word = eightDigitsAscii(v);
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(&word), 8), expected);
