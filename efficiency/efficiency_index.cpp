@@ -122,11 +122,14 @@ std::variant<EfficiencyAnswer, std::string> efficiencyOf(const Calculation& calc
 
   // The EEXI: with a power limit where one is given.
   const double b = s.type->eexiLargestSize > 0 && s.dwt > s.type->eexiLargestSize ? s.type->eexiLargestSize : s.dwt;
+  struct Powers {
+    double me, ae;  // P_ME and P_AE, kW
+  };
   auto limitedPowers = [&](double limit) {
     const double limited = kLimitedEngineShare * limit;
-    return std::pair<double, double>{limited <= pME ? limited : pME, auxiliaryPower(limit)};
+    return Powers{limited <= pME ? limited : pME, auxiliaryPower(limit)};
   };
-  const auto [exiME, exiAE] = s.mcrLimit ? limitedPowers(*s.mcrLimit) : std::pair<double, double>{pME, auxiliaryPower(s.mcr)};
+  const auto [exiME, exiAE] = s.mcrLimit ? limitedPowers(*s.mcrLimit) : Powers{pME, auxiliaryPower(s.mcr)};
   if (auto mistake = indexAt(exiME, exiAE, answer.eexi)) return *mistake;
   judge(answer.eexi, eexiReduction(*s.type, s.dwt), b, *s.type);
 
