@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +136,26 @@ static void endWithTheRunner() {
   }).detach();
 }
 
-int runWorker(bool onProcessor) {
+// The processor time the next answer may take on top of what the worker
+// has taken, in whole seconds, one more than its allowance: past it the
+// kernel ends the worker (SIGXCPU), whatever its runner does or has
+// stopped doing. No core is left of that end.
+static void boundProcessorTime(int milliseconds) {
+  rusage used{};
+  rlimit limit{};
+  if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &limit) != 0) return;
+  rlim_t soft = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1) +
+                static_cast<rlim_t>((milliseconds + 999) / 1000) + 1;
+  if (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max) soft = limit.rlim_max;
+  limit.rlim_cur = soft;
+  (void)::setrlimit(RLIMIT_CPU, &limit);
+}
+
+int runWorker(bool onProcessor, int processorMilliseconds) {
+  if (processorMilliseconds > 0) {
+    const rlimit noCore{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &noCore);
+  }
   signal(SIGINT, SIG_IGN);  // the runner stops its workers itself
   signal(SIGPIPE, SIG_IGN);
   endWithTheRunner();
@@ -157,6 +177,7 @@ int runWorker(bool onProcessor) {
     if (!request) return 0;
     atWork = AtWork{};
     atWork.request = &*request;
+    if (processorMilliseconds > 0) boundProcessorTime(answerAllowance(request->kind, processorMilliseconds));
     WorkAnswer answer;
     try {
       answer = answerOf(*request);

@@ -10,6 +10,6 @@ namespace zevivad {
 // The loop; returns when the runner closes the pipe. onProcessor: each
 // request is awaited a moment on the processor before the worker sleeps
 // (readAnswer).
-int runWorker(bool onProcessor = false);
+int runWorker(bool onProcessor = false, int processorMilliseconds = 0);
 
 }  // namespace zevivad

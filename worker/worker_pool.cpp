@@ -59,10 +59,16 @@ int WorkerPool::workers() {
 }
 
 bool WorkerPool::start(Worker* worker) {
-  // The worker's memory is bounded, so a deck cannot take the machine's:
-  // the worker sets the limit on itself from its argument.
+  // The worker's memory is bounded, so a deck cannot take the machine's,
+  // and so is each answer's processor time, so that a worker whose runner
+  // has stopped keeping time (stopped, not ended) still ends: the worker
+  // sets both limits on itself from its arguments, the time from the same
+  // allowance the pool waits for.
   const std::string memory = "--memory=" + std::to_string(limits_.memoryBytes);
+  const std::string processor =
+      "--cpu-milliseconds=" + std::to_string(limits_.answerMilliseconds > 0 ? limits_.answerMilliseconds : 0);
   char* argv[] = {const_cast<char*>("zevivad-worker"), const_cast<char*>(memory.c_str()),
+                  const_cast<char*>(processor.c_str()),
                   limits_.waitOnProcessor ? const_cast<char*>("--wait-on-processor") : nullptr, nullptr};
   const PipedProcess child = startPiped(program_.c_str(), argv);
   if (child.pid < 0) return false;

@@ -151,7 +151,7 @@ namespace {
 // A zevivad-worker of this test's own, its standard input and output the
 // test's pipes.
 struct DirectWorker {
-  DirectWorker() {
+  explicit DirectWorker(const char* argument = nullptr) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -161,7 +161,7 @@ struct DirectWorker {
       ::dup2(out[1], 1);
       ::close(in[1]);
       ::close(out[0]);
-      ::execl(ZEVIVAD_WORKER_BINARY, "zevivad-worker", static_cast<char*>(nullptr));
+      ::execl(ZEVIVAD_WORKER_BINARY, "zevivad-worker", argument, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(in[0]);
@@ -226,6 +226,25 @@ TEST(WorkerProtocol, EachRequestWholeOrRefused) {
         << a->body;
     EXPECT_EQ(w.end(false), 1);  // by itself, its input still open
   }
+}
+
+// A worker whose runner keeps no time (stopped, say) still ends: an answer
+// past its processor-time allowance ends its worker by SIGXCPU, on the
+// worker's own limit; an answer within it leaves the worker serving.
+TEST(WorkerProtocol, AnAnswerPastItsProcessorTimeEndsItsWorker) {
+  DirectWorker w("--cpu-milliseconds=500");
+  const WorkRequest quick{WorkKind::Check, "container_ship.dat", deckText("container_ship.dat"), ""};
+  ASSERT_TRUE(writeRequest(w.toWorker, quick));
+  const auto a = w.answer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 200);
+  // 10^10 speeds: days of processor time, ended after about two seconds of it.
+  const WorkRequest endless{WorkKind::Program, "long.dat",
+                            withCard(deckText("container_ship.dat"), 2,
+                                     "     1.025" + std::string(30, ' ') + "        1.  1000000.    0.0001"),
+                            "{\"check\":false}"};
+  ASSERT_TRUE(writeRequest(w.toWorker, endless));
+  EXPECT_EQ(w.end(false), -SIGXCPU);
 }
 
 // A worker whose runner is killed in the middle of a run that would take
