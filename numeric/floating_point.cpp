@@ -26,9 +26,6 @@ void maskTraps() {}
 
 MathFaultHandler currentHandler = nullptr;
 thread_local MathFaultHandler threadHandler = nullptr;
-// Whether the thread finds its faults by testing flags (its processor
-// cannot trap).
-constinit thread_local bool flagTesting = false;
 
 constexpr int kRunTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
@@ -119,7 +116,6 @@ void faultFromFlags() {
 }
 }  // namespace detail
 
-bool testsFloatingPointFlags() { return flagTesting; }
 
 void enableFloatingPointTraps() {
 #ifdef ZEVIVAD_TRAPS
@@ -130,8 +126,8 @@ void enableFloatingPointTraps() {
   sigaction(SIGFPE, &action, nullptr);
 #endif
   feclearexcept(FE_ALL_EXCEPT);
-  flagTesting = unmaskTraps(kRunTraps) == -1;
-  detail::flagChecks = flagTesting;
+  // Where the processor cannot trap, the flags are tested instead.
+  detail::flagChecks = unmaskTraps(kRunTraps) == -1;
 }
 
 void raiseMathFault(MathFault fault, const char* function) {

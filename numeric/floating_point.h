@@ -88,9 +88,6 @@ void enableFloatingPointTraps();
 // operation itself.
 inline void checkFloatingPointFlags();
 
-// Whether the calling thread finds its faults by testing flags.
-bool testsFloatingPointFlags();
-
 [[noreturn]] void raiseMathFault(MathFault fault, const char* function);
 
 // While alive, every trap is masked, with no handler of its own: what
