@@ -28,6 +28,12 @@ EfficiencySettings defaultSettings() {
   return s;
 }
 
+int phaseOf(double given) {
+  for (int phase = 0; phase <= kLatestPhase; ++phase)
+    if (given == phase) return phase;
+  return -1;
+}
+
 std::optional<double> Index::margin() const {
   if (!required) return std::nullopt;
   return (*required - attained) / *required * 100.0;
@@ -64,7 +70,7 @@ std::optional<std::string> settingsMistake(const EfficiencySettings& s) {
   if (!(s.mcr > 0) || !finite(s.mcr)) return std::string("--mcr takes the main engines' power in kW, above 0");
   if (s.mcrLimit && (!(*s.mcrLimit > 0) || *s.mcrLimit > s.mcr))
     return std::string("--mcr-limit takes a power above 0 and at most MCR (") + shownNumber(s.mcr) + " kW)";
-  if (s.phase < 0 || s.phase > 3) return std::string("--phase takes 0, 1, 2 or 3");
+  if (s.phase < 0 || s.phase > kLatestPhase) return std::string("--phase takes 0, 1, 2 or 3");
   if (s.reduction && !(*s.reduction >= 0 && *s.reduction <= 100)) return std::string("--reduction takes 0 to 100 %");
   if (!(s.sfc > 0)) return std::string("--sfc takes the main engines' consumption in g/kWh, above 0");
   if (!(s.auxiliarySfc > 0)) return std::string("--aux-sfc takes the auxiliaries' consumption in g/kWh, above 0");
@@ -137,55 +143,48 @@ std::variant<EfficiencyAnswer, std::string> efficiencyOf(const Calculation& calc
   if (line) answer.minimumPower = MinimumPower{*line, s.mcr >= *line};
 
   // The largest power limit whose EEXI meets the required one, bisected
-  // between the lowest limit the range's first speed allows and MCR.
-  if (answer.eexi.required && !answer.eexi.meets) {
-    Index unlimited;
-    if (auto mistake = indexAt(pME, auxiliaryPower(s.mcr), unlimited)) return *mistake;
-    PowerLimit limit;
-    limit.cubeLaw = cubeLawLimit(pME, unlimited.attained, *answer.eexi.required);
+  // between the lowest limit the range's first speed allows and MCR; the
+  // cube law's estimate from the engines as they are (the EEDI's index).
+  auto solveLimit = [&]() -> std::optional<std::string> {
+    const double required = *answer.eexi.required;
     auto attainedAt = [&](double L, Index& index) {
       const auto [me, ae] = limitedPowers(L);
       return indexAt(me, ae, index);
     };
     const double firstPB = calculation.evaluate(range.VmsFirst).result.PDk / s.shaftEfficiency;
     double lo = firstPB / kLimitedEngineShare, hi = s.mcr;
-    Index atLow;
-    if (auto mistake = attainedAt(lo, atLow)) return *mistake;
-    if (atLow.attained > *answer.eexi.required) {
+    Index best;
+    if (auto mistake = attainedAt(lo, best)) return mistake;
+    if (best.attained > required) {
       answer.notes.push_back("no engine power limit meets the EEXI within the range's speeds: at " +
-                             fixedDecimals(lo, 1) + " kW (" + shownNumber(atLow.vref) + " kn) the EEXI is " +
-                             fixedDecimals(atLow.attained, 3) + ", above the required " +
-                             fixedDecimals(*answer.eexi.required, 3) + " (--speeds widens the range)");
-      lo = hi = 0;  // no limit
+                             fixedDecimals(lo, 1) + " kW (" + shownNumber(best.vref) + " kn) the EEXI is " +
+                             fixedDecimals(best.attained, 3) + ", above the required " + fixedDecimals(required, 3) +
+                             " (--speeds widens the range)");
+      return std::nullopt;
     }
-    Index best = atLow;
-    for (int k = 0; k < kMostHalvings && hi > 0 && hi - lo > kLimitTolerance * s.mcr; ++k) {
+    for (int k = 0; k < kMostHalvings && hi - lo > kLimitTolerance * s.mcr; ++k) {
       const double middle = 0.5 * (lo + hi);
       if (middle <= lo || middle >= hi) break;
       Index at;
-      if (auto mistake = attainedAt(middle, at)) return *mistake;
-      if (at.attained <= *answer.eexi.required) lo = middle, best = at;
+      if (auto mistake = attainedAt(middle, at)) return mistake;
+      if (at.attained <= required) lo = middle, best = at;
       else hi = middle;
     }
-    limit.mcrLimit = lo;
-    limit.vref = best.vref;
-    limit.attained = best.attained;
-    if (hi == 0) {
-      // nothing within the range: said in the notes
-    } else if (answer.minimumPower && lo < answer.minimumPower->line) {
-      limit.atMinimumPower = true;
+    PowerLimit limit{lo, best.vref, best.attained, cubeLawLimit(pME, answer.eedi.attained, required), false};
+    if (answer.minimumPower && lo < answer.minimumPower->line) {
       answer.notes.push_back("the power limit that meets the EEXI, " + fixedDecimals(lo, 1) +
                              " kW, lies below the minimum propulsion power " +
                              fixedDecimals(answer.minimumPower->line, 1) +
                              " kW: the limit is set at the minimum, where the EEXI is not met");
-      limit.mcrLimit = answer.minimumPower->line;
       Index atLine;
-      if (auto mistake = attainedAt(limit.mcrLimit, atLine)) return *mistake;
-      limit.vref = atLine.vref;
-      limit.attained = atLine.attained;
+      if (auto mistake = attainedAt(answer.minimumPower->line, atLine)) return mistake;
+      limit = {answer.minimumPower->line, atLine.vref, atLine.attained, limit.cubeLaw, true};
     }
-    if (hi != 0) answer.powerLimit = limit;
-  }
+    answer.powerLimit = limit;
+    return std::nullopt;
+  };
+  if (answer.eexi.required && !answer.eexi.meets)
+    if (auto mistake = solveLimit()) return *mistake;
   if (s.mcrLimit && answer.minimumPower && *s.mcrLimit < answer.minimumPower->line)
     answer.notes.push_back("the engine power limit " + fixedDecimals(*s.mcrLimit, 1) +
                            " kW lies below the minimum propulsion power " +

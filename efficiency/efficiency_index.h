@@ -50,6 +50,10 @@ struct EfficiencySettings {
 // The settings with the table's defaults for the fuels.
 EfficiencySettings defaultSettings();
 
+// A phase as a command line or a request gives it, as a number: the phase,
+// or -1 (which settingsMistake refuses) for one that is no phase.
+int phaseOf(double given);
+
 // Why the settings cannot be computed: "--dwt takes the deadweight in t,
 // above 0", "a tanker of 3000 t lies below the sizes the indices cover
 // (from 4000 t)", ...; nothing when they can.

@@ -28,11 +28,7 @@ EfficiencySettings efficiencyOrEnd(const CommandLine& line, const char* program)
   e.dwt = number("dwt", 0);
   e.mcr = number("mcr", 0);
   if (line.has("mcr-limit")) e.mcrLimit = number("mcr-limit", 0);
-  if (line.has("phase")) {
-    const double phase = number("phase", kLatestPhase);
-    if (phase != 0 && phase != 1 && phase != 2 && phase != 3) endWithUsageError(program, "--phase takes 0, 1, 2 or 3");
-    e.phase = static_cast<int>(phase);
-  }
+  if (line.has("phase")) e.phase = phaseOf(number("phase", kLatestPhase));
   if (line.has("reduction")) e.reduction = number("reduction", 0);
   for (const auto& [option, into] : {std::pair<const char*, const Fuel**>{"fuel", &e.fuel}, {"aux-fuel", &e.auxiliaryFuel}}) {
     if (!line.has(option)) continue;

@@ -2,6 +2,26 @@
 
 namespace zevivad::efficiency {
 
+namespace {
+
+// The entry of a table that an option names, or nothing; and what the
+// option takes: "bulk, gas, tanker, ...".
+template <class Entry>
+const Entry* named(const std::vector<Entry>& table, std::string_view option) {
+  for (const Entry& e : table)
+    if (option == e.option) return &e;
+  return nullptr;
+}
+
+template <class Entry>
+std::string optionsOf(const std::vector<Entry>& table) {
+  std::string out;
+  for (const Entry& e : table) out += (out.empty() ? "" : ", ") + std::string(e.option);
+  return out;
+}
+
+}  // namespace
+
 const std::vector<ShipType>& shipTypes() {
   // option, name, a, c; EEDI threshold, smaller band's start, X by phase;
   // EEXI bands; minimum power lines; capacity share, EEXI's largest b;
@@ -34,17 +54,9 @@ const std::vector<ShipType>& shipTypes() {
   return types;
 }
 
-const ShipType* shipType(std::string_view option) {
-  for (const ShipType& t : shipTypes())
-    if (option == t.option) return &t;
-  return nullptr;
-}
+const ShipType* shipType(std::string_view option) { return named(shipTypes(), option); }
 
-std::string shipTypeOptions() {
-  std::string out;
-  for (const ShipType& t : shipTypes()) out += (out.empty() ? "" : ", ") + std::string(t.option);
-  return out;
-}
+std::string shipTypeOptions() { return optionsOf(shipTypes()); }
 
 const std::vector<Fuel>& fuels() {
   static const std::vector<Fuel> all = {
@@ -55,17 +67,9 @@ const std::vector<Fuel>& fuels() {
   return all;
 }
 
-const Fuel* fuel(std::string_view option) {
-  for (const Fuel& f : fuels())
-    if (option == f.option) return &f;
-  return nullptr;
-}
+const Fuel* fuel(std::string_view option) { return named(fuels(), option); }
 
-std::string fuelOptions() {
-  std::string out;
-  for (const Fuel& f : fuels()) out += (out.empty() ? "" : ", ") + std::string(f.option);
-  return out;
-}
+std::string fuelOptions() { return optionsOf(fuels()); }
 
 std::optional<double> eediReduction(const ShipType& type, double dwt, int phase) {
   const double X = type.eediPhase[phase];

@@ -1,5 +1,6 @@
 #include "json/efficiency_json.h"
 
+#include "json/figure_json.h"
 #include "json/request_members.h"
 
 namespace zevivad {
@@ -19,8 +20,6 @@ Json indexJson(const efficiency::Index& i) {
 
 }  // namespace
 
-Json curveJson(const efficiency::EfficiencyFigure::Curve& c) { return {{"x", c.x}, {"y", c.y}}; }
-Json pointJson(const efficiency::EfficiencyFigure::Point& p) { return {{"x", p.x}, {"y", p.y}}; }
 
 Json figureJson(const efficiency::EfficiencyFigure& f) {
   Json phases = Json::array();
@@ -35,8 +34,8 @@ Json figureJson(const efficiency::EfficiencyFigure& f) {
           {"eedi", pointJson(f.eedi)},
           {"eexi", pointJson(f.eexi)},
           {"limit", f.limit ? pointJson(*f.limit) : Json(nullptr)},
-          {"dwt", {{"low", f.dwt.low}, {"high", f.dwt.high}}},
-          {"index", {{"low", f.index.low}, {"high", f.index.high}}}};
+          {"dwt", extentJson(f.dwt)},
+          {"index", extentJson(f.index)}};
 }
 
 Json efficiencyJson(const std::string& deckName, const efficiency::EfficiencySettings& s,
@@ -105,8 +104,7 @@ std::optional<std::string> efficiencySettingsOf(const Json& j, efficiency::Effic
     if (auto mistake = number(name, *into)) return mistake;
   if (j.contains("mcrLimit")) s.mcrLimit = limit;
   if (j.contains("reduction")) s.reduction = reduction;
-  if (phase != 0 && phase != 1 && phase != 2 && phase != 3) return std::string("phase takes 0, 1, 2 or 3");
-  s.phase = static_cast<int>(phase);
+  s.phase = phaseOf(phase);
   if (j.contains("fw")) {
     if (j["fw"].is_string() && j["fw"].get<std::string>() == "standard") s.standardWeather = true;
     else if (auto mistake = number("fw", s.fw)) return std::string("fw takes a number or \"standard\"");
