@@ -14,19 +14,15 @@
 #include <vector>
 
 #include "efficiency/efficiency_index.h"
+#include "match/engine_figures.h"
 
 namespace zevivad::efficiency {
 
 struct EfficiencyFigure {
-  struct Curve {
-    std::vector<double> x, y;
-  };
-  struct Point {
-    double x = 0, y = 0;
-  };
-  struct Extent {
-    double low = 0, high = 0;
-  };
+  // The lines, points and extents the match's figures are drawn from.
+  using Curve = EngineFigures::Curve;
+  using Point = EngineFigures::Point;
+  using Extent = EngineFigures::Extent;
   Curve reference;
   std::vector<std::pair<int, Curve>> eediRequired;  // by phase, those that apply
   Curve eexiRequired;

@@ -2,6 +2,7 @@
 
 #include "companion/text_encoding.h"
 #include "json/export_tables.h"
+#include "json/figure_json.h"
 #include "json/request_members.h"
 
 namespace zevivad {
@@ -17,9 +18,6 @@ Json speedObject(const MatchedSpeed& m) {
           {"row", speedJson(m.speed.result)}};
 }
 
-Json curveJson(const EngineFigures::Curve& c) { return {{"x", c.x}, {"y", c.y}}; }
-Json pointJson(const EngineFigures::Point& p) { return {{"x", p.x}, {"y", p.y}}; }
-Json extentJson(const EngineFigures::Extent& e) { return {{"low", e.low}, {"high", e.high}}; }
 
 Json figuresJson(const EngineFigures& f) {
   return {{"speedPower",

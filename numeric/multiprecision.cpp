@@ -307,10 +307,13 @@ Natural ln2Series(int W, std::uint64_t& error) {
   return sum;
 }
 
-// atanh(1/n) = sum over j >= 0 of 1 / ((2j + 1) n^(2j + 1)); each power
-// 2^W / n^(2j + 1) truncated (errors that shrink by n^2 a step, below
-// 1.02 units each) and each term once more.
-Natural atanhOfReciprocal(Limb n, int W, std::uint64_t& error, bool alternating = false) {
+// atanh(1/n) = sum over j >= 0 of 1 / ((2j + 1) n^(2j + 1)), or atan(1/n)
+// with the terms' signs alternating; each power 2^W / n^(2j + 1) truncated
+// (errors that shrink by n^2 a step, below 1.02 units each) and each term
+// once more.
+enum class Tangent { Hyperbolic, Circular };
+Natural inverseTangentOfReciprocal(Tangent kind, Limb n, int W, std::uint64_t& error) {
+  const bool alternating = kind == Tangent::Circular;
   Natural power = divideSmall(shiftLeft(Natural(1), W), n);
   Fixed sum;
   std::uint64_t j = 0;
@@ -326,8 +329,8 @@ Natural atanhOfReciprocal(Limb n, int W, std::uint64_t& error, bool alternating 
 // pi / 2 = 8 atan(1/5) - 2 atan(1/239).
 Natural halfPiSeries(int W, std::uint64_t& error) {
   std::uint64_t e5, e239;
-  const Natural a = multiplySmall(atanhOfReciprocal(5, W, e5, true), 8);
-  const Natural b = multiplySmall(atanhOfReciprocal(239, W, e239, true), 2);
+  const Natural a = multiplySmall(inverseTangentOfReciprocal(Tangent::Circular, 5, W, e5), 8);
+  const Natural b = multiplySmall(inverseTangentOfReciprocal(Tangent::Circular, 239, W, e239), 2);
   error = 8 * e5 + 2 * e239;
   return subtract(a, b);
 }
@@ -370,7 +373,7 @@ Natural halfPi(int W, std::uint64_t& error) {
 // ln 10 = 3 ln 2 + ln(5/4) = 3 ln 2 + 2 atanh(1/9).
 Natural ln10Series(int W, std::uint64_t& error) {
   std::uint64_t ln2Error, atanhError;
-  const Natural L10 = add(multiplySmall(ln2Series(W, ln2Error), 3), shiftLeft(atanhOfReciprocal(9, W, atanhError), 1));
+  const Natural L10 = add(multiplySmall(ln2Series(W, ln2Error), 3), shiftLeft(inverseTangentOfReciprocal(Tangent::Hyperbolic, 9, W, atanhError), 1));
   error = 3 * ln2Error + 2 * atanhError;
   return L10;
 }

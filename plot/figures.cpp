@@ -428,21 +428,12 @@ void logAxisLabels(Drawing& d, Range r, Range other, bool horizontal, const char
 // attained EEDI and EEXI, and the EEXI at the power limit.
 void drawEfficiency(const PlotData& data, Drawing& d) {
   const efficiency::EfficiencyFigure& f = *data.efficiency;
-  auto logOf = [](const efficiency::EfficiencyFigure::Curve& c) {
-    Curve out;
-    for (std::size_t k = 0; k < c.x.size(); ++k) {
-      out.x.push_back(std::log10(c.x[k]));
-      out.y.push_back(std::log10(c.y[k]));
-    }
-    return out;
-  };
-  auto pointOf = [](const efficiency::EfficiencyFigure::Point& p) { return onePoint(std::log10(p.x), std::log10(p.y)); };
   std::vector<Curve> phases;
   phases.reserve(f.eediRequired.size());
-  for (const auto& [phase, curve] : f.eediRequired) phases.push_back(logOf(curve));
-  const Curve reference = logOf(f.reference), eexi = logOf(f.eexiRequired);
-  const Curve eediPoint = pointOf(f.eedi), eexiPoint = pointOf(f.eexi);
-  const Curve limitPoint = f.limit ? pointOf(*f.limit) : Curve{};
+  for (const auto& [phase, curve] : f.eediRequired) phases.push_back(logCurveOf(curve));
+  const Curve reference = logCurveOf(f.reference), eexi = logCurveOf(f.eexiRequired);
+  const Curve eediPoint = logPoint(f.eedi), eexiPoint = logPoint(f.eexi);
+  const Curve limitPoint = f.limit ? logPoint(*f.limit) : Curve{};
   static const char* const phaseLabels[] = {"EEDI required, phase 0", "EEDI required, phase 1",
                                             "EEDI required, phase 2", "EEDI required, phase 3"};
   static const Colour phaseColours[] = {kGrey, kTeal, kOrange, kRed};
